@@ -1,0 +1,42 @@
+# The two commands: `make run` and `make test`. CMake and Ninja do the building.
+BUILD      ?= build
+BUILD_ASAN ?= build-asan
+JOBS       ?= $(shell nproc)
+
+.PHONY: all setup build run test unit-asan e2e bench clean
+
+all: build
+
+setup:
+	@tools/setup.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja
+
+build: setup $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Starts the viewer inside the portable folder, on the folder's 1.txt.
+run: build
+	cd $(BUILD)/dist && ./zelmora
+
+# Every test: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
+# without the GTK toolkit, then the whole suite (unit and e2e) against the real program.
+test: build unit-asan
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+unit-asan: setup
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DZELMORA_GTK=OFF -DZELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD_ASAN) -j $(JOBS)
+	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Only the e2e tests (a private Xvfb display each).
+e2e: build
+	cd $(BUILD) && ctest --output-on-failure -L e2e -j 4
+
+# Figures, not pass/fail: see bench/README.md.
+bench: build
+	cmake --build $(BUILD) --target bench
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN)

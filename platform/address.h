@@ -1,0 +1,30 @@
+#pragma once
+// How an address text maps onto what the web view and the player load.
+//
+// An address with a URL scheme goes as it is. Anything else is a local path: a drive prefix
+// "X:" is mapped through the drive table, every "\" becomes "/", and the result is loaded as a
+// file:// URI.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drives.h"
+
+namespace zelmora::platform {
+
+// True for "scheme:…" with a scheme of two or more letters (so "C:\x" is a path).
+bool hasUrlScheme(std::string_view address);
+
+// The local path an address names ("D:\a\b" → "<home>/a/b", "/opt\动画.swf" → "/opt/动画.swf").
+std::string localPath(std::string_view address, const std::vector<Drive>& drives);
+
+// The URI to load: schemed addresses unchanged, local paths as percent-encoded file:// URIs.
+std::string toUri(std::string_view address, const std::vector<Drive>& drives);
+
+// A URI as people read it: percent-escapes that form valid UTF-8 decoded
+// ("file:///opt/t/%E5%8A%A8.swf" → "file:///opt/t/动.swf"); escapes of reserved ASCII
+// characters and of invalid bytes stay escaped.
+std::string displayAddress(std::string_view uri);
+
+}  // namespace zelmora::platform

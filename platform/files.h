@@ -1,0 +1,37 @@
+#pragma once
+// Files as the Parts use them. Paths are local paths as the file dialogs give them.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zelmora::platform {
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  // The whole file as bytes; nullopt when it cannot be opened or read (missing, a folder,
+  // no rights).
+  virtual std::optional<std::string> read(const std::string& path) = 0;
+
+  // Writes the bytes so that what is on disk is never lost: a regular file (or a new name)
+  // is written beside the target, flushed, then put in its place with the old file's
+  // permissions; a symbolic link is followed and the file it names is replaced; a target
+  // that is not a regular file (a device, a pipe) is written in place, never replaced.
+  // false on any failure, and then a regular target is untouched.
+  virtual bool write(const std::string& path, std::string_view bytes) = 0;
+
+  // Copies source onto target. false when the source cannot be read, when both name the same
+  // file (which stays intact), or on any failure; a failed copy leaves no half-written target.
+  virtual bool copy(const std::string& source, const std::string& target) = 0;
+
+  // The folder of the program file, without a trailing slash.
+  virtual std::string programDirectory() = 0;
+
+  // The user's Favorites folder (~/Favorites), created empty when missing; read afresh each
+  // time.
+  virtual std::string favoritesFolder() = 0;
+};
+
+}  // namespace zelmora::platform

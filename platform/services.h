@@ -1,0 +1,47 @@
+#pragma once
+// The small services the Parts use besides units: screen, pointer, tray, message box.
+
+#include <string>
+
+#include "platform/event.h"
+
+namespace zelmora::platform {
+
+struct Point {
+  int x = 0;
+  int y = 0;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+  // The pointer's position in screen coordinates, read now.
+  virtual Point pointer() const = 0;
+};
+
+enum class TrayAction { LeftClick, RightClick, Other };
+
+class Tray {
+ public:
+  virtual ~Tray() = default;
+  // Puts up the icon (the product's mark) with its tip; without a tray host nothing shows
+  // and nothing fails.
+  virtual void show(const std::string& tip) = 0;
+  virtual void remove() = 0;
+  virtual bool shown() const = 0;
+
+  Event<void(TrayAction)> event;
+};
+
+class MessageBox {
+ public:
+  enum class Icon { None, Error };
+  virtual ~MessageBox() = default;
+  // Modal, one OK button; returns when the user closes it. An empty title leaves the
+  // toolkit's own.
+  virtual void show(const std::string& text, const std::string& title, Icon icon) = 0;
+};
+
+}  // namespace zelmora::platform

@@ -1,0 +1,37 @@
+#pragma once
+// A top-level window.
+
+#include <string>
+
+#include "platform/unit.h"
+
+namespace zelmora::platform {
+
+struct WindowSpec {
+  std::string name;
+  std::string title;
+  Rect rect;                 // outer size
+  bool borderless = false;   // no border, no title bar, no system buttons
+  bool resizable = true;
+  bool white = false;        // white background
+};
+
+class Window : public Container {
+ public:
+  virtual std::string title() const = 0;
+  virtual void setTitle(const std::string& title) = 0;
+
+  // Iconifies the window; nothing else changes.
+  virtual void minimize() = 0;
+  virtual bool keepAbove() const = 0;
+  virtual void setKeepAbove(bool above) = 0;
+
+  // Raised once, when the window is first shown (setVisible(true)), before that call returns.
+  Event<void()> created;
+  // The user (or the window manager) asks the window to close; answering true refuses.
+  Event<bool()> closeRequest;
+  // Raised after every change of the window's width or height.
+  Event<void()> sizeChanged;
+};
+
+}  // namespace zelmora::platform
