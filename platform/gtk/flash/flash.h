@@ -1,0 +1,32 @@
+#pragma once
+// Flash through Ruffle inside WebKit: internal URI schemes that serve Ruffle and the SWF files
+// the user opened, the player page, and Ruffle for <embed>/<object> in ordinary pages.
+// The web view calls these; it knows nothing else of Flash.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace zelmora::gtk::flash {
+
+// Registers the internal schemes on the context (once per context) with their security
+// settings. Call before any view of the context loads anything.
+void install(WebKitWebContext* context);
+
+// Adds what makes pages that embed a SWF with <embed> or <object> play it through Ruffle.
+void addToPage(WebKitUserContentManager* manager);
+
+// True when the address's path ends in ".swf" (any case), local (file://) or http(s).
+bool isSwfAddress(const std::string& uri);
+
+// The internal address of the full-view player page for a SWF address the user opened
+// (a file:// or http(s) URI). A local SWF also allows its folder and subfolders to be served.
+std::string playerPageFor(const std::string& swfUri);
+
+// For an internal player page address: the SWF address it plays; for anything else: empty.
+std::string swfAddressOf(const std::string& internalUri);
+
+// Settings a view needs to play the player page: autoplay with sound.
+void configureView(WebKitWebView* view);
+
+}  // namespace zelmora::gtk::flash
