@@ -26,6 +26,10 @@ std::string playerPageFor(const std::string& swfUri);
 // For an internal player page address: the SWF address it plays; for anything else: empty.
 std::string swfAddressOf(const std::string& internalUri);
 
+// Every address a view is sent to by the program (not links clicked inside pages), before it
+// loads: a local SWF or page opened this way lets its folder and subfolders be served.
+void noteUserNavigation(const std::string& uri);
+
 // Settings a view needs to play the player page: autoplay with sound.
 void configureView(WebKitWebView* view);
 
