@@ -1,0 +1,184 @@
+#include "tests/fake/fake-toolkit.h"
+
+#include <algorithm>
+
+#include "platform/posix/iconv-codec.h"
+#include "platform/posix/posix-files.h"
+
+namespace zelmora::fake {
+namespace {
+
+platform::UnitSpec specOf(const platform::WindowSpec& w) {
+  platform::UnitSpec s;
+  s.name = w.name;
+  s.rect = w.rect;
+  s.visible = false;
+  return s;
+}
+
+void collect(const platform::MenuSpec& spec, std::vector<std::unique_ptr<MenuItem>>& out) {
+  for (const auto& child : spec.children) {
+    out.push_back(std::make_unique<MenuItem>(child));
+    collect(child, out);
+  }
+}
+
+}  // namespace
+
+Window::Window(const platform::WindowSpec& s) : Unit(specOf(s)), windowSpec(s), title_(s.title) {
+  lastSize_ = s.rect;
+}
+
+void Window::moved() {
+  platform::Rect r = rect();
+  if (r.width != lastSize_.width || r.height != lastSize_.height) {
+    lastSize_ = r;
+    sizeChanged.raise();
+  }
+}
+
+void Window::visibilityChanged() {
+  if (visible() && createdCount == 0) {
+    ++createdCount;
+    created.raise();
+  }
+}
+
+void ReportList::insertRow(int position, const std::string& title, int imageIndex) {
+  int n = rowCount();
+  if (position < 0 || position > n) position = n;
+  rows.insert(rows.begin() + position, Row{title, imageIndex});
+  // The selected row stays selected where it moves to.
+  int s = selection();
+  if (s >= position) setSelection(s + 1);
+}
+
+void ReportList::deleteRow(int row) {
+  if (row < 0 || row >= rowCount()) return;
+  rows.erase(rows.begin() + row);
+  int s = selection();
+  if (s == row) {
+    setSelection(-1);
+  } else if (s > row) {
+    setSelection(s - 1);
+  }
+}
+
+std::vector<std::string> ReportList::titles() const {
+  std::vector<std::string> out;
+  for (const auto& r : rows) out.push_back(r.title);
+  return out;
+}
+
+void MediaPlayer::setURL(const std::string& url) {
+  url_ = url;
+  urls.push_back(url);
+  if (url.empty()) {
+    stop();
+  } else {
+    state = platform::kPlayStatePlaying;
+    statusText = "正在播放";
+  }
+}
+
+bool FileDialog::show() {
+  shown.push_back({kind_, title_, filter_, fileName_, alternate_});
+  Answer a;
+  if (!answers.empty()) {
+    a = answers.front();
+    answers.pop_front();
+  }
+  fileName_ = a.confirmed ? a.fileName : std::string();
+  return a.confirmed;
+}
+
+Menu::Menu(const platform::MenuSpec& s) : spec(s) { collect(spec, items); }
+
+platform::MenuItem* Menu::item(std::string_view caption) {
+  auto it = std::find_if(items.begin(), items.end(),
+                         [&](const auto& i) { return i->spec.caption == caption; });
+  return it == items.end() ? nullptr : it->get();
+}
+
+bool Menu::choose(std::string_view caption) {
+  auto* i = item(caption);
+  if (!i) return false;
+  i->clicked.raise();
+  return true;
+}
+
+Files::Files() : real_(std::make_unique<posix::PosixFiles>()) {}
+Files::~Files() = default;
+
+std::optional<std::string> Files::read(const std::string& path) { return real_->read(path); }
+
+bool Files::write(const std::string& path, std::string_view bytes) {
+  ++writes;
+  return real_->write(path, bytes);
+}
+
+bool Files::copy(const std::string& source, const std::string& target) {
+  return real_->copy(source, target);
+}
+
+Toolkit::Toolkit() : codec_(std::make_unique<posix::IconvCodec>()) {}
+Toolkit::~Toolkit() = default;
+
+void Toolkit::note(const platform::UnitSpec& spec, const char* kind, platform::Container* parent) {
+  std::string parentName;
+  if (parent) {
+    if (auto* w = dynamic_cast<Window*>(parent)) parentName = w->spec.name;
+    if (auto* p = dynamic_cast<Panel*>(parent)) parentName = p->spec.name;
+  }
+  created.push_back({spec.name, kind, parentName});
+}
+
+std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowSpec& spec) {
+  auto w = std::make_unique<Window>(spec);
+  note(w->spec, "window", nullptr);
+  return w;
+}
+
+#define ZELMORA_FAKE_CREATE(Method, Interface, Fake, kind)                                  \
+  std::unique_ptr<platform::Interface> Toolkit::Method(platform::Container& parent,         \
+                                                       const platform::UnitSpec& spec) {    \
+    note(spec, kind, &parent);                                                               \
+    return std::make_unique<Fake>(spec);                                                     \
+  }
+
+ZELMORA_FAKE_CREATE(createPanel, Panel, Panel, "panel")
+ZELMORA_FAKE_CREATE(createButton, Button, Button, "button")
+ZELMORA_FAKE_CREATE(createStyledButton, Button, Button, "styled button")
+ZELMORA_FAKE_CREATE(createImageButton, ImageButton, ImageButton, "image button")
+ZELMORA_FAKE_CREATE(createEditBox, EditBox, EditBox, "edit box")
+ZELMORA_FAKE_CREATE(createTransparentLabel, TransparentLabel, TransparentLabel, "transparent label")
+ZELMORA_FAKE_CREATE(createLabel, Label, Label, "label")
+ZELMORA_FAKE_CREATE(createComboBox, ComboBox, ComboBox, "combo box")
+ZELMORA_FAKE_CREATE(createDriveSelector, DriveSelector, DriveSelector, "drive selector")
+ZELMORA_FAKE_CREATE(createRadioButton, RadioButton, RadioButton, "radio button")
+ZELMORA_FAKE_CREATE(createWebView, WebView, WebView, "web view")
+ZELMORA_FAKE_CREATE(createMediaPlayer, MediaPlayer, MediaPlayer, "media player")
+
+#undef ZELMORA_FAKE_CREATE
+
+std::unique_ptr<platform::ReportList> Toolkit::createReportList(
+    platform::Container& parent, const platform::UnitSpec& spec,
+    const std::vector<platform::ReportColumn>& columns) {
+  note(spec, "report list", &parent);
+  return std::make_unique<ReportList>(spec, columns);
+}
+
+std::unique_ptr<platform::Timer> Toolkit::createTimer() { return std::make_unique<Timer>(); }
+
+std::unique_ptr<platform::FileDialog> Toolkit::createFileDialog(platform::Window&,
+                                                                const std::string& filter,
+                                                                const std::string& alternate) {
+  return std::make_unique<FileDialog>(filter, alternate);
+}
+
+std::unique_ptr<platform::Menu> Toolkit::createMenu(platform::Window&,
+                                                    const platform::MenuSpec& spec) {
+  return std::make_unique<Menu>(spec);
+}
+
+}  // namespace zelmora::fake
