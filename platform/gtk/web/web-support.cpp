@@ -1,0 +1,209 @@
+#include "platform/gtk/web/web-support.h"
+
+#include <glib.h>
+
+#include <cctype>
+#include <memory>
+
+namespace zelmora::gtk::web {
+namespace {
+
+struct GFreeDeleter {
+  void operator()(void* p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+struct KeyFileDeleter {
+  void operator()(GKeyFile* k) const { g_key_file_unref(k); }
+};
+struct StrvDeleter {
+  void operator()(gchar** v) const { g_strfreev(v); }
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool allOf(std::string_view s, int (*test)(int)) {
+  for (unsigned char c : s) {
+    if (!test(c)) return false;
+  }
+  return true;
+}
+
+std::string escapeHtml(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// Cuts a UTF-8 text to at most max bytes without splitting a character.
+std::string_view clipUtf8(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string toUtf8(std::string_view bytes) {
+  if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+    return std::string(bytes);
+  gsize written = 0;
+  GCharPtr converted(g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()),
+                                             "UTF-8", "GB18030", "?", nullptr, &written,
+                                             nullptr));
+  if (!converted) return {};
+  return std::string(converted.get(), written);
+}
+
+}  // namespace
+
+std::string languageTagFor(std::string_view lcAll, std::string_view lcMessages,
+                           std::string_view lang) {
+  std::string_view name = !lcAll.empty() ? lcAll : !lcMessages.empty() ? lcMessages : lang;
+  // language[_territory][.codeset][@modifier]
+  name = name.substr(0, name.find_first_of(".@"));
+  std::string_view language = name.substr(0, name.find('_'));
+  std::string_view territory =
+      name.find('_') == std::string_view::npos ? std::string_view{} : name.substr(name.find('_') + 1);
+  bool languageOk = language.size() >= 2 && language.size() <= 3 && allOf(language, isalpha);
+  bool territoryOk = territory.empty() || ((territory.size() == 2 && allOf(territory, isalpha)) ||
+                                           (territory.size() == 3 && allOf(territory, isdigit)));
+  if (!languageOk || !territoryOk) return "en-US";  // C, POSIX and anything we cannot read
+  std::string tag;
+  for (char c : language) tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!territory.empty()) {
+    tag += '-';
+    for (char c : territory) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return tag;
+}
+
+std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
+  std::string text = toUtf8(fileBytes);
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // Windows writes CR LF; a bare CR would end up inside the value.
+  std::string lines;
+  lines.reserve(text.size());
+  for (char c : text) {
+    if (c != '\r' && c != '\0') lines += c;
+  }
+  std::unique_ptr<GKeyFile, KeyFileDeleter> keys(g_key_file_new());
+  // URL values may hold ';' and ','; nothing here is a list.
+  g_key_file_set_list_separator(keys.get(), '\x1f');
+  if (!g_key_file_load_from_data(keys.get(), lines.data(), lines.size(), G_KEY_FILE_NONE, nullptr))
+    return std::nullopt;
+
+  std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(keys.get(), nullptr));
+  for (gchar** group = groups.get(); group && *group; ++group) {
+    if (!equalsIgnoringCase(*group, "InternetShortcut")) continue;
+    std::unique_ptr<gchar*, StrvDeleter> names(g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
+    for (gchar** name = names.get(); name && *name; ++name) {
+      if (!equalsIgnoringCase(*name, "URL")) continue;
+      // The raw value: a Windows path in a URL holds backslashes that are no escapes.
+      GCharPtr value(g_key_file_get_value(keys.get(), *group, *name, nullptr));
+      if (!value) continue;
+      std::string url = value.get();
+      while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.pop_back();
+      const char* scheme = g_uri_peek_scheme(url.c_str());  // interned, lower case
+      if (!scheme) continue;
+      std::string_view s = scheme;
+      if (s != "http" && s != "https" && s != "ftp" && s != "file") continue;
+      std::string_view rest = std::string_view(url).substr(s.size() + 1);
+      if (rest.find_first_not_of('/') == std::string_view::npos) continue;  // "http://" alone
+      return url;
+    }
+  }
+  return std::nullopt;
+}
+
+bool isShortcutUri(std::string_view uri) {
+  if (uri.size() < 7 || !equalsIgnoringCase(uri.substr(0, 7), "file://")) return false;
+  std::string_view path = uri.substr(0, uri.find_first_of("?#"));
+  return endsWithIgnoringCase(path, ".url");
+}
+
+std::string errorPageHtml(std::string_view heading, std::string_view detail,
+                          std::string_view address) {
+  std::string shown(clipUtf8(address, 2000));
+  if (shown.size() < address.size()) shown += "…";
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+  html += escapeHtml(heading);
+  html +=
+      "</title><style>body{font:14px sans-serif;color:#333;background:#f4f4f4;margin:0;"
+      "padding:48px}div{max-width:640px;margin:auto;background:#fff;border:1px solid #ccc;"
+      "padding:24px 32px}h1{font-size:20px;margin:0 0 12px}p{line-height:1.6}"
+      "code{word-break:break-all;color:#555}</style></head><body><div><h1>";
+  html += escapeHtml(heading);
+  html += "</h1><p>";
+  html += escapeHtml(detail);
+  html += "</p>";
+  if (!shown.empty()) {
+    html += "<p><code>";
+    html += escapeHtml(shown);
+    html += "</code></p>";
+  }
+  html += "</div></body></html>";
+  return html;
+}
+
+std::string suggestedFileName(std::string_view title, std::string_view uri,
+                              std::string_view extension) {
+  std::string name(title);
+  if (name.find_first_not_of(" \t") == std::string::npos) {
+    name.clear();
+    GCharPtr path;
+    if (GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr)) {
+      path.reset(g_uri_unescape_string(g_uri_get_path(parsed), nullptr));
+      g_uri_unref(parsed);
+    }
+    if (path) {
+      std::string_view p = path.get();
+      while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+      name = std::string(p.substr(p.rfind('/') == std::string_view::npos ? 0 : p.rfind('/') + 1));
+      if (!extension.empty() && endsWithIgnoringCase(name, extension))
+        name.resize(name.size() - extension.size());
+      if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) name.clear();
+    }
+  }
+  std::string clean;
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
+        c == '<' || c == '>' || c == '|')
+      clean += '_';
+    else
+      clean += c;
+  }
+  std::size_t first = clean.find_first_not_of(" .");
+  clean = first == std::string::npos ? std::string{} : clean.substr(first);
+  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
+  clean = std::string(clipUtf8(clean, 200));
+  if (clean.empty()) clean = "网页";
+  return clean + std::string(extension);
+}
+
+bool wantsWebArchive(std::string_view fileName) {
+  return endsWithIgnoringCase(fileName, ".mht") || endsWithIgnoringCase(fileName, ".mhtml");
+}
+
+}  // namespace zelmora::gtk::web

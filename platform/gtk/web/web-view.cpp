@@ -1,0 +1,598 @@
+// The program's web view over WebKitGTK: both views share one ephemeral web context.
+#define G_LOG_DOMAIN "zelmora"
+
+#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/window.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/address.h"
+#include "platform/drives.h"
+#include "platform/gtk/flash/flash.h"
+#include "platform/gtk/web/create-web-view.h"
+#include "platform/gtk/web/web-support.h"
+
+namespace zelmora::gtk {
+namespace {
+
+using platform::BrowserCommand;
+using platform::Move;
+using platform::Rect;
+
+struct GObjectUnref {
+  void operator()(gpointer p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+struct GErrorFree {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+// Longer addresses are not handed to WebKit: a 50 MB "address" read from a file would only
+// stall the web process. Browsers stop at about the same length.
+constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
+// A shortcut file is a few hundred bytes; anything much larger is not one.
+constexpr goffset kLargestShortcut = 64 * 1024;
+// Shortcuts that lead to shortcuts: this many hops, then we give up.
+constexpr int kShortcutHops = 8;
+
+bool hasScheme(std::string_view uri, std::string_view scheme) {
+  return uri.size() > scheme.size() && uri[scheme.size()] == ':' &&
+         g_ascii_strncasecmp(uri.data(), scheme.data(), scheme.size()) == 0;
+}
+
+bool isLocalPage(const char* uri) {
+  return !uri || !*uri || hasScheme(uri, "file") || hasScheme(uri, "about");
+}
+
+// Invalid UTF-8 cannot go to WebKit as a URI: keep the ASCII, escape the stray bytes.
+std::string asValidUri(std::string uri) {
+  if (g_utf8_validate(uri.data(), static_cast<gssize>(uri.size()), nullptr)) return uri;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : uri) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string homeFolder() { return g_get_home_dir(); }
+
+// Asks where to put a file; empty when the user cancels.
+std::string askSaveName(GtkWidget* near, const std::string& title, const std::string& suggested) {
+  Gtk::FileChooserDialog dialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
+  GtkWidget* top = near ? gtk_widget_get_toplevel(near) : nullptr;
+  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top))
+    gtk_window_set_transient_for(GTK_WINDOW(dialog.gobj()), GTK_WINDOW(top));
+  dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
+  dialog.add_button("保存", Gtk::RESPONSE_ACCEPT);
+  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
+  dialog.set_do_overwrite_confirmation(true);
+  dialog.set_modal(true);
+  dialog.set_current_folder(homeFolder());
+  dialog.set_current_name(suggested);
+  if (dialog.run() != Gtk::RESPONSE_ACCEPT) return {};
+  return dialog.get_filename();
+}
+
+// Writes beside the target and renames, so a failure leaves no half-written file.
+void writeWhole(const std::string& path, const char* data, gsize length) {
+  GError* raw = nullptr;
+  if (!g_file_set_contents_full(path.c_str(), data, static_cast<gssize>(length),
+                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, &raw)) {
+    GErrorPtr error(raw);
+    g_debug("saving %s failed: %s", path.c_str(), error->message);
+  }
+}
+
+// The one web context of the program. It lives while a view uses it.
+class SharedContext {
+ public:
+  SharedContext() : context_(webkit_web_context_new_ephemeral()) {
+    std::string tag = web::languageTagFor(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
+    const gchar* languages[] = {tag.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context_.get(), languages);
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    downloadStarted_ = g_signal_connect(context_.get(), "download-started",
+                                        G_CALLBACK(&SharedContext::onDownloadStarted), nullptr);
+    flash::install(context_.get());
+  }
+  ~SharedContext() { g_signal_handler_disconnect(context_.get(), downloadStarted_); }
+  SharedContext(const SharedContext&) = delete;
+  SharedContext& operator=(const SharedContext&) = delete;
+
+  WebKitWebContext* get() const { return context_.get(); }
+
+  static std::shared_ptr<SharedContext> instance() {
+    static std::weak_ptr<SharedContext> shared;
+    auto context = shared.lock();
+    if (!context) {
+      context = std::make_shared<SharedContext>();
+      shared = context;
+    }
+    return context;
+  }
+
+ private:
+  static std::string_view env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+  }
+
+  // No download starts without the user choosing where it goes.
+  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(&onDownloadFailed), nullptr);
+  }
+
+  static gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
+    if (webkit_download_get_destination(download)) return FALSE;  // set by the program
+    WebKitWebView* view = webkit_download_get_web_view(download);
+    std::string path = askSaveName(view ? GTK_WIDGET(view) : nullptr, "下载文件",
+                                   web::suggestedFileName("", suggested ? suggested : "", ""));
+    if (path.empty()) {
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) {
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, TRUE);  // the dialog asked already
+    webkit_download_set_destination(download, uri.get());
+    return TRUE;
+  }
+
+  static void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
+    const gchar* destination = webkit_download_get_destination(download);
+    if (!destination || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+      return;
+    GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
+    if (path) g_unlink(path.get());  // no half-written file stays behind
+  }
+
+  GObjectPtr<WebKitWebContext> context_;
+  gulong downloadStarted_ = 0;
+};
+
+// A save in flight: where it goes. Owns what it needs; never points back at the view.
+struct PendingSave {
+  std::string path;
+};
+
+void onResourceData(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingSave> save(static_cast<PendingSave*>(data));
+  gsize length = 0;
+  GError* raw = nullptr;
+  GCharPtr bytes(reinterpret_cast<gchar*>(
+      webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &raw)));
+  GErrorPtr error(raw);
+  if (!bytes) {
+    g_debug("no page data to save: %s", error ? error->message : "");
+    return;
+  }
+  writeWhole(save->path, bytes.get(), length);
+}
+
+void onArchiveMade(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingSave> save(static_cast<PendingSave*>(data));
+  GError* raw = nullptr;
+  GObjectPtr<GInputStream> stream(webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &raw));
+  GErrorPtr error(raw);
+  if (!stream) {
+    g_debug("no web archive: %s", error ? error->message : "");
+    return;
+  }
+  GObjectPtr<GOutputStream> memory(g_memory_output_stream_new_resizable());
+  if (g_output_stream_splice(memory.get(), stream.get(),
+                             static_cast<GOutputStreamSpliceFlags>(
+                                 G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+                             nullptr, nullptr) < 0)
+    return;
+  auto* out = G_MEMORY_OUTPUT_STREAM(memory.get());
+  writeWhole(save->path, static_cast<const char*>(g_memory_output_stream_get_data(out)),
+             g_memory_output_stream_get_data_size(out));
+}
+
+class GtkWebView final : public platform::WebView {
+ public:
+  GtkWebView(Gtk::Fixed& parent, const platform::UnitSpec& spec)
+      : shared_(SharedContext::instance()),
+        contentManager_(webkit_user_content_manager_new()),
+        parent_(parent),
+        rect_(spec.rect),
+        visible_(spec.visible),
+        enabled_(spec.enabled),
+        cancellable_(g_cancellable_new()) {
+    flash::addToPage(contentManager_.get());
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
+                                              "user-content-manager", contentManager_.get(),
+                                              nullptr));
+    view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    flash::configureView(view);
+
+    GtkWidget* widget = GTK_WIDGET(view);
+    gtk_widget_set_name(widget, spec.name.c_str());
+    // The toolkit may show_all() the window; only setVisible decides about this view.
+    gtk_widget_set_no_show_all(widget, TRUE);
+    gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
+    gtk_widget_set_sensitive(widget, enabled_);
+    parent_.put(*Glib::wrap(widget), rect_.left, rect_.top);
+    gtk_widget_set_visible(widget, visible_);
+
+    connect("load-changed", G_CALLBACK(&GtkWebView::onLoadChanged));
+    connect("notify::uri", G_CALLBACK(&GtkWebView::onUriChanged));
+    connect("decide-policy", G_CALLBACK(&GtkWebView::onDecidePolicy));
+    connect("create", G_CALLBACK(&GtkWebView::onCreate));
+    connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
+  }
+
+  ~GtkWebView() override {
+    g_cancellable_cancel(cancellable_.get());
+    followShortcut_.disconnect();
+    for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
+    GtkWidget* widget = GTK_WIDGET(view_.get());
+    if (GtkWidget* parent = gtk_widget_get_parent(widget))
+      gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_widget_destroy(widget);
+  }
+
+  GtkWebView(const GtkWebView&) = delete;
+  GtkWebView& operator=(const GtkWebView&) = delete;
+
+  Rect rect() const override { return rect_; }
+
+  void move(const Move& m) override {
+    Rect next = platform::applyMove(rect_, m);
+    if (next == rect_) return;
+    GtkWidget* widget = GTK_WIDGET(view_.get());
+    if (next.left != rect_.left || next.top != rect_.top)
+      parent_.move(*Glib::wrap(widget), next.left, next.top);
+    if (next.width != rect_.width || next.height != rect_.height)
+      gtk_widget_set_size_request(widget, std::max(0, next.width), std::max(0, next.height));
+    rect_ = next;
+  }
+
+  bool visible() const override { return visible_; }
+  void setVisible(bool visible) override {
+    if (visible == visible_) return;
+    visible_ = visible;
+    gtk_widget_set_visible(GTK_WIDGET(view_.get()), visible);
+  }
+
+  bool enabled() const override { return enabled_; }
+  void setEnabled(bool enabled) override {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    gtk_widget_set_sensitive(GTK_WIDGET(view_.get()), enabled);
+  }
+
+  void navigate(const std::string& address) override {
+    crashes_ = 0;
+    shortcutHops_ = 0;
+    if (address.size() > kLongestAddress) {
+      showOwnError(address, "about:blank", "无法打开此地址",
+                   "地址太长（" + std::to_string(address.size() / 1024) + " KB），不能打开。");
+      return;
+    }
+    std::string uri = address.empty() ? "about:blank" : asValidUri(platform::toUri(address, platform::listDrives()));
+    if (uri.size() > kLongestAddress) {
+      showOwnError(address, "about:blank", "无法打开此地址", "地址太长，不能打开。");
+      return;
+    }
+    flash::noteUserNavigation(uri);
+    programUri_ = uri;
+    load(uri);
+  }
+
+  std::string currentAddress() const override {
+    if (errorOverride_ == Override::Shown) return overrideAddress_;
+    const gchar* uri = webkit_web_view_get_uri(view_.get());
+    if (!uri) return {};
+    std::string swf = flash::swfAddressOf(uri);
+    return platform::displayAddress(swf.empty() ? std::string(uri) : swf);
+  }
+
+  void command(BrowserCommand command) override {
+    WebKitWebView* view = view_.get();
+    switch (command) {
+      case BrowserCommand::Back:
+        if (webkit_web_view_can_go_back(view)) {
+          crashes_ = 0;
+          webkit_web_view_go_back(view);
+        }
+        break;
+      case BrowserCommand::Forward:
+        if (webkit_web_view_can_go_forward(view)) {
+          crashes_ = 0;
+          webkit_web_view_go_forward(view);
+        }
+        break;
+      case BrowserCommand::Home:
+        // The view has no home of its own; the program's start page is the program's
+        // business, so home is the empty page.
+        navigate("");
+        break;
+      case BrowserCommand::Refresh:
+        if (webkit_web_view_get_uri(view)) {
+          crashes_ = 0;
+          webkit_web_view_reload(view);
+        }
+        break;
+      case BrowserCommand::Stop:
+        webkit_web_view_stop_loading(view);
+        break;
+      case BrowserCommand::SaveAs:
+        saveAs();
+        break;
+    }
+  }
+
+ private:
+  enum class Override { None, Pending, Shown };
+
+  template <typename Callback>
+  void connect(const char* signal, Callback callback) {
+    handlers_.push_back(g_signal_connect(view_.get(), signal, callback, this));
+  }
+
+  void load(const std::string& uri) {
+    errorOverride_ = Override::None;
+    if (flash::isSwfAddress(uri)) {
+      webkit_web_view_load_uri(view_.get(), flash::playerPageFor(uri).c_str());
+    } else {
+      webkit_web_view_load_uri(view_.get(), uri.c_str());
+    }
+  }
+
+  // Our own error page. contentUri is what the view's address becomes (Refresh reloads it);
+  // shownAddress, when it differs, is what currentAddress() reports meanwhile.
+  void showOwnError(const std::string& shownAddress, const std::string& contentUri,
+                    const std::string& heading, const std::string& detail) {
+    std::string html = web::errorPageHtml(heading, detail, shownAddress);
+    allowedUri_ = contentUri;
+    overrideAddress_ = shownAddress;
+    errorOverride_ = contentUri == "about:blank" ? Override::Pending : Override::None;
+    webkit_web_view_load_alternate_html(view_.get(), html.c_str(), contentUri.c_str(), nullptr);
+  }
+
+  void raiseAfterNavigation() { afterNavigation.raise(); }
+
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+      case WEBKIT_LOAD_REDIRECTED:
+        self->provisional_ = true;
+        break;
+      case WEBKIT_LOAD_COMMITTED: {
+        self->provisional_ = false;
+        if (self->errorOverride_ == Override::Pending) {
+          self->errorOverride_ = Override::Shown;
+        } else {
+          self->errorOverride_ = Override::None;
+        }
+        if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = uri;
+        self->shortcutHops_ = 0;
+        self->raiseAfterNavigation();
+        break;
+      }
+      case WEBKIT_LOAD_FINISHED:
+        self->provisional_ = false;
+        break;
+    }
+  }
+
+  // Same-document moves (anchors, history.pushState) change the address without a load.
+  static void onUriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (self->provisional_ || webkit_web_view_is_loading(view)) return;
+    const gchar* uri = webkit_web_view_get_uri(view);
+    if (!uri || self->keptUri_ == uri) return;
+    self->keptUri_ = uri;
+    if (self->errorOverride_ == Override::Shown) self->errorOverride_ = Override::None;
+    self->raiseAfterNavigation();
+  }
+
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      // What the view cannot show is offered for saving rather than dropped without a word.
+      if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+          !webkit_response_policy_decision_is_mime_type_supported(response)) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri) return FALSE;
+    if (!self->allowedUri_.empty() && self->allowedUri_ == uri) {
+      self->allowedUri_.clear();
+      return FALSE;
+    }
+    bool fromProgram = self->programUri_ == uri;
+    self->programUri_.clear();
+    if (webkit_navigation_action_is_user_gesture(action)) self->crashes_ = 0;
+    if (!web::isShortcutUri(uri)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    // Only the program and local pages (the Favorites listing) may open a shortcut.
+    if (!fromProgram && !isLocalPage(webkit_web_view_get_uri(view))) return TRUE;
+    std::string shortcut = uri;
+    self->followShortcut_.disconnect();
+    self->followShortcut_ = Glib::signal_idle().connect([self, shortcut] {
+      self->followShortcut(shortcut);
+      return false;
+    });
+    return TRUE;
+  }
+
+  void followShortcut(const std::string& shortcutUri) {
+    std::string shown = platform::displayAddress(shortcutUri);
+    if (++shortcutHops_ > kShortcutHops) {
+      showOwnError(shown, shortcutUri, "无法打开此快捷方式", "快捷方式指向的仍是快捷方式，层数太多。");
+      return;
+    }
+    std::optional<std::string> target;
+    GCharPtr path(g_filename_from_uri(shortcutUri.c_str(), nullptr, nullptr));
+    GStatBuf info;
+    if (path && g_stat(path.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+        info.st_size <= kLargestShortcut) {
+      gchar* raw = nullptr;
+      gsize length = 0;
+      if (g_file_get_contents(path.get(), &raw, &length, nullptr)) {
+        GCharPtr bytes(raw);
+        target = web::shortcutAddress(std::string_view(bytes.get(), length));
+      }
+    }
+    if (!target) {
+      showOwnError(shown, shortcutUri, "无法打开此快捷方式", "这个 Internet 快捷方式里没有可以打开的网址。");
+      return;
+    }
+    std::string uri = asValidUri(*target);
+    if (flash::isSwfAddress(uri)) flash::noteUserNavigation(uri);
+    programUri_ = uri;
+    load(uri);
+  }
+
+  // New windows open in this view. A remote page may not reach local files that way.
+  static GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!uri || !*uri || hasScheme(uri, "about") || hasScheme(uri, "javascript")) return nullptr;
+    bool remoteTarget = hasScheme(uri, "http") || hasScheme(uri, "https") || hasScheme(uri, "ftp");
+    if (!remoteTarget && !isLocalPage(webkit_web_view_get_uri(view))) return nullptr;
+    std::string target = uri;
+    self->load(target);
+    return nullptr;
+  }
+
+  static gboolean onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                         gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
+    self->provisional_ = false;
+    std::string address = self->keptUri_.empty() ? "about:blank" : self->keptUri_;
+    g_debug("web process of %s ended (%d), %s", address.c_str(), static_cast<int>(reason),
+            self->crashes_ == 0 ? "reloading" : "giving up");
+    if (self->crashes_++ == 0) {
+      self->errorOverride_ = Override::None;
+      webkit_web_view_load_uri(self->view_.get(), address.c_str());
+    } else {
+      self->showOwnError(self->currentAddressFor(address), address, "网页无法显示",
+                         reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                             ? "显示此网页用掉的内存太多，已停止显示。"
+                             : "显示此网页的进程意外退出了两次。按“刷新”可以再试一次。");
+    }
+    return TRUE;
+  }
+
+  std::string currentAddressFor(const std::string& uri) const {
+    std::string swf = flash::swfAddressOf(uri);
+    return platform::displayAddress(swf.empty() ? uri : swf);
+  }
+
+  void saveAs() {
+    WebKitWebView* view = view_.get();
+    const gchar* uri = webkit_web_view_get_uri(view);
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    if (!uri || !resource) return;
+    std::string swf = flash::swfAddressOf(uri);
+    const gchar* title = webkit_web_view_get_title(view);
+    std::string mime;
+    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
+      if (const gchar* type = webkit_uri_response_get_mime_type(response)) mime = type;
+    }
+    bool html = swf.empty() && (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml");
+    std::string suggested = html ? web::suggestedFileName(title ? title : "", uri, ".html")
+                                 : web::suggestedFileName("", swf.empty() ? uri : swf, "");
+    std::string path = askSaveName(GTK_WIDGET(view), "网页另存", suggested);
+    if (path.empty()) return;
+    if (!swf.empty()) {
+      saveSwf(swf, path);
+    } else if (web::wantsWebArchive(path)) {
+      webkit_web_view_save(view, WEBKIT_SAVE_MODE_MHTML, cancellable_.get(), &onArchiveMade,
+                           new PendingSave{path});
+    } else {
+      webkit_web_resource_get_data(resource, cancellable_.get(), &onResourceData,
+                                   new PendingSave{path});
+    }
+  }
+
+  // A Flash page is saved as the SWF itself, the way a browser saves an embedded movie.
+  void saveSwf(const std::string& swfUri, const std::string& path) {
+    if (hasScheme(swfUri, "file")) {
+      GCharPtr source(g_filename_from_uri(swfUri.c_str(), nullptr, nullptr));
+      gchar* raw = nullptr;
+      gsize length = 0;
+      if (source && g_file_get_contents(source.get(), &raw, &length, nullptr)) {
+        GCharPtr bytes(raw);
+        writeWhole(path, bytes.get(), length);
+      }
+      return;
+    }
+    GCharPtr target(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!target) return;
+    GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(view_.get(), swfUri.c_str()));
+    webkit_download_set_allow_overwrite(download.get(), TRUE);
+    webkit_download_set_destination(download.get(), target.get());
+  }
+
+  std::shared_ptr<SharedContext> shared_;
+  GObjectPtr<WebKitUserContentManager> contentManager_;
+  GObjectPtr<WebKitWebView> view_;
+  Gtk::Fixed& parent_;
+  Rect rect_;
+  bool visible_;
+  bool enabled_;
+  GObjectPtr<GCancellable> cancellable_;
+  std::vector<gulong> handlers_;
+  sigc::connection followShortcut_;
+
+  bool provisional_ = false;
+  std::string keptUri_;           // the address to come back to after a crash
+  std::string programUri_;        // the program's own navigation, until its policy check
+  std::string allowedUri_;        // our own page's load, let through the policy check once
+  Override errorOverride_ = Override::None;
+  std::string overrideAddress_;   // the address an error page on about:blank stands for
+  int crashes_ = 0;
+  int shortcutHops_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent, const platform::UnitSpec& spec) {
+  return std::make_unique<GtkWebView>(parent, spec);
+}
+
+}  // namespace zelmora::gtk
