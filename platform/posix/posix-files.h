@@ -1,0 +1,29 @@
+#pragma once
+// Files on a POSIX system.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace zelmora::posix {
+
+class PosixFiles : public platform::Files {
+ public:
+  // Regular files are read whole; anything else (a pipe, a device) up to this many bytes,
+  // since such a source may never end.
+  static constexpr std::size_t kStreamLimit = 64u << 20;
+
+  std::optional<std::string> read(const std::string& path) override;
+  bool write(const std::string& path, std::string_view bytes) override;
+  // Only a regular file is copied: a device or a pipe has no end to wait for.
+  bool copy(const std::string& source, const std::string& target) override;
+  std::string programDirectory() override;
+  // $HOME/Favorites (the password database's home when HOME is unset or empty), made with
+  // mode 0700 when missing: it tells what the user reads, so it is private like the XDG data
+  // folders.
+  std::string favoritesFolder() override;
+};
+
+}  // namespace zelmora::posix

@@ -1,0 +1,21 @@
+#pragma once
+// UTF-8 scanning shared by the codec; strict (no overlong forms, no surrogates, at most U+10FFFF).
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelmora::posix::utf {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+// Length of the well-formed UTF-8 sequence that starts at s[i], 0 when there is none.
+std::size_t sequenceLength(std::string_view s, std::size_t i);
+// The scalar of the well-formed sequence of length n at s[i].
+char32_t scalarAt(std::string_view s, std::size_t i, std::size_t n);
+bool isValid(std::string_view s);
+void append(std::string& out, char32_t scalar);
+// s with one U+FFFD for every byte that starts no well-formed sequence.
+std::string sanitized(std::string_view s);
+
+}  // namespace zelmora::posix::utf
