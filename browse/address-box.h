@@ -1,0 +1,31 @@
+#pragma once
+// 搜索框 as the address box: go, Enter, following the main view, and the first-click selection
+// through 透明标签1, which lies over the box and is armed from the toolbar's top rows.
+
+#include "app/catalogue.h"
+
+namespace zelmora::browse {
+
+// Pointer's screen y below which the toolbar's mouse-moved arms the label: only the toolbar's
+// top three rows (it starts at window row 2).
+inline constexpr int kArmingRows = 5;
+
+// 超级按钮8 ">> 转到": the main view to exactly the box's text (no trimming, no scheme, no check;
+// the empty text too).
+void onGo(Viewer& viewer);
+
+// 搜索框 key down: key code 13 (whatever the modifiers) goes and is swallowed (true); any
+// other key passes to the box (false).
+bool onAddressKeyDown(Viewer& viewer, unsigned keyCode, unsigned modifiers);
+
+// 超文本浏览框1 after navigation: the box shows the main view's current address.
+void onMainViewAfterNavigation(Viewer& viewer);
+
+// 图片框1 mouse moved: shows 透明标签1 when the pointer's screen y, read now, is below 5. The
+// event's own coordinates are not used.
+void onToolbarMouseMoved(Viewer& viewer);
+
+// 透明标签1 left button down: focus the box, select its whole text, hide the label.
+void onAddressLabelPressed(Viewer& viewer);
+
+}  // namespace zelmora::browse
