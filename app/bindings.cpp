@@ -1,6 +1,12 @@
 #include "app/bindings.h"
 
 // Handlers of each subsystem.
+#include "app/startup.h"
+#include "app/system-commands.h"
+#include "browse/address-box.h"
+#include "browse/commands.h"
+#include "browse/favorites.h"
+#include "browse/toolbar.h"
 
 namespace zelmora {
 
@@ -9,8 +15,64 @@ void bind(Viewer& v) {
   (void)m;
 
   // Application shell: start-up, close request, tray, menu button, window and system commands.
+  m.window->created.bind([&v] { onMainWindowCreated(v); });
+  m.window->closeRequest.bind([&v] { return onMainWindowCloseRequest(v); });
+  v.toolkit.tray().event.bind([&v](platform::TrayAction action) { onTrayEvent(v, action); });
+  m.图形按钮1->clicked.bind([&v] { on图形按钮1Clicked(v); });
+  m.图形按钮1->rightButtonDown.bind(
+      [&v](int x, int y, unsigned modifiers) { on图形按钮1RightButtonDown(v, x, y, modifiers); });
+  for (const ToolItem& tool : toolItems()) {
+    m.菜单->item(tool.caption)->clicked.bind([&v, &tool] { startTool(v, tool); });
+  }
+  m.菜单->item("注销计算机")->clicked.bind([&v] { on注销计算机Clicked(v); });
+  m.菜单->item("重启计算机")->clicked.bind([&v] { on重启计算机Clicked(v); });
+  m.菜单->item("关闭计算机")->clicked.bind([&v] { on关闭计算机Clicked(v); });
+  m.菜单->item("隐藏窗体")->clicked.bind([&v] { on隐藏窗体Clicked(v); });
+  m.菜单->item("最小化窗口")->clicked.bind([&v] { on最小化窗口Clicked(v); });
+  m.菜单->item("关于·说明")->clicked.bind([&v] { on关于说明Clicked(v); });
+  m.菜单->item("窗口总在前")->clicked.bind([&v] { on窗口总在前Clicked(v); });
+  m.菜单->item("退出")->clicked.bind([&v] { on退出Clicked(v); });
 
   // Browsing: toolbar, browser commands and address box, favorites panel.
+  {
+    using namespace browse;
+    // Each handler takes the viewer; the closure stays small enough to be copied without
+    // allocating when the event is raised (时钟1 raises its tick all the time).
+    auto call = [&v](void (*handler)(Viewer&)) { return [&v, handler] { handler(v); }; };
+    auto onMenu = [&](const char* caption, void (*handler)(Viewer&)) {
+      if (platform::MenuItem* item = m.菜单->item(caption)) item->clicked.bind(call(handler));
+    };
+
+    m.时钟1->tick.bind(call(onTimer1Tick));
+    m.window->sizeChanged.bind(call(onMainWindowSizeChanged));
+    onMenu("工具栏", onToolbarItem);
+    onMenu("菜单可透明", onMenuButtonItem);
+
+    m.超文本浏览框1->afterNavigation.bind(call(onMainViewAfterNavigation));
+    m.图片框1->mouseMoved.bind([&v](int, int, unsigned) { onToolbarMouseMoved(v); });
+    m.透明标签1->leftButtonDown.bind(call(onAddressLabelPressed));
+    m.搜索框->keyDown.bind(
+        [&v](unsigned key, unsigned modifiers) { return onAddressKeyDown(v, key, modifiers); });
+    m.超级按钮8->clicked.bind(call(onGo));
+    m.超级按钮1->clicked.bind(call(onBack));
+    m.超级按钮2->clicked.bind(call(onForward));
+    m.超级按钮3->clicked.bind(call(onStop));
+    m.超级按钮4->clicked.bind(call(onRefresh));
+    m.超级按钮5->clicked.bind(call(onHome));
+    m.驱动器框1->driveChanged.bind(call(onToolbarDriveChanged));
+    onMenu("打开", onOpenFile);
+    onMenu("网页另存", onSavePage);
+    onMenu("文件另存", onCopyFile);
+
+    m.超级按钮6->clicked.bind(call(onFavoritesToggle));
+    onMenu("打开收藏夹", onFavoritesToggle);
+    m.超级4->clicked.bind(call(onFavoritesFold));
+    m.超级5->clicked.bind(call(onFavoritesUnfold));
+    m.超级2->clicked.bind(call(onFavoritesBack));
+    m.超级1->clicked.bind(call(onFavoritesForward));
+    m.超级3->clicked.bind(call(onFavoritesHome));
+    m.驱动器框2->driveChanged.bind(call(onFavoritesDriveChanged));
+  }
 
   // Search: category box and search button.
 
