@@ -173,7 +173,9 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
     name.clear();
     GCharPtr path;
     if (GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr)) {
-      path.reset(g_uri_unescape_string(g_uri_get_path(parsed), nullptr));
+      // Only hierarchical addresses have a last part ("about:blank" has none).
+      const char* raw = g_uri_get_path(parsed);
+      if (raw && raw[0] == '/') path.reset(g_uri_unescape_string(raw, nullptr));
       g_uri_unref(parsed);
     }
     if (path) {

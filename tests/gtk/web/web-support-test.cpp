@@ -1,0 +1,174 @@
+#include "platform/gtk/web/web-support.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace zelmora::gtk::web {
+namespace {
+
+TEST(LanguageTag, FollowsTheLocaleGettextWouldUse) {
+  struct Case {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"", "", "zh_CN.UTF-8", "zh-CN"},
+      {"", "", "zh_TW.Big5", "zh-TW"},
+      {"", "", "de_DE@euro", "de-DE"},
+      {"", "", "sr_RS.UTF-8@latin", "sr-RS"},
+      {"", "", "fr", "fr"},
+      {"", "", "es_419.UTF-8", "es-419"},
+      {"", "", "ast_ES.UTF-8", "ast-ES"},
+      {"", "", "C.UTF-8", "en-US"},
+      {"", "", "C", "en-US"},
+      {"", "", "POSIX", "en-US"},
+      {"", "", "", "en-US"},
+      {"", "", "en_US.UTF-8", "en-US"},
+      {"", "", "EN_gb", "en-GB"},
+      {"", "", "x_y", "en-US"},          // no language we can name
+      {"", "", "zh_CN-x", "en-US"},      // a territory that is not one
+      {"", "", "../../etc", "en-US"},
+      {"ja_JP.UTF-8", "fr_FR", "zh_CN.UTF-8", "ja-JP"},  // LC_ALL wins
+      {"", "fr_FR.UTF-8", "zh_CN.UTF-8", "fr-FR"},       // then LC_MESSAGES
+      {"C.UTF-8", "fr_FR", "zh_CN", "en-US"},           // LC_ALL=C overrides the rest
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LC_MESSAGES=" + c.lcMessages +
+                 " LANG=" + c.lang);
+    EXPECT_EQ(languageTagFor(c.lcAll, c.lcMessages, c.lang), c.expected);
+  }
+}
+
+TEST(Shortcut, ReadsTheAddressOfAnInternetShortcut) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"plain", "[InternetShortcut]\nURL=http://127.0.0.1:8080/a.html\n",
+       "http://127.0.0.1:8080/a.html"},
+      {"windows line ends and extra keys",
+       "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\n"
+       "IDList=\r\nURL=https://example.org/x?a=1;b=2,3\r\nIconIndex=0\r\nHotKey=0\r\n",
+       "https://example.org/x?a=1;b=2,3"},
+      {"byte-order mark", "\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://a.example/\r\n",
+       "http://a.example/"},
+      {"names in other cases", "[internetshortcut]\nurl=ftp://files.example/pub/\n",
+       "ftp://files.example/pub/"},
+      {"upper-case scheme", "[InternetShortcut]\nURL=HTTP://A.EXAMPLE/\n", "HTTP://A.EXAMPLE/"},
+      {"file address with backslashes", "[InternetShortcut]\nURL=file:///opt/t\\a.html\n",
+       "file:///opt/t\\a.html"},
+      {"GBK bytes", "[InternetShortcut]\nURL=http://a.example/\xB6\xAF\xBB\xAD.html\n",
+       "http://a.example/动画.html"},
+      {"trailing blanks", "[InternetShortcut]\nURL=http://a.example/   \n", "http://a.example/"},
+      {"no URL key", "[InternetShortcut]\nIconIndex=0\n", std::nullopt},
+      {"empty URL", "[InternetShortcut]\nURL=\n", std::nullopt},
+      {"scheme only", "[InternetShortcut]\nURL=http://\n", std::nullopt},
+      {"no scheme", "[InternetShortcut]\nURL=www.example.org\n", std::nullopt},
+      {"javascript", "[InternetShortcut]\nURL=javascript:alert(1)\n", std::nullopt},
+      {"data", "[InternetShortcut]\nURL=data:text/html,<b>x</b>\n", std::nullopt},
+      {"other group only", "[Other]\nURL=http://a.example/\n", std::nullopt},
+      {"not an ini file", "just some text\nURL=http://a.example/\n", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"binary", std::string("\x00\x01\x02\xff\xfe", 5), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shortcutAddress(c.bytes), c.expected);
+  }
+}
+
+TEST(Shortcut, RecognisesShortcutFilesByName) {
+  struct Case {
+    const char* uri;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"file:///home/u/Favorites/a.url", true},
+      {"file:///home/u/Favorites/A.URL", true},
+      {"file:///home/u/Favorites/%E5%8A%A8.Url", true},
+      {"file:///home/u/Favorites/a.url#top", true},
+      {"file:///home/u/Favorites/a.url?x", true},
+      {"FILE:///a.url", true},
+      {"file:///home/u/Favorites/a.urls", false},
+      {"file:///home/u/Favorites/a.url/", false},
+      {"file:///home/u/url", false},
+      {"http://example.org/a.url", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(isShortcutUri(c.uri), c.expected);
+  }
+}
+
+TEST(ErrorPage, EscapesWhatItShows) {
+  std::string html = errorPageHtml("标题<", "a & b", "http://x/<script>alert(1)</script>");
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
+  EXPECT_NE(html.find("a &amp; b"), std::string::npos);
+  EXPECT_NE(html.find("标题&lt;"), std::string::npos);
+}
+
+TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
+  std::string address;
+  for (int i = 0; i < 100000; ++i) address += "动";
+  std::string html = errorPageHtml("x", "y", address);
+  EXPECT_LT(html.size(), 4000u);
+  EXPECT_NE(html.find("…"), std::string::npos);
+  // Every multi-byte sequence in the page is whole.
+  EXPECT_EQ(html.find("\xE5\x8A<"), std::string::npos);
+  EXPECT_EQ(html.find("\xE5<"), std::string::npos);
+}
+
+TEST(SaveName, OffersTheTitleOrTheAddress) {
+  struct Case {
+    const char* title;
+    const char* uri;
+    const char* extension;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"新闻首页", "http://a.example/", ".html", "新闻首页.html"},
+      {"a/b:c*d?e\"f<g>h|i\\j", "http://a.example/", ".html", "a_b_c_d_e_f_g_h_i_j.html"},
+      {"  ..hidden.  ", "http://a.example/", ".html", "hidden.html"},
+      {"", "http://a.example/dir/page.html", ".html", "page.html"},
+      {"", "http://a.example/dir/%E5%8A%A8%E7%94%BB.html?q=1", ".html", "动画.html"},
+      {"", "file:///opt/t/%E5%8A%A8%E7%94%BB.swf", "", "动画.swf"},
+      {"", "http://a.example/", ".html", "网页.html"},
+      {"   ", "about:blank", ".html", "网页.html"},
+      {"", "not a uri", ".html", "网页.html"},
+      {"", "http://a.example/%FF%FE.html", ".html", "网页.html"},
+      {"tab\there\nline", "http://a.example/", ".html", "tab_here_line.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.title) + " | " + c.uri);
+    EXPECT_EQ(suggestedFileName(c.title, c.uri, c.extension), c.expected);
+  }
+}
+
+TEST(SaveName, KeepsALongTitleWholeCharacters) {
+  std::string title;
+  for (int i = 0; i < 300; ++i) title += "页";
+  std::string name = suggestedFileName(title, "http://a.example/", ".html");
+  EXPECT_LE(name.size(), 200u + 5u);
+  EXPECT_EQ(name.substr(name.size() - 5), ".html");
+  EXPECT_EQ((name.size() - 5) % 3, 0u);  // whole three-byte characters only
+}
+
+TEST(SaveName, WebArchiveByExtension) {
+  EXPECT_TRUE(wantsWebArchive("/tmp/a.mht"));
+  EXPECT_TRUE(wantsWebArchive("/tmp/a.MHTML"));
+  EXPECT_FALSE(wantsWebArchive("/tmp/a.html"));
+  EXPECT_FALSE(wantsWebArchive("/tmp/mht"));
+  EXPECT_FALSE(wantsWebArchive(""));
+}
+
+}  // namespace
+}  // namespace zelmora::gtk::web
