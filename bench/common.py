@@ -1,0 +1,191 @@
+"""Benchmark helpers: CPU and memory of a process tree, time until the screen shows something,
+a peer browser on the same display, and the comparison table. Figures, never pass/fail."""
+
+import os
+import shutil
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "tests", "e2e"))
+import harness  # noqa: E402
+
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
+
+
+def tree_pids(pid):
+    """pid and its living descendants (WebKitWebProcess, WebKitNetworkProcess, ...)."""
+    pids = [pid] if harness.pid_alive(pid) else []
+    return pids + harness.descendants(pid)
+
+
+def _cpu_of(pid):
+    # utime + stime of the process, plus cutime + cstime: children that ended and were reaped
+    # count there, living children are counted on their own, so nothing counts twice.
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            data = f.read().decode("ascii", "replace")
+    except OSError:
+        return 0
+    fields = data[data.rfind(")") + 2:].split()
+    return sum(int(fields[i]) for i in (11, 12, 13, 14))
+
+
+def cpu_seconds(pid):
+    """CPU time (user + system, seconds) used so far by the tree under pid."""
+    return sum(_cpu_of(p) for p in tree_pids(pid)) / CLK_TCK
+
+
+def cpu_over(pid, seconds):
+    """(CPU seconds used by the tree during the next `seconds`, as % of one core)."""
+    before = cpu_seconds(pid)
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    used = cpu_seconds(pid) - before
+    wall = time.monotonic() - t0
+    return used, 100.0 * used / wall
+
+
+def memory_kb(pid):
+    """{'pss': kB, 'rss': kB, 'processes': n} summed over the tree (smaps_rollup; rss from
+    statm where smaps_rollup is unreadable). PSS shares pages fairly between the processes;
+    RSS counts shared pages once per process."""
+    pss = rss = n = 0
+    for p in tree_pids(pid):
+        got = False
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                        got = True
+                    elif line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+        except OSError:
+            pass
+        if not got:
+            try:
+                with open(f"/proc/{p}/statm") as f:
+                    rss += int(f.read().split()[1]) * PAGE_KB
+            except OSError:
+                continue
+        n += 1
+    return {"pss": pss, "rss": rss, "processes": n}
+
+
+def time_until(predicate, since, timeout=120.0, interval=0.05):
+    """Seconds from monotonic `since` until predicate() first holds (raises TimeoutError)."""
+    harness.wait_until(predicate, timeout=timeout, interval=interval)
+    return time.monotonic() - since
+
+
+def time_until_covered(session, colour, since, fraction=0.95, timeout=120.0, tol=16):
+    """Seconds from `since` until `fraction` of the screen is near colour."""
+    return time_until(lambda: harness.fraction_near(session.screenshot(), colour, None, tol)
+                      >= fraction, since, timeout)
+
+
+def peers():
+    """{name: argv prefix} of the peer browsers installed here; the URL is appended."""
+    found = {}
+    if shutil.which("surf"):
+        # -F full screen, -b no scroll bars, -d no disk cache, -N no inspector.
+        found["surf"] = ["surf", "-F", "-b", "-d", "-N"]
+    for name in ("chromium", "chromium-browser"):
+        if shutil.which(name):
+            found["chromium"] = [name, "--kiosk", "--no-first-run", "--no-default-browser-check",
+                                 "--disable-gpu", "--password-store=basic",
+                                 "--disable-background-networking"]
+            break
+    return found
+
+
+def start_peer(session, name, url):
+    """Start a peer browser on the session's display with a private HOME; returns its Proc."""
+    argv = list(peers()[name])
+    home, env = session.make_home(f"{name}-home")
+    if name == "chromium":
+        argv.append(f"--user-data-dir={home}/chromium")
+    return session.start(name, argv + [url], env=env)
+
+
+def start_zelmora(session, url):
+    """The program on url (its 1.txt), as the benchmarks start it."""
+    return session.start_zelmora(one_txt=url)
+
+
+def measure_start(session, start, colour, idle_seconds=5.0, timeout=120.0):
+    """Start something (start() -> Proc) showing a page of one colour; figures:
+    'start to covered (s)', 'idle CPU (% of a core)', 'PSS (MB)', 'RSS (MB)', 'processes'."""
+    t0 = time.monotonic()
+    proc = start()
+    shown = time_until_covered(session, colour, t0, timeout=timeout)
+    time.sleep(1.0)   # let late start-up work finish before the idle window
+    _, idle = cpu_over(proc.pid, idle_seconds)
+    mem = memory_kb(proc.pid)
+    figures = {"start to covered (s)": shown,
+               "idle CPU (% of a core)": idle,
+               "PSS (MB)": mem["pss"] / 1024,
+               "RSS (MB)": mem["rss"] / 1024,
+               "processes": mem["processes"]}
+    proc.stop()
+    return figures
+
+
+def _fmt(v):
+    if v is None:
+        return "-"
+    if isinstance(v, float):
+        return f"{v:.2f}"
+    return str(v)
+
+
+def table(rows, peer_name="peer", title=None):
+    """Print rows [(what, zelmora value, peer value)] as 'what | zelmora | peer | ratio'."""
+    head = ("what", "zelmora", peer_name, "ratio")
+    body = []
+    for what, z, p in rows:
+        ratio = "-"
+        if isinstance(z, (int, float)) and isinstance(p, (int, float)) and p:
+            ratio = f"{z / p:.2f}"
+        body.append((what, _fmt(z), _fmt(p), ratio))
+    widths = [max(len(r[i]) for r in [head] + body) for i in range(4)]
+    if title:
+        print(f"\n{title}")
+    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
+    print("-|-".join("-" * w for w in widths))
+    for r in body:
+        print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
+    sys.stdout.flush()
+
+
+def compare(zelmora_figures, peer_figures, peer_name, title=None):
+    """table() of two dicts of figures with the same keys (missing ones show '-')."""
+    keys = list(zelmora_figures or peer_figures)
+    for k in peer_figures or {}:
+        if k not in keys:
+            keys.append(k)
+    table([(k, (zelmora_figures or {}).get(k), (peer_figures or {}).get(k)) for k in keys],
+          peer_name, title)
+
+
+def run_all(scripts):
+    """Run each benchmark script in turn, every one even when one fails; exit 1 if any did."""
+    import subprocess
+    failed = []
+    if not scripts:
+        print("no bench/bench_*.py yet")
+    for script in scripts:
+        print(f"\n===== {os.path.basename(script)} =====", flush=True)
+        rc = subprocess.call([sys.executable, script])
+        if rc != 0:
+            failed.append(f"{os.path.basename(script)} (exit {rc})")
+    if failed:
+        print("\nbenchmarks that did not finish: " + ", ".join(failed), flush=True)
+        return 1
+    return 0
+
+
+if __name__ == "__main__" and len(sys.argv) > 1 and sys.argv[1] == "--run":
+    sys.exit(run_all(sys.argv[2:]))
