@@ -2,6 +2,8 @@
 // The catalogue of both windows: every unit by its catalogue name, and the program-wide values.
 // The Parts' routines work on a Viewer; the binding table (app/bindings.cpp) connects events.
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,8 @@ struct Viewer {
   ProgramValues values;
   MainWindow main;
   std::unique_ptr<AddUrlDialog> addUrl;  // null while the dialog is closed
+  // Host of each search service by role: the defaults, then the settings file's lines.
+  std::map<std::string, std::string, std::less<>> searchHosts;
 };
 
 }  // namespace zelmora
