@@ -7,6 +7,8 @@
 #include "browse/commands.h"
 #include "browse/favorites.h"
 #include "browse/toolbar.h"
+#include "search/boxes.h"
+#include "search/dispatch.h"
 
 namespace zelmora {
 
@@ -75,6 +77,8 @@ void bind(Viewer& v) {
   }
 
   // Search: category box and search button.
+  m.搜索分类组合框->selectionChanged.bind([&v] { search::onCategoryChanged(v); });
+  m.搜索按钮->clicked.bind([&v] { search::onSearchButtonClicked(v); });
 
   // Music: playlist, its file, playback and the panel.
 }

@@ -91,11 +91,13 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   platform::Container& w = *m.window;
 
   m.超文本浏览框1 = tk.createWebView(w, unit("超文本浏览框1", {456, 56, 104, 120}));
+  m.图片框1 = tk.createPanel(w, unit("图片框1", {0, 2, 1064, 26}, false));
+  m.图片框2 = tk.createPanel(w, unit("图片框2", {216, 120, 406, 416}, false));
+  // Created after the toolbar, so it lies above it: the toolbar leaves its first 26 pixels
+  // to the menu button, which stays in view and clickable while the toolbar shows.
   UnitSpec menuButton = unit("图形按钮1", {2, 0, 23, 24});
   menuButton.picture = Picture::ProductMark;
   m.图形按钮1 = tk.createImageButton(w, menuButton);
-  m.图片框1 = tk.createPanel(w, unit("图片框1", {0, 2, 1064, 26}, false));
-  m.图片框2 = tk.createPanel(w, unit("图片框2", {216, 120, 406, 416}, false));
   m.收藏夹浏览框 = tk.createWebView(w, unit("收藏夹浏览框", {48, 40, 224, 256}, false));
   m.超级5 = tk.createStyledButton(w, styled("超级5", {0, 24, 6, 16}, ">", "展开收藏夹", false, Font::Song12));
   m.超级2 = tk.createStyledButton(w, styled("超级2", {10, 24, 10, 20}, "<", "后退", false, Font::Song12));

@@ -1,0 +1,43 @@
+#pragma once
+// Start-up and shutdown: the created handler of the main window, its close request, the tray
+// icon's events and the menu command "退出".
+
+#include <string>
+#include <string_view>
+
+#include "app/catalogue.h"
+
+namespace zelmora {
+
+// The file in the working directory that names the start page.
+inline constexpr const char* kStartFile = "1.txt";
+// The tray icon's tip.
+inline constexpr const char* kTrayTip = "Zelmora";
+// The playlist watch timer's period.
+inline constexpr int kWatchPeriodMs = 100;
+
+// The text of the start file: the whole file up to its first zero byte, decoded; empty when the
+// file is missing, unreadable or a folder. Nothing is trimmed.
+std::string readStartAddress(platform::Toolkit& toolkit);
+
+// True when the leftmost seven bytes, ASCII capitals folded to small letters, are "http://".
+bool isNetworkAddress(std::string_view address);
+
+// Where the main view goes for a non-empty start address: the address as it is for a network
+// address, otherwise the program directory followed directly by it (no separator added).
+std::string startPage(std::string_view address, std::string_view programDirectory);
+
+// Main window, created: covers the screen, puts up the tray icon, starts the watch timer, reads
+// the start address, parks the music panel and sends the main view to the start page.
+void onMainWindowCreated(Viewer& v);
+
+// Main window, close request: opens "菜单" at the pointer and refuses (answers true).
+bool onMainWindowCloseRequest(Viewer& v);
+
+// Tray icon: a left click toggles the main window, a right click opens "菜单".
+void onTrayEvent(Viewer& v, platform::TrayAction action);
+
+// "退出": takes the tray icon down, then ends the main loop with code 0.
+void on退出Clicked(Viewer& v);
+
+}  // namespace zelmora

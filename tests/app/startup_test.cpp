@@ -1,0 +1,271 @@
+// Start-up and shutdown: the start file, the start-up sequence, the close request, the tray
+// icon and "退出".
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/viewer.h"
+#include "tests/app/viewer-fixture.h"
+
+namespace zelmora::testing {
+namespace {
+
+const std::string kProgramDir = "/opt/zelmora";
+const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+enum class Start { Missing, File, Folder };
+
+struct StartCase {
+  const char* name;
+  Start kind;
+  std::string bytes;                  // the content of 1.txt when it is a file
+  std::string address;                // startAddress afterwards
+  std::optional<std::string> page;    // where the main view goes; nullopt: nowhere
+};
+
+std::vector<StartCase> startCases() {
+  const std::string longPath = "\\" + std::string(50u << 20, 'a');
+  std::string junk;
+  for (int i = 0; i < 8; ++i) junk += '\xFF';
+  std::string junkDecoded;
+  for (int i = 0; i < 8; ++i) junkDecoded += kReplacement;
+  return {
+      {"missing", Start::Missing, "", "", std::nullopt},
+      {"empty", Start::File, "", "", std::nullopt},
+      {"a folder", Start::Folder, "", "", std::nullopt},
+      {"only a zero byte", Start::File, std::string("\0http://a/", 10), "", std::nullopt},
+      {"plain http", Start::File, "http://127.0.0.1:8000/start.html",
+       "http://127.0.0.1:8000/start.html", "http://127.0.0.1:8000/start.html"},
+      {"HTTP capitals kept as written", Start::File, "HTTP://127.0.0.1/Page.HTML",
+       "HTTP://127.0.0.1/Page.HTML", "HTTP://127.0.0.1/Page.HTML"},
+      {"mixed case", Start::File, "hTtP://x/", "hTtP://x/", "hTtP://x/"},
+      {"just the scheme", Start::File, "http://", "http://", "http://"},
+      {"https is joined", Start::File, "https://127.0.0.1/", "https://127.0.0.1/",
+       kProgramDir + "https://127.0.0.1/"},
+      {"ftp is joined", Start::File, "ftp://127.0.0.1/", "ftp://127.0.0.1/",
+       kProgramDir + "ftp://127.0.0.1/"},
+      {"six bytes http:/", Start::File, "http:/", "http:/", kProgramDir + "http:/"},
+      {"leading blank", Start::File, " http://a/", " http://a/", kProgramDir + " http://a/"},
+      {"trailing line break stays", Start::File, "http://127.0.0.1/a\r\n", "http://127.0.0.1/a\r\n",
+       "http://127.0.0.1/a\r\n"},
+      {"trailing line break on a path", Start::File, "\\a.swf\n", "\\a.swf\n",
+       kProgramDir + "\\a.swf\n"},
+      {"zero byte at position 3", Start::File, std::string("htt\0p://127.0.0.1/", 18), "htt",
+       kProgramDir + "htt"},
+      {"UTF-8 byte-order mark stays", Start::File, "\xEF\xBB\xBFhttp://127.0.0.1/",
+       "\xEF\xBB\xBFhttp://127.0.0.1/", kProgramDir + "\xEF\xBB\xBFhttp://127.0.0.1/"},
+      {"backslash path", Start::File, "\\动画.swf", "\\动画.swf", kProgramDir + "\\动画.swf"},
+      {"path in a folder", Start::File, "\\文件夹\\动画.swf", "\\文件夹\\动画.swf",
+       kProgramDir + "\\文件夹\\动画.swf"},
+      {"no backslash, no separator", Start::File, "动画.swf", "动画.swf",
+       kProgramDir + "动画.swf"},
+      {"GBK bytes of a Chinese path", Start::File, "\\\xB6\xAF\xBB\xAD.swf", "\\动画.swf",
+       kProgramDir + "\\动画.swf"},
+      {"bytes neither UTF-8 nor GBK", Start::File, junk, junkDecoded, kProgramDir + junkDecoded},
+      {"50 MB long", Start::File, longPath, longPath, kProgramDir + longPath},
+  };
+}
+
+class StartUpTest : public ViewerTest {};
+
+TEST_F(StartUpTest, StartFileCases) {
+  for (const StartCase& c : startCases()) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    switch (c.kind) {
+      case Start::Missing:
+        break;
+      case Start::File:
+        dir.write(kStartFile, c.bytes);
+        break;
+      case Start::Folder:
+        std::filesystem::create_directory(dir.path() / kStartFile);
+        break;
+    }
+    fake::Toolkit kit;
+    kit.filesFake.programDir = kProgramDir;
+    Viewer viewer(kit);
+    viewer.main = createMainWindow(kit);
+    bind(viewer);
+    viewer.main.window->setVisible(true);
+
+    EXPECT_TRUE(viewer.values.startAddress == c.address)
+        << "startAddress has " << viewer.values.startAddress.size() << " bytes, expected "
+        << c.address.size();
+    auto& view = fake::as<fake::WebView>(viewer.main.超文本浏览框1);
+    if (c.page) {
+      ASSERT_EQ(view.navigations.size(), 1u);
+      EXPECT_TRUE(view.navigations[0] == *c.page)
+          << "went to " << view.navigations[0].substr(0, 80) << " (" << view.navigations[0].size()
+          << " bytes)";
+    } else {
+      EXPECT_TRUE(view.navigations.empty());
+    }
+    // Whatever the file says, the rest of the sequence is the same and nothing is reported.
+    EXPECT_EQ(viewer.main.window->rect(), (platform::Rect{0, 0, 1024, 768}));
+    EXPECT_TRUE(kit.trayFake.shown());
+    EXPECT_EQ(kit.trayFake.tip, "Zelmora");
+    EXPECT_EQ(viewer.main.时钟2->interval(), 100);
+    EXPECT_EQ(viewer.main.图片框2->rect(), (platform::Rect{598, 332, 406, 416}));
+    EXPECT_FALSE(viewer.main.图片框2->visible());
+    EXPECT_TRUE(kit.messageBoxFake.messages.empty());
+    EXPECT_TRUE(kit.filesFake.writes == 0);
+  }
+}
+
+TEST_F(StartUpTest, StartFileIsReadFromTheWorkingDirectoryNotTheProgramFolder) {
+  tk.filesFake.programDir = cwd.path().string() + "/program";
+  std::filesystem::create_directory(tk.filesFake.programDir);
+  cwd.write("program/1.txt", "http://wrong/");
+  cwd.write("1.txt", "\\page.html");
+  start();
+  ASSERT_EQ(mainView().navigations.size(), 1u);
+  EXPECT_EQ(mainView().navigations[0], tk.filesFake.programDir + "\\page.html");
+}
+
+TEST_F(StartUpTest, WindowCoversTheScreenBeforeAnythingElse) {
+  cwd.write("1.txt", "http://127.0.0.1/");
+  struct AtMove {
+    bool trayShown = true;
+    int watchInterval = -1;
+    std::string address = "x";
+    platform::Rect music;
+    std::size_t navigations = 99;
+  };
+  std::optional<AtMove> seen;
+  // The size change raised by covering the screen comes first, before the other steps.
+  v.main.window->sizeChanged.bind([&] {
+    seen = AtMove{tk.trayFake.shown(), v.main.时钟2->interval(), v.values.startAddress,
+                  v.main.图片框2->rect(), mainView().navigations.size()};
+  });
+  start();
+  ASSERT_TRUE(seen.has_value());
+  EXPECT_FALSE(seen->trayShown);
+  EXPECT_EQ(seen->watchInterval, 0);
+  EXPECT_EQ(seen->address, "");
+  EXPECT_EQ(seen->music, (platform::Rect{216, 120, 406, 416}));
+  EXPECT_EQ(seen->navigations, 0u);
+  EXPECT_EQ(mainView().navigations.size(), 1u);
+}
+
+TEST_F(StartUpTest, MusicPanelParkedTwentyPixelsFromTheCorner) {
+  struct Case {
+    int w, h;
+    platform::Rect music;
+  };
+  const Case cases[] = {
+      {1024, 768, {598, 332, 406, 416}},
+      {1920, 1080, {1494, 644, 406, 416}},
+      {800, 600, {374, 164, 406, 416}},
+      // Smaller than the panel: it goes off the top-left edge rather than being clamped.
+      {300, 200, {-126, -236, 406, 416}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    fake::Toolkit kit;
+    kit.screenFake.w = c.w;
+    kit.screenFake.h = c.h;
+    Viewer viewer(kit);
+    viewer.main = createMainWindow(kit);
+    bind(viewer);
+    viewer.main.window->setVisible(true);
+    EXPECT_EQ(viewer.main.window->rect(), (platform::Rect{0, 0, c.w, c.h}));
+    EXPECT_EQ(viewer.main.图片框2->rect(), c.music);
+  }
+}
+
+TEST(StartAddressRules, PrefixTest) {
+  struct Case {
+    const char* text;
+    bool network;
+  };
+  const Case cases[] = {
+      {"http://a", true},  {"HTTP://A", true},   {"Http://", true},  {"http://", true},
+      {"http:/", false},   {"http:\\\\a", false}, {"https://a", false}, {"", false},
+      {" http://a", false}, {"\\http://", false}, {"ｈttp://a", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isNetworkAddress(c.text), c.network);
+  }
+}
+
+TEST_F(ViewerTest, CloseRequestOpensTheMenuAndIsRefused) {
+  start();
+  EXPECT_TRUE(v.main.window->closeRequest.raise());
+  EXPECT_EQ(menu().popups, 1);
+  EXPECT_TRUE(v.main.window->visible());
+  EXPECT_TRUE(v.main.window->closeRequest.raise());
+  EXPECT_EQ(menu().popups, 2);
+  EXPECT_TRUE(v.main.window->visible());
+  EXPECT_TRUE(tk.trayFake.shown());
+  EXPECT_FALSE(tk.quitCode.has_value());
+}
+
+TEST_F(ViewerTest, TrayLeftClickTogglesRightClickOpensTheMenu) {
+  start();
+  platform::Tray& tray = tk.tray();
+  tray.event.raise(platform::TrayAction::LeftClick);
+  EXPECT_FALSE(v.main.window->visible());
+  EXPECT_EQ(menu().popups, 0);
+  tray.event.raise(platform::TrayAction::LeftClick);
+  EXPECT_TRUE(v.main.window->visible());
+  // Showing the window again is not a second start.
+  EXPECT_EQ(window().createdCount, 1);
+  EXPECT_EQ(tk.trayFake.showCalls, 1);
+
+  tray.event.raise(platform::TrayAction::RightClick);
+  EXPECT_EQ(menu().popups, 1);
+  EXPECT_TRUE(v.main.window->visible());
+
+  // A right click on the icon of a hidden window opens the menu and leaves it hidden.
+  tray.event.raise(platform::TrayAction::LeftClick);
+  tray.event.raise(platform::TrayAction::RightClick);
+  EXPECT_EQ(menu().popups, 2);
+  EXPECT_FALSE(v.main.window->visible());
+  tray.event.raise(platform::TrayAction::LeftClick);
+
+  const int changes = window().visibilityChanges;
+  tray.event.raise(platform::TrayAction::Other);
+  EXPECT_EQ(menu().popups, 2);
+  EXPECT_TRUE(v.main.window->visible());
+  EXPECT_EQ(window().visibilityChanges, changes);
+  EXPECT_FALSE(window().minimized);
+}
+
+TEST_F(ViewerTest, QuitTakesTheIconDownAndEndsWithZero) {
+  start();
+  ASSERT_TRUE(tk.trayFake.shown());
+  bool closeAsked = false;
+  v.main.window->closeRequest.bind([&] {
+    closeAsked = true;
+    return true;
+  });
+  ASSERT_TRUE(menu().choose("退出"));
+  EXPECT_FALSE(tk.trayFake.shown());
+  ASSERT_TRUE(tk.quitCode.has_value());
+  EXPECT_EQ(*tk.quitCode, 0);
+  EXPECT_FALSE(closeAsked);
+  EXPECT_EQ(tk.run(), 0);
+}
+
+TEST(RunViewer, ShowsTheWindowRunsTheStartUpAndAnswersTheLoopsCode) {
+  WorkingDirectory dir;
+  dir.write(kStartFile, "http://127.0.0.1/");
+  fake::Toolkit kit;
+  kit.quit(3);  // the loop's code, whatever it is, is the program's
+  EXPECT_EQ(runViewer(kit), 3);
+  EXPECT_TRUE(kit.trayFake.shown());
+  EXPECT_EQ(kit.trayFake.tip, "Zelmora");
+  // The window was created first, then its units.
+  ASSERT_FALSE(kit.created.empty());
+  EXPECT_EQ(kit.created.front().kind, "window");
+}
+
+}  // namespace
+}  // namespace zelmora::testing
