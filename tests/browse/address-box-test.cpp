@@ -1,0 +1,159 @@
+// The address box, the first-click selection and the browser commands on the main view.
+
+#include <functional>
+#include <string>
+
+#include "tests/browse/browse-fixture.h"
+
+namespace zelmora::testing {
+namespace {
+
+using platform::BrowserCommand;
+
+class AddressBox : public BrowseTest {};
+
+TEST_F(AddressBox, EnterGoesAndIsSwallowedWhateverTheModifiers) {
+  struct Case {
+    unsigned key;
+    unsigned modifiers;
+    bool goes;
+  } cases[] = {
+      {13, platform::kNoModifier, true},
+      {13, platform::kShift, true},
+      {13, platform::kControl, true},
+      {13, platform::kAlt, true},
+      {13, platform::kShift | platform::kControl, true},
+      {10, platform::kNoModifier, false},
+      {65, platform::kNoModifier, false},
+      {65, platform::kControl, false},
+      {9, platform::kNoModifier, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
+    box().userTypes("http://127.0.0.1/page");
+    const auto navigations = mainView().navigations.size();
+    const int reached = box().keysReached;
+    EXPECT_EQ(box().press(c.key, c.modifiers), c.goes);
+    EXPECT_EQ(box().keysReached - reached, c.goes ? 0 : 1);
+    ASSERT_EQ(mainView().navigations.size(), navigations + (c.goes ? 1 : 0));
+    if (c.goes) {
+      EXPECT_EQ(mainView().navigations.back(), "http://127.0.0.1/page");
+    }
+  }
+}
+
+TEST_F(AddressBox, GoNavigatesToExactlyTheText) {
+  const char* texts[] = {"", "  spaced  ", "127.0.0.1", "C:\\", "http://127.0.0.1/?q=中文"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(std::string("text \"") + text + "\"");
+    box().userTypes(text);
+    click(v.main.超级按钮8);
+    ASSERT_FALSE(mainView().navigations.empty());
+    EXPECT_EQ(mainView().navigations.back(), text);
+    box().press(13, platform::kShift);
+    EXPECT_EQ(mainView().navigations.back(), text);
+  }
+  EXPECT_TRUE(favoritesView().navigations.empty());
+  EXPECT_EQ(box().setTextCalls, 0) << "going does not rewrite the box";
+}
+
+TEST_F(AddressBox, FollowsEveryNavigationOfTheMainView) {
+  box().userTypes("a query the user typed");
+  mainView().arrive("http://127.0.0.1/first");
+  EXPECT_EQ(box().text(), "http://127.0.0.1/first");
+  // The same event twice for one page gives the same result.
+  mainView().arrive("http://127.0.0.1/first");
+  EXPECT_EQ(box().text(), "http://127.0.0.1/first");
+  mainView().arrive("file:///opt/t/动画.swf");
+  EXPECT_EQ(box().text(), "file:///opt/t/动画.swf");
+  mainView().arrive("");
+  EXPECT_EQ(box().text(), "");
+}
+
+TEST_F(AddressBox, TheFavoritesViewDoesNotDriveTheBox) {
+  box().userTypes("typed");
+  favoritesView().arrive("file:///home/user/Favorites");
+  EXPECT_EQ(box().text(), "typed");
+}
+
+TEST_F(AddressBox, ToolbarTopRowsArmTheLabel) {
+  struct Case {
+    int pointerY;
+    bool armed;
+  } cases[] = {{0, true}, {2, true}, {4, true}, {5, false}, {6, false}, {20, false}};
+  auto& toolbar = fake::as<fake::Panel>(v.main.图片框1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "screen y " << c.pointerY);
+    v.main.透明标签1->setVisible(false);
+    pointerAt(400, c.pointerY);
+    const int reads = tk.screenFake.pointerReads;
+    // The event's own coordinates say the opposite; only the pointer read now counts.
+    toolbar.mouseMoved.raise(400, c.armed ? 30 : 0, platform::kNoModifier);
+    EXPECT_EQ(v.main.透明标签1->visible(), c.armed);
+    EXPECT_GT(tk.screenFake.pointerReads, reads);
+  }
+}
+
+TEST_F(AddressBox, ArmedLabelSelectsTheWholeTextOnceThenDisarms) {
+  ASSERT_FALSE(v.main.透明标签1->visible()) << "hidden at start";
+  box().userTypes("http://127.0.0.1/long/address");
+  pointerAt(300, 3);
+  fake::as<fake::Panel>(v.main.图片框1).mouseMoved.raise(300, 1, platform::kNoModifier);
+  ASSERT_TRUE(v.main.透明标签1->visible());
+  EXPECT_FALSE(box().focused);
+  EXPECT_FALSE(box().allSelected);
+
+  v.main.透明标签1->leftButtonDown.raise();
+  EXPECT_TRUE(box().focused);
+  EXPECT_TRUE(box().allSelected);
+  EXPECT_FALSE(v.main.透明标签1->visible());
+  EXPECT_EQ(box().text(), "http://127.0.0.1/long/address");
+}
+
+TEST_F(AddressBox, LabelStaysArmedUntilPressed) {
+  pointerAt(300, 0);
+  fake::as<fake::Panel>(v.main.图片框1).mouseMoved.raise(300, 0, platform::kNoModifier);
+  pointerAt(300, 20);
+  fake::as<fake::Panel>(v.main.图片框1).mouseMoved.raise(300, 18, platform::kNoModifier);
+  tick(400);
+  EXPECT_TRUE(v.main.透明标签1->visible());
+}
+
+TEST_F(AddressBox, ButtonsSendTheirCommandToTheMainView) {
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    BrowserCommand command;
+  } cases[] = {
+      {"超级按钮1 后退", [&] { click(v.main.超级按钮1); }, BrowserCommand::Back},
+      {"超级按钮2 前进", [&] { click(v.main.超级按钮2); }, BrowserCommand::Forward},
+      {"超级按钮3 停止", [&] { click(v.main.超级按钮3); }, BrowserCommand::Stop},
+      {"超级按钮4 刷新", [&] { click(v.main.超级按钮4); }, BrowserCommand::Refresh},
+      {"超级按钮5 主页", [&] { click(v.main.超级按钮5); }, BrowserCommand::Home},
+      {"网页另存", [&] { choose("网页另存"); }, BrowserCommand::SaveAs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mainView().commands.clear();
+    c.act();
+    ASSERT_EQ(mainView().commands.size(), 1u);
+    EXPECT_EQ(mainView().commands[0], c.command);
+    EXPECT_TRUE(mainView().navigations.empty());
+  }
+  EXPECT_TRUE(favoritesView().commands.empty());
+}
+
+TEST_F(AddressBox, DriveBoxesNavigateTheirViewToTheDriveRoot) {
+  for (const char* letter : {"C", "D", "E", "Z"}) {
+    SCOPED_TRACE(letter);
+    fake::as<fake::DriveSelector>(v.main.驱动器框1).choose(letter);
+    EXPECT_EQ(mainView().navigations.back(), std::string(letter) + ":\\");
+    fake::as<fake::DriveSelector>(v.main.驱动器框2).choose(letter);
+    EXPECT_EQ(favoritesView().navigations.back(), std::string(letter) + ":\\");
+  }
+  EXPECT_EQ(mainView().navigations.size(), 4u) << "驱动器框2 never drives the main view";
+  EXPECT_EQ(favoritesView().navigations.size(), 4u);
+}
+
+}  // namespace
+}  // namespace zelmora::testing
