@@ -119,16 +119,24 @@ class Proc:
         self.argv = list(argv)
         log_dir = log_dir or tempfile.mkdtemp(prefix="zelmora-log-")
         os.makedirs(log_dir, exist_ok=True)
-        self.stdout_path = os.path.join(log_dir, f"{name}.stdout.log")
-        self.stderr_path = os.path.join(log_dir, f"{name}.stderr.log")
+        stem, n = name, 1
+        while os.path.exists(os.path.join(log_dir, f"{stem}.stdout.log")):
+            n += 1
+            stem = f"{name}-{n}"
+        self.stdout_path = os.path.join(log_dir, f"{stem}.stdout.log")
+        self.stderr_path = os.path.join(log_dir, f"{stem}.stderr.log")
         self._out = open(self.stdout_path, "wb")
         self._err = open(self.stderr_path, "wb")
         self.started_at = time.monotonic()
-        self.popen = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=stdin,
-                                      stdout=self._out, stderr=self._err, pass_fds=pass_fds,
-                                      preexec_fn=_child_setup(death_signal), close_fds=True)
+        try:
+            self.popen = subprocess.Popen(self.argv, env=env, cwd=cwd, stdin=stdin,
+                                          stdout=self._out, stderr=self._err, pass_fds=pass_fds,
+                                          preexec_fn=_child_setup(death_signal), close_fds=True)
+        except OSError as e:
+            self._out.close()
+            self._err.close()
+            raise HarnessError(f"cannot start {name} ({self.argv[0]}): {e}") from e
         self.pid = self.popen.pid
-        self.seen = {self.pid}    # every pid of this tree we have seen, for the final check
         with _live_lock:
             _live.append(self)
 
@@ -154,15 +162,28 @@ class Proc:
         """The pid and the pids of its living descendants."""
         pids = [self.pid] if self.running() else []
         pids += descendants(self.pid)
-        self.seen.update(pids)
         return pids
 
+    def group_members(self):
+        """Living pids whose process group is ours (the leader included while it runs)."""
+        out = []
+        for name in os.listdir("/proc"):
+            if name.isdigit():
+                st = _proc_stat(int(name))
+                if st and st[1] == self.pid and st[2] != "Z":
+                    out.append(int(name))
+        return sorted(out)
+
     def signal_tree(self, sig):
-        # The group first (leader gone or not, the group id stays ours while members live),
-        # then any descendant that left the group.
-        with contextlib.suppress(ProcessLookupError, PermissionError):
-            os.killpg(self.pid, sig)
-        for p in descendants(self.pid) if self.running() else []:
+        # While the leader runs the group id is surely ours; once it is gone each member is
+        # signalled by its own pid, so a recycled group id never reaches a stranger.
+        # Descendants that left the group are signalled by pid too.
+        targets = set(descendants(self.pid)) if self.running() else set()
+        if self.running():
+            with contextlib.suppress(ProcessLookupError, PermissionError):
+                os.killpg(self.pid, sig)
+        targets.update(self.group_members())
+        for p in targets:
             with contextlib.suppress(ProcessLookupError, PermissionError):
                 os.kill(p, sig)
 
@@ -176,9 +197,12 @@ class Proc:
             except subprocess.TimeoutExpired:
                 self.signal_tree(signal.SIGKILL)
                 self.popen.wait(timeout=10)
-        # Group members that outlive the leader.
-        with contextlib.suppress(ProcessLookupError, PermissionError):
-            os.killpg(self.pid, signal.SIGKILL)
+        # Group members that outlive the leader (WebKit helpers of a killed browser).
+        if self.group_members():
+            self.signal_tree(signal.SIGTERM)
+            with contextlib.suppress(TimeoutError):
+                wait_until(lambda: not self.group_members(), timeout=5, interval=0.05)
+            self.signal_tree(signal.SIGKILL)
         self._close_logs()
         return self.popen.returncode
 
@@ -192,15 +216,9 @@ class Proc:
         return self.popen.returncode
 
     def survivors(self):
-        """Pids still alive of this tree: its process group, and descendants we saw that are
-        still in it (a recycled pid in another group is not ours)."""
-        left = set()
-        for name in os.listdir("/proc"):
-            if name.isdigit():
-                st = _proc_stat(int(name))
-                if st and st[1] == self.pid and st[2] != "Z":
-                    left.add(int(name))
-        return sorted(left)
+        """Pids of this tree still alive: its process group (a recycled pid in another group
+        is not ours)."""
+        return self.group_members()
 
     def _close_logs(self):
         with _live_lock:
@@ -251,7 +269,8 @@ if threading.current_thread() is threading.main_thread() and \
 
 def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=POLL_INTERVAL, what=None):
     """Poll predicate() until it returns a truthy value, and return that value.
-    Raises TimeoutError naming `what` (or the predicate) with the last exception seen."""
+    Raises TimeoutError naming `what` (or the predicate) with the last exception seen; a
+    HarnessError raised by predicate (a program that exited) ends the wait at once."""
     deadline = time.monotonic() + timeout
     last_exc = None
     while True:
@@ -260,6 +279,8 @@ def wait_until(predicate, timeout=DEFAULT_TIMEOUT, interval=POLL_INTERVAL, what=
             if value:
                 return value
             last_exc = None
+        except HarnessError:       # the thing waited for can no longer happen
+            raise
         except Exception as e:     # a half-started program may make a probe fail
             last_exc = e
         if time.monotonic() >= deadline:
@@ -945,7 +966,8 @@ class Session:
         self.xdotool("mouseup", button)
 
     def key(self, *keys, window=None):
-        """Press key chords, e.g. key('alt+F4'), key('ctrl+a', 'Return')."""
+        """Press key chords, e.g. key('alt+F4'), key('ctrl+a', 'Return'), into the focused
+        window. window= sends synthetic events (XSendEvent), which GTK may ignore."""
         args = ["key", "--delay", 60]
         if window is not None:
             args += ["--window", window]
@@ -1001,6 +1023,11 @@ class Session:
         if exprs:
             self.display.run(["xmodmap", *exprs])
         self.xdotool("type", "--delay", delay_ms, "--", text)
+
+    def request_close(self, wid):
+        """A close request through the window manager (_NET_CLOSE_WINDOW, as its close button
+        or Alt+F4 would send)."""
+        self.display.run(["wmctrl", "-i", "-c", hex(wid)])
 
     def activate(self, wid):
         """Ask the window manager to raise and focus a window."""

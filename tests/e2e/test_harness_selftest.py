@@ -123,15 +123,19 @@ class DisplayAndBrowser(unittest.TestCase):
             s.display.run(["wmctrl", "-i", "-r", hex(wid), "-b", "add,above"])
             s.wait_until(lambda: s.is_keep_above(wid), timeout=20, what="_NET_WM_STATE_ABOVE")
 
-    def test_alt_f4_becomes_a_close_request_under_openbox(self):
-        with harness.Session("selftest.altf4", wm=True) as s:
-            surf = s.start("surf", surf_argv(s.server.url("/")), env=surf_env(s))
-            wid = s.wait_for_window(pid=surf.pid)
-            s.wait_for_colour("#3366cc", fraction=0.9)
-            s.activate(wid)
-            s.key("alt+F4")
-            # surf quits on a close request; without openbox Alt+F4 would be a plain key.
-            self.assertEqual(surf.wait(timeout=30), 0)
+    def test_alt_f4_and_request_close_become_a_close_request_under_openbox(self):
+        ways = {"alt+F4": lambda s, wid: (s.activate(wid), s.key("alt+F4")),
+                "request_close": lambda s, wid: s.request_close(wid)}
+        with harness.Session("selftest.close", wm=True) as s:
+            for way, close in ways.items():
+                with self.subTest(way=way):
+                    surf = s.start("surf", surf_argv(s.server.url("/")), env=surf_env(s))
+                    wid = s.wait_for_window(pid=surf.pid)
+                    s.wait_for_colour("#3366cc", fraction=0.9)
+                    close(s, wid)
+                    # surf quits on a close request; without openbox Alt+F4 is a plain key.
+                    self.assertEqual(surf.wait(timeout=30), 0)
+                    s.wait_until(lambda: not surf.survivors(), timeout=30, what="surf's helpers to end")
 
     def test_tray_host_docks_an_xembed_icon(self):
         client = textwrap.dedent("""\
@@ -151,6 +155,76 @@ class DisplayAndBrowser(unittest.TestCase):
             self.assertGreater(y, 768 - 60, "trayer sits at the bottom edge")
             s.click(x + w // 2, y + h // 2, button=3)
             s.wait_until(lambda: "press 3" in icon.stdout(), timeout=30, what="the icon's click")
+
+
+STAND_IN = """#!/bin/sh
+# Stands in for the program: records what it was given, then shows 1.txt's address.
+pwd > seen-cwd.txt
+env > seen-env.txt
+exec surf -F -b -d -N "$(cat 1.txt)"
+"""
+
+
+class StartProgramWithAStandIn(harness.E2ETestCase):
+    """start_zelmora's folder copy, 1.txt, HOME and environment, through a shell script in the
+    program's place (the real program is not needed for the harness's own tests)."""
+
+    def setUp(self):
+        self.dist = tempfile.mkdtemp(prefix="zelmora-stand-in-")
+        self.addCleanup(lambda: __import__("shutil").rmtree(self.dist, ignore_errors=True))
+        harness.write_text(os.path.join(self.dist, "zelmora"), STAND_IN)
+        os.chmod(os.path.join(self.dist, "zelmora"), 0o755)
+        harness.write_text(os.path.join(self.dist, "1.txt"), "http://127.0.0.1:9/never")
+        harness.write_text(os.path.join(self.dist, "resources", "r.css"), "x")
+        old = os.environ.get("ZELMORA_DIST")
+        os.environ["ZELMORA_DIST"] = self.dist
+        self.addCleanup(lambda: os.environ.__setitem__("ZELMORA_DIST", old) if old is not None
+                        else os.environ.pop("ZELMORA_DIST", None))
+        super().setUp()
+
+    def test_folder_copy_1txt_home_and_env(self):
+        s = self.session
+        s.server.route("/start", harness.solid_page("#ff00ff"))
+        url = s.server.url("/start?q=%E4%B8%AD")
+        app = s.start_zelmora(one_txt=url.encode() + b"", favorites={"a.url": "[InternetShortcut]\r\nURL=http://x/\r\n"},
+                              files={"search-hosts.txt": "中=文".encode("cp936")}, debug=True)
+        wid = app.wait_for_window()
+        r = s.server.wait_for_request(lambda r: r.route == "/start")
+        self.assertEqual(r.path, "/start?q=%E4%B8%AD")
+        s.wait_for_colour("#ff00ff", fraction=0.95)
+        self.assertEqual(s.geometry(wid), (0, 0, 1024, 768))
+
+        self.assertNotEqual(os.path.realpath(app.dir), os.path.realpath(self.dist))
+        self.assertEqual(harness.read_bytes(os.path.join(app.dir, "1.txt")), url.encode())
+        self.assertEqual(harness.read_bytes(os.path.join(self.dist, "1.txt")), b"http://127.0.0.1:9/never")
+        self.assertTrue(os.path.isfile(os.path.join(app.dir, "resources", "r.css")))
+        self.assertEqual(harness.read_bytes(os.path.join(app.dir, "search-hosts.txt")), b"\xd6\xd0=\xce\xc4")
+        self.assertEqual(harness.read_bytes(os.path.join(app.dir, "seen-cwd.txt")).decode().strip(),
+                         os.path.realpath(app.dir))
+        env = dict(line.split("=", 1) for line in
+                   harness.read_bytes(os.path.join(app.dir, "seen-env.txt")).decode().splitlines()
+                   if "=" in line)
+        for key, expected in [("HOME", app.home), ("LANG", "C.UTF-8"), ("LC_ALL", "C.UTF-8"),
+                              ("DISPLAY", s.display.name), ("G_MESSAGES_DEBUG", "zelmora"),
+                              ("XDG_CONFIG_HOME", os.path.join(app.home, ".config")),
+                              ("GDK_BACKEND", "x11")]:
+            with self.subTest(env=key):
+                self.assertEqual(env.get(key), expected)
+        self.assertNotIn("WAYLAND_DISPLAY", env)
+        self.assertTrue(env["DBUS_SESSION_BUS_ADDRESS"].startswith("unix:path="))
+        self.assertTrue(os.path.isfile(os.path.join(app.home, "Favorites", "a.url")))
+        self.assertNotEqual(os.path.realpath(app.home), os.path.realpath(os.path.expanduser("~")))
+        self.assertIsNone(app.exit_code)
+
+    def test_a_program_that_dies_early_fails_wait_for_window_at_once(self):
+        harness.write_text(os.path.join(self.dist, "zelmora"), "#!/bin/sh\necho broken >&2\nexit 3\n")
+        app = self.session.start_zelmora()
+        t0 = time.monotonic()
+        with self.assertRaises(harness.HarnessError) as cm:
+            app.wait_for_window(timeout=60)
+        self.assertLess(time.monotonic() - t0, 30)
+        self.assertIn("exited with 3", str(cm.exception))
+        self.assertEqual(app.stderr().strip(), "broken")
 
 
 class Teardown(unittest.TestCase):
@@ -306,6 +380,13 @@ class PixelsAndFiles(unittest.TestCase):
         with self.assertRaises(TimeoutError) as cm:
             harness.wait_until(lambda: 1 / 0, timeout=0.2, interval=0.05, what="nothing")
         self.assertIn("ZeroDivisionError", str(cm.exception))
+
+        def gone():
+            raise harness.HarnessError("exited")
+        t0 = time.monotonic()
+        with self.assertRaises(harness.HarnessError):
+            harness.wait_until(gone, timeout=30)
+        self.assertLess(time.monotonic() - t0, 5)
 
 
 if __name__ == "__main__":
