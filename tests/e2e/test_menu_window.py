@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+# The menu button opens the popup menu at the pointer; the window commands 窗口总在前,
+# 最小化窗口 and 隐藏窗体 act on the window as the window manager sees it; "关于·说明" shows
+# the about message.
+# ctest-timeout: 400
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+SCREEN = (0, 0, 1024, 768)
+BUTTON_CENTRE = (13, 12)   # the menu button lies at 2, 0, 23 by 24
+
+# Keys from a freshly opened menu to each item: Up from nothing selected goes to the last
+# item, and the separators are skipped.
+ITEM_KEYS = {
+    "退出": ["Up"],
+    "窗口总在前": ["Up", "Up"],
+    "关于·说明": ["Up"] * 3,
+    "最小化窗口": ["Up"] * 4,
+    "隐藏窗体": ["Up"] * 5,
+}
+
+START_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>教程</title></head>
+<body style="margin:0;background:#f4f0e0;font-family:sans-serif">
+<h1 style="margin:120px 0 0 300px;color:#333">全屏教程 · Full-screen tutorial</h1>
+<p style="margin:20px 0 0 300px;color:#555">第一课：打开菜单。Lesson one: the menu.</p>
+</body></html>"""
+PAGE = (0xf4, 0xf0, 0xe0)
+
+
+def popups(s):
+    """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
+    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
+    found = []
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        wid = int(m.group(1), 16)
+        info = s.xwininfo(wid)
+        if info.get("Override Redirect State") != "yes" or info.get("Map State") != "IsViewable":
+            continue
+        g = s.geometry(wid)
+        if g and g[2] >= 60 and g[3] >= 100:
+            found.append((wid, g))
+    return found
+
+
+def at_pointer(g, p, slack=6):
+    x, y, w, h = g
+    xs = (abs(x - p[0]) <= slack) or (abs(x + w - p[0]) <= slack)
+    ys = (abs(y - p[1]) <= slack) or (abs(y + h - p[1]) <= slack)
+    return xs and ys
+
+
+def wm_hidden(s, wid):
+    """Iconified as the window manager records it."""
+    return "_NET_WM_STATE_HIDDEN" in s.wm_state(wid) or "Iconic" in (s.xprop(wid, "WM_STATE") or "")
+
+
+class MenuCase(harness.E2ETestCase):
+    wm = True
+
+    def start(self):
+        s = self.session
+        s.server.route("/page", START_PAGE)
+        app = s.start_zelmora(one_txt=s.server.url("/page"))
+        wid = app.wait_for_window()
+        s.server.wait_for_request(lambda r: r.route == "/page")
+        s.wait_for_colour(PAGE, fraction=0.8)
+        s.activate(wid)
+        return app, wid
+
+    def open_menu(self, button=1):
+        s = self.session
+        s.click(*BUTTON_CENTRE, button=button)
+        menus = s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        self.assertEqual(len(menus), 1, menus)
+        self.assertTrue(at_pointer(menus[0][1], BUTTON_CENTRE),
+                        f"menu at {menus[0][1]}, pointer at {BUTTON_CENTRE}")
+        return menus[0]
+
+    def choose(self, item):
+        s = self.session
+        self.open_menu()
+        s.key(*ITEM_KEYS[item])
+        time.sleep(0.3)
+        s.key("Return")
+        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+
+
+class MenuButton(MenuCase):
+    def test_click_and_right_press_open_the_menu_at_the_pointer(self):
+        s = self.session
+        app, wid = self.start()
+        _, g = self.open_menu()
+        img = s.screenshot(save="start-page-with-menu")
+        # The menu is drawn: far from the page's colour inside it.
+        self.assertLess(s.fraction_near(img, PAGE, box=(g[0], g[1], g[0] + g[2], g[1] + g[3])), 0.5)
+        s.key("Escape")
+        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        self.open_menu(button=3)
+        s.key("Escape")
+        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        self.assertTrue(app.running())
+        self.assertTrue(s.is_viewable(wid))
+
+
+class WindowCommands(MenuCase):
+    def test_always_on_top_sets_and_clears_the_state(self):
+        s = self.session
+        app, wid = self.start()
+        self.assertFalse(s.is_keep_above(wid))
+        self.choose("窗口总在前")
+        s.wait_until(lambda: s.is_keep_above(wid), timeout=10, what="_NET_WM_STATE_ABOVE set")
+        self.choose("窗口总在前")
+        s.wait_until(lambda: not s.is_keep_above(wid), timeout=10,
+                     what="_NET_WM_STATE_ABOVE cleared")
+        self.assertTrue(s.is_viewable(wid))
+        self.assertEqual(s.geometry(wid), SCREEN)
+
+    def test_minimize_iconifies(self):
+        s = self.session
+        app, wid = self.start()
+        self.choose("最小化窗口")
+        s.wait_until(lambda: wm_hidden(s, wid), timeout=10, what="the window iconified")
+        self.assertFalse(s.is_viewable(wid))
+        self.assertTrue(app.running())
+
+    def test_about_message(self):
+        s = self.session
+        app, wid = self.start()
+        self.choose("关于·说明")
+        box = s.wait_until(lambda: s.find_windows(name="关于·说明"), timeout=15,
+                           what="the about message")[0]
+        time.sleep(0.5)
+        img = s.screenshot(save="about-message")
+        x, y, w, h = s.geometry(box)
+        self.assertGreater(w, 300)
+        self.assertGreater(h, 300)
+        # Its one button closes it; the viewer goes on.
+        s.activate(box)
+        s.key("Return")
+        s.wait_until(lambda: not s.find_windows(name="关于·说明"), timeout=10,
+                     what="the about message closing")
+        self.assertTrue(app.running())
+        self.assertTrue(s.is_viewable(wid))
+
+
+class HideWithTray(MenuCase):
+    tray = True
+
+    def test_hide_unmaps_and_the_tray_brings_it_back(self):
+        s = self.session
+        app, wid = self.start()
+        icons = s.wait_until(lambda: s.tray_icons(), timeout=30, what="the tray icon")
+        self.choose("隐藏窗体")
+        s.wait_until(lambda: not s.is_viewable(wid), timeout=10, what="the window unmapped")
+        self.assertFalse(wm_hidden(s, wid), "hidden, not iconified")
+        self.assertTrue(app.running())
+        _, (x, y, w, h) = icons[0]
+        s.click(x + w // 2, y + h // 2)
+        s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window back")
+        self.assertEqual(s.geometry(wid), SCREEN)
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,142 @@
+#!/usr/bin/python3
+# The close request opens the popup menu and the window stays; "退出" ends with code 0; the tray
+# icon's left click toggles the window and its right click opens the menu.
+# ctest-timeout: 400
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PAGE = (40, 90, 160)
+SCREEN = (0, 0, 1024, 768)
+
+
+def colour_page(colour):
+    r, g, b = colour
+    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
+            f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
+
+
+def popups(s):
+    """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
+    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
+    found = []
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        wid = int(m.group(1), 16)
+        info = s.xwininfo(wid)
+        if info.get("Override Redirect State") != "yes" or info.get("Map State") != "IsViewable":
+            continue
+        g = s.geometry(wid)
+        if g and g[2] >= 60 and g[3] >= 100:
+            found.append((wid, g))
+    return found
+
+
+def at_pointer(g, p, slack=6):
+    """The menu lies at the pointer: one of its corners is where the pointer is (a menu near
+    the screen's edge opens up or to the left of it)."""
+    x, y, w, h = g
+    xs = (abs(x - p[0]) <= slack) or (abs(x + w - p[0]) <= slack)
+    ys = (abs(y - p[1]) <= slack) or (abs(y + h - p[1]) <= slack)
+    return xs and ys
+
+
+class Shell(harness.E2ETestCase):
+    wm = True
+
+    def start(self):
+        s = self.session
+        s.server.route("/page", colour_page(PAGE))
+        app = s.start_zelmora(one_txt=s.server.url("/page"))
+        wid = app.wait_for_window()
+        s.server.wait_for_request(lambda r: r.route == "/page")
+        s.wait_for_colour(PAGE, fraction=0.95)
+        return app, wid
+
+    def wait_menu(self, pointer):
+        s = self.session
+        menus = s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        self.assertEqual(len(menus), 1, menus)
+        wid, g = menus[0]
+        self.assertTrue(at_pointer(g, pointer), f"menu at {g}, pointer at {pointer}")
+        return wid, g
+
+    def choose_quit(self, app):
+        # "退出" is the menu's last item: Up from the freshly opened menu selects it.
+        s = self.session
+        s.key("Up")
+        time.sleep(0.3)
+        s.key("Return")
+        self.assertEqual(app.wait(timeout=20), 0)
+
+    def test_alt_f4_opens_the_menu_at_the_pointer_and_quit_exits_0(self):
+        s = self.session
+        app, wid = self.start()
+        s.activate(wid)
+        pointer = (600, 420)
+        s.move(*pointer)
+        s.key("alt+F4")
+        menu_wid, g = self.wait_menu(pointer)
+        img = s.screenshot(save="menu-after-alt-f4")
+        self.assertLess(s.fraction_near(img, PAGE, box=(g[0], g[1], g[0] + g[2], g[1] + g[3])), 0.5)
+        self.assertTrue(app.running())
+        self.assertTrue(s.is_viewable(wid))
+        self.assertEqual(s.geometry(wid), SCREEN)
+
+        # Escape closes the menu; a second close request, sent the way a title bar's close
+        # button sends it, opens it again at the pointer's new place.
+        s.key("Escape")
+        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        pointer = (200, 150)
+        s.move(*pointer)
+        s.request_close(wid)
+        self.wait_menu(pointer)
+        self.assertTrue(app.running())
+        self.assertTrue(s.is_viewable(wid))
+
+        self.choose_quit(app)
+        self.assertFalse(s.find_windows(pid=app.pid))
+
+
+class Tray(harness.E2ETestCase):
+    wm = True
+    tray = True
+
+    def test_left_click_toggles_right_click_opens_the_menu(self):
+        s = self.session
+        s.server.route("/page", colour_page(PAGE))
+        app = s.start_zelmora(one_txt=s.server.url("/page"))
+        wid = app.wait_for_window()
+        icons = s.wait_until(lambda: s.tray_icons(), timeout=30, what="the tray icon")
+        self.assertEqual(len(icons), 1, icons)
+        _, (x, y, w, h) = icons[0]
+        centre = (x + w // 2, y + h // 2)
+        s.save(s.screenshot(), "tray-icon")
+
+        s.click(*centre)
+        s.wait_until(lambda: not s.is_viewable(wid), timeout=15, what="the window hiding")
+        self.assertTrue(app.running())
+        s.click(*centre)
+        s.wait_until(lambda: s.is_viewable(wid), timeout=15, what="the window coming back")
+        self.assertEqual(s.geometry(wid), SCREEN)
+
+        s.right_click(*centre)
+        s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        menus = popups(s)
+        self.assertEqual(len(menus), 1)
+        self.assertTrue(at_pointer(menus[0][1], centre), f"menu at {menus[0][1]}, icon at {centre}")
+        s.save(s.screenshot(), "tray-menu")
+        self.assertTrue(s.is_viewable(wid))
+
+        s.key("Up")
+        time.sleep(0.3)
+        s.key("Return")
+        self.assertEqual(app.wait(timeout=20), 0)
+        s.wait_until(lambda: not s.tray_icons(), timeout=10, what="the tray icon going")
+
+
+if __name__ == "__main__":
+    harness.main()

@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+# Start-up: the window covers the screen at (0, 0) and the start page named by 1.txt fills it
+# but for the menu button in the top-left corner.
+# ctest-timeout: 400
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+GREEN = (0, 200, 0)
+RED = (220, 0, 0)
+BLUE = (0, 0, 220)
+SCREEN = (0, 0, 1024, 768)
+MENU_BUTTON = (2, 0, 25, 24)   # left, top, right, bottom
+
+
+def colour_page(colour):
+    r, g, b = colour
+    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
+            f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
+
+
+class StartPage(harness.E2ETestCase):
+    def check_covered(self, img, colour, what):
+        """The page's colour everywhere on the screen but on the menu button, which shows."""
+        s = self.session
+        for box in [(MENU_BUTTON[2] + 1, 0, 1024, 768),   # right of the button
+                    (0, MENU_BUTTON[3] + 1, 1024, 768),   # below it
+                    (0, 0, MENU_BUTTON[0], MENU_BUTTON[3])]:  # the two columns left of it
+            self.assertTrue(s.is_uniform(img, colour, box=box), f"{what}: {box} is not the page")
+        self.assertLess(s.fraction_near(img, colour, box=MENU_BUTTON), 0.5,
+                        f"{what}: the menu button does not show")
+
+    def wait_covered(self, colour, what):
+        s = self.session
+
+        def probe():
+            img = s.screenshot()
+            box = (MENU_BUTTON[2] + 1, 0, 1024, 768)
+            return img if (s.is_uniform(img, colour, box=box)
+                           and s.is_uniform(img, colour, box=(0, MENU_BUTTON[3] + 1, 1024, 768))) else None
+        return s.wait_until(probe, what=f"{what} covering the screen")
+
+    def test_http_address_is_requested_and_covers_the_screen(self):
+        s = self.session
+        s.server.route("/start.html", colour_page(GREEN))
+        app = s.start_zelmora(one_txt=s.server.url("/start.html"))
+        wid = app.wait_for_window()
+        self.assertEqual(s.geometry(wid), SCREEN)
+        req = s.server.wait_for_request(lambda r: r.route == "/start.html")
+        self.assertEqual(req.method, "GET")
+        img = self.wait_covered(GREEN, "the http start page")
+        s.save(img, "http-start-page")
+        self.check_covered(img, GREEN, "http")
+        self.assertEqual(s.geometry(wid), SCREEN)
+        self.assertTrue(app.running())
+
+    def test_text_of_1txt_as_written(self):
+        # Capitals in the scheme and a trailing line break stay in the address; the web view
+        # makes of them what a browser makes of such an address.
+        s = self.session
+        s.server.route("/Caps", colour_page(BLUE))
+        url = s.server.url("/Caps")
+        app = s.start_zelmora(one_txt=("HTTP" + url[4:] + "\r\n").encode("ascii"))
+        app.wait_for_window()
+        s.server.wait_for_request(lambda r: r.route == "/Caps")
+        self.check_covered(self.wait_covered(BLUE, "HTTP:// start page"), BLUE, "capitals")
+
+    def test_backslash_path_in_the_program_folder(self):
+        s = self.session
+        s.server.route("/wrong", colour_page(BLUE))
+        app = s.start_zelmora(one_txt="\\page.html", files={"page.html": colour_page(RED)})
+        wid = app.wait_for_window()
+        self.assertEqual(s.geometry(wid), SCREEN)
+        img = self.wait_covered(RED, "the local start page")
+        s.save(img, "local-start-page")
+        self.check_covered(img, RED, "local")
+        self.assertEqual(s.server.recorded(), [])
+
+    def test_gbk_path_with_chinese_name(self):
+        s = self.session
+        app = s.start_zelmora(one_txt="\\动画页.html".encode("gbk"),
+                              files={"动画页.html": colour_page(GREEN)})
+        app.wait_for_window()
+        self.check_covered(self.wait_covered(GREEN, "the GBK-named page"), GREEN, "gbk")
+
+    def test_1txt_read_from_the_working_directory(self):
+        # The folder's own 1.txt names an http page; the working directory's names a page in
+        # the program folder, which is where the relative address still leads.
+        s = self.session
+        s.server.route("/folder-own", colour_page(BLUE))
+        cwd = tempfile.mkdtemp(dir=s.tmp)
+        harness.write_text(os.path.join(cwd, "1.txt"), "\\page.html")
+        harness.write_text(os.path.join(cwd, "page.html"), colour_page(GREEN))
+        app = s.start_zelmora(one_txt=s.server.url("/folder-own"), cwd=cwd,
+                              files={"page.html": colour_page(RED)})
+        app.wait_for_window()
+        self.check_covered(self.wait_covered(RED, "the program folder's page"), RED, "cwd")
+        self.assertEqual(s.server.recorded(lambda r: r.route == "/folder-own"), [])
+
+    def test_no_1txt_loads_nothing(self):
+        s = self.session
+        cwd = tempfile.mkdtemp(dir=s.tmp)
+        app = s.start_zelmora(one_txt=s.server.url("/never"), cwd=cwd)
+        wid = app.wait_for_window()
+        self.assertEqual(s.geometry(wid), SCREEN)
+        time.sleep(3)
+        self.assertEqual(s.server.recorded(), [])
+        self.assertTrue(app.running())
+        img = s.screenshot(save="no-start-page")
+        # An empty view: nothing but the menu button on a plain page.
+        self.assertGreater(s.fraction_near(img, (255, 255, 255), box=(30, 30, 1024, 768)), 0.95)
+
+
+if __name__ == "__main__":
+    harness.main()
