@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <vector>
 
 #include "platform/posix/utf.h"
 
@@ -58,6 +60,31 @@ struct IconvCodec::Handles {
   IconvHandle fromGb18030{"UTF-8", "GB18030"};
   IconvHandle toCp936{"CP936", "UTF-8"};
   IconvHandle toGb18030{"GB18030", "UTF-8"};
+  // The bytes of each BMP character once looked up, packed big-endian; 0 until then.
+  std::vector<std::uint32_t> bmp;
+
+  // One character: CP936 first when it may serve, else GB18030, else GB18030's U+FFFD;
+  // without iconv "?".
+  void encodeByIconv(std::string_view character, bool tryCp936, std::string& out) const {
+    if (!toCp936.valid() || !toGb18030.valid()) {
+      out += '?';
+      return;
+    }
+    std::string bytes;
+    // glibc's CP936 answers some characters it lacks (the tags, U+E0000…) with no bytes
+    // and no error, so an empty answer counts as a failure too.
+    if (tryCp936 && toCp936.convert(character, bytes) && !bytes.empty() &&
+        bytes.size() <= 2) {
+      out += bytes;
+      return;
+    }
+    bytes.clear();
+    if (toGb18030.convert(character, bytes) && (bytes.size() == 2 || bytes.size() == 4)) {
+      out += bytes;
+      return;
+    }
+    out += kGbReplacement;
+  }
 };
 
 IconvCodec::IconvCodec() : handles_(std::make_unique<Handles>()) {}
@@ -95,37 +122,38 @@ std::string IconvCodec::encode(std::string_view text) const {
   }
   std::string out;
   out.reserve(text.size());
-  const IconvHandle& cp = handles_->toCp936;
-  const IconvHandle& gb = handles_->toGb18030;
-  if (!cp.valid() || !gb.valid()) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-      std::size_t n = utf::sequenceLength(text, i);
-      out += n == 1 ? text[i] : '?';
-      i += n;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out += text[i++];
+      continue;
     }
-    return out;
-  }
-  auto encodeOne = [&](std::string_view character) {
-    if (!gb.convert(character, out)) out += kGbReplacement;
-  };
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    // glibc's CP936 drops the tag characters (U+E0000…) without an error, so everything
-    // that starts with F3 A0 goes to GB18030 directly.
-    std::size_t end = text.find("\xF3\xA0", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view run = text.substr(pos, end - pos);
-    while (!cp.convert(run, out)) {
-      std::size_t n = utf::sequenceLength(run, 0);
-      if (n == 0) n = 1;
-      encodeOne(run.substr(0, n));
-      run.remove_prefix(n);
+    std::size_t n = utf::sequenceLength(text, i);
+    std::string_view character = text.substr(i, n);
+    i += n;
+    char32_t c = utf::scalarAt(character, 0, n);
+    if (c >= 0x10000) {
+      handles_->encodeByIconv(character, false, out);
+      continue;
     }
-    if (end == text.size()) break;
-    std::size_t n = utf::sequenceLength(text, end);
-    encodeOne(text.substr(end, n));
-    pos = end + n;
+    // Handing iconv whole texts costs it a re-conversion of its look-ahead at every
+    // character CP936 lacks, which made mixed texts quadratic; one lookup per character
+    // of the Basic Multilingual Plane is linear and cheap.
+    if (handles_->bmp.empty()) handles_->bmp.assign(0x10000, 0);
+    std::uint32_t& code = handles_->bmp[c];
+    if (code == 0) {
+      std::string bytes;
+      handles_->encodeByIconv(character, true, bytes);
+      for (unsigned char b : bytes) code = code << 8 | b;
+    }
+    // The length shows in the value: CP936's one non-ASCII byte (0x80), a two-byte code, or
+    // a four-byte code, whose lead bytes are never zero.
+    if (code > 0xFFFF) {
+      out += static_cast<char>(code >> 24);
+      out += static_cast<char>(code >> 16);
+    }
+    if (code > 0xFF) out += static_cast<char>(code >> 8);
+    out += static_cast<char>(code);
   }
   return out;
 }
