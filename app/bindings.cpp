@@ -7,6 +7,8 @@
 #include "browse/commands.h"
 #include "browse/favorites.h"
 #include "browse/toolbar.h"
+#include "player/playback.h"  // music
+#include "player/playlist.h"  // music
 #include "search/boxes.h"
 #include "search/dispatch.h"
 
@@ -81,6 +83,31 @@ void bind(Viewer& v) {
   m.搜索按钮->clicked.bind([&v] { search::onSearchButtonClicked(v); });
 
   // Music: playlist, its file, playback and the panel.
+  // --- music (player/) ---
+  {
+    using namespace player;
+    auto call = [&v](void (*handler)(Viewer&)) { return [&v, handler] { handler(v); }; };
+    auto onItem = [&](platform::Menu& menu, const char* caption, void (*handler)(Viewer&)) {
+      if (platform::MenuItem* item = menu.item(caption)) item->clicked.bind(call(handler));
+    };
+
+    m.按钮2->clicked.bind(call(addLocalAudio));
+    onItem(*m.添加, "添加本地音频", addLocalAudio);
+    onItem(*m.添加, "添加网络URL", openAddUrlDialog);  // binds the dialog's own buttons
+    m.超级列表框1->rightButtonDown.bind([&v](int, int, unsigned) { popUpAddMenu(v); });
+    m.删除表项按钮->clicked.bind(call(deleteSelectedRow));
+    m.全部删除按钮->clicked.bind(call(deleteAllRows));
+    m.超级按钮7->clicked.bind(call(saveTrackList));
+    m.删除表项按钮1->clicked.bind(call(openTrackList));
+
+    m.超级列表框1->rowActivated.bind(call(playSelectedRow));
+    m.单选框1->clicked.bind(call(resumePlayback));
+    m.时钟2->tick.bind(call(stepOnStop));
+    m.全部删除按钮1->clicked.bind(call(hideMusicPanel));
+    m.音乐->clicked.bind(call(toggleMusicPanel));
+    onItem(*m.菜单, "音乐", toggleMusicPanel);
+  }
+  // --- end of music ---
 }
 
 }  // namespace zelmora
