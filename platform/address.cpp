@@ -40,6 +40,27 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Whether the escaped sequence of n bytes at s[i] may be shown decoded. Reserved ASCII
+// characters change what a URI means ("%26" is not "&"), so only the unreserved ones are;
+// controls and the marks that reorder or hide text stay escaped, so the box shows the
+// address as it is.
+bool readableWhenDecoded(std::string_view s, std::size_t i, std::size_t n) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  if (n == 1) {
+    unsigned char c = b(i);
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~';
+  }
+  char32_t c = n == 2   ? ((b(i) & 0x1Fu) << 6) | (b(i + 1) & 0x3Fu)
+               : n == 3 ? ((b(i) & 0x0Fu) << 12) | ((b(i + 1) & 0x3Fu) << 6) | (b(i + 2) & 0x3Fu)
+                        : 0x10000;
+  if (c >= 0x80 && c <= 0xA0) return false;                     // C1 controls, no-break space
+  if (c == 0x061C || c == 0x180E || c == 0xFEFF) return false;  // invisible marks
+  if (c >= 0x2000 && c <= 0x200F) return false;                 // spaces, joiners, direction marks
+  if (c >= 0x2028 && c <= 0x202F) return false;                 // separators, embeddings, overrides
+  if (c >= 0x205F && c <= 0x206F) return false;                 // isolates and invisible operators
+  return c != 0x3000;
+}
+
 }  // namespace
 
 bool hasUrlScheme(std::string_view address) {
@@ -113,10 +134,8 @@ std::string displayAddress(std::string_view uri) {
     std::size_t k = 0;
     std::size_t escape = i;
     while (k < bytes.size()) {
-      unsigned char c = static_cast<unsigned char>(bytes[k]);
       std::size_t n = utf8SequenceLength(bytes, k);
-      bool keepEscaped = n == 0 || (n == 1 && (c < 0x20 || c == 0x7F || !unreservedInPath(c) ||
-                                               c == '/' || c == '%'));
+      bool keepEscaped = n == 0 || !readableWhenDecoded(bytes, k, n);
       if (n == 0) n = 1;
       if (keepEscaped) {
         out.append(uri.substr(escape, 3 * n));

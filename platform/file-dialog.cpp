@@ -11,6 +11,8 @@ std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& 
     parts.push_back(filter.substr(start, bar - start));
     start = bar + 1;
   }
+  // The "|" that closes a list ends it; it does not open an empty last field.
+  if (!filter.empty() && filter.back() == '|') parts.pop_back();
   std::vector<std::pair<std::string, std::string>> pairs;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].empty() && parts[i + 1].empty()) continue;

@@ -1,0 +1,114 @@
+#include "platform/address.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zelmora::platform {
+namespace {
+
+const std::vector<Drive> kDrives = {{'C', "/"}, {'D', "/home/u"}, {'E', "/media/u/USB Stick"}};
+
+TEST(Address, HasUrlScheme) {
+  struct Row {
+    const char* address;
+    bool schemed;
+  };
+  const std::vector<Row> rows = {
+      {"http://127.0.0.1/", true},   {"HTTPS://x", true},         {"about:blank", true},
+      {"file:///opt/a.swf", true},   {"view-source:http://x", true}, {"a+b.c-d:x", true},
+      {"C:\\x", false},              {"c:", false},               {"D:", false},
+      {"\\动画.swf", false},         {"/opt/a:b", false},         {"1http://x", false},
+      {"", false},                   {":x", false},               {"my file:x", false},
+      {"动画:x", false},             {"x", false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.address);
+    EXPECT_EQ(hasUrlScheme(r.address), r.schemed);
+  }
+}
+
+TEST(Address, LocalPath) {
+  struct Row {
+    const char* address;
+    const char* path;
+  };
+  const std::vector<Row> rows = {
+      {"C:\\", "/"},
+      {"C:", "/"},
+      {"C:\\etc\\hosts", "/etc/hosts"},
+      {"c:\\etc", "/etc"},
+      {"D:\\", "/home/u/"},
+      {"D:\\a\\b", "/home/u/a/b"},
+      {"D:a", "/home/u/a"},
+      {"E:\\song.mp3", "/media/u/USB Stick/song.mp3"},
+      {"Q:\\x", "Q:/x"},
+      {"/opt/t\\动画.swf", "/opt/t/动画.swf"},
+      {"/opt/t\\文件夹\\动画.swf", "/opt/t/文件夹/动画.swf"},
+      {"/opt/t动画.swf", "/opt/t动画.swf"},
+      {"", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.address);
+    EXPECT_EQ(localPath(r.address, kDrives), r.path);
+  }
+}
+
+TEST(Address, ToUri) {
+  struct Row {
+    const char* address;
+    const char* uri;
+  };
+  const std::vector<Row> rows = {
+      {"http://127.0.0.1:8000/a b", "http://127.0.0.1:8000/a b"},
+      {"about:blank", "about:blank"},
+      {"C:\\", "file:///"},
+      {"/opt/t\\动画.swf", "file:///opt/t/%E5%8A%A8%E7%94%BB.swf"},
+      {"E:\\a#b?c%d.mp3", "file:///media/u/USB%20Stick/a%23b%3Fc%25d.mp3"},
+      {"/x/a[1]\"q\".html", "file:///x/a%5B1%5D%22q%22.html"},
+      {"/x/a;b=c&d.html", "file:///x/a;b=c&d.html"},
+      {"/x/\xB6\xAF.swf", "file:///x/%B6%AF.swf"},
+      {"/x/a\nb", "file:///x/a%0Ab"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.address);
+    EXPECT_EQ(toUri(r.address, kDrives), r.uri);
+  }
+}
+
+TEST(Address, DisplayAddress) {
+  struct Row {
+    const char* uri;
+    const char* shown;
+  };
+  const std::vector<Row> rows = {
+      {"file:///opt/t/%E5%8A%A8.swf", "file:///opt/t/动.swf"},
+      {"file:///opt/t/%e5%8a%a8%E7%94%BB.swf", "file:///opt/t/动画.swf"},
+      {"http://x/s?q=%E7%99%BE%E5%BA%A6&a=1", "http://x/s?q=百度&a=1"},
+      {"file:///a%20b", "file:///a%20b"},
+      {"file:///a%2Fb", "file:///a%2Fb"},
+      {"file:///a%25b", "file:///a%25b"},
+      {"file:///a%41b", "file:///aAb"},
+      {"http://x/s?q=a%26b%3Dc", "http://x/s?q=a%26b%3Dc"},
+      {"http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C", "http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C"},
+      {"http://x/%23frag%3F", "http://x/%23frag%3F"},
+      {"file:///x/%B6%AF.swf", "file:///x/%B6%AF.swf"},
+      {"file:///x/%E5%8A", "file:///x/%E5%8A"},
+      {"file:///x/%E5%8A%41", "file:///x/%E5%8AA"},
+      {"file:///x/%00%0A%7F", "file:///x/%00%0A%7F"},
+      {"file:///x/%C2%85", "file:///x/%C2%85"},
+      {"file:///x/%E2%80%AEfdp.exe", "file:///x/%E2%80%AEfdp.exe"},
+      {"file:///x/%", "file:///x/%"},
+      {"file:///x/%4", "file:///x/%4"},
+      {"file:///x/%zz", "file:///x/%zz"},
+      {"", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.uri);
+    EXPECT_EQ(displayAddress(r.uri), r.shown);
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::platform
