@@ -37,7 +37,7 @@ import time
 import traceback
 import unittest
 
-from PIL import Image
+from PIL import Image, ImageChops
 
 DEFAULT_SCREEN = (1024, 768, 24)
 # Generous defaults: a 2-core CI machine building in parallel is slow to start WebKit.
@@ -352,7 +352,6 @@ def fraction_near(img, colour, box=None, tol=16):
     bands = region.split()
     masks = [band.point(lambda v, c=c: 255 if abs(v - c) <= tol else 0)
              for band, c in zip(bands, (r, g, b))]
-    from PIL import ImageChops
     mask = ImageChops.multiply(ImageChops.multiply(masks[0], masks[1]), masks[2])
     total = region.width * region.height
     if total == 0:
@@ -391,6 +390,10 @@ def _free_x_display_env(env):
             env.pop(k)
     env["no_proxy"] = env["NO_PROXY"] = "127.0.0.1,localhost"
     env["GDK_BACKEND"] = "x11"
+    # The same pixels on every machine: no inherited scaling or theme choice.
+    env["GDK_SCALE"] = "1"
+    for k in ("GDK_DPI_SCALE", "GTK_THEME", "GTK_MODULES", "QT_SCALE_FACTOR"):
+        env.pop(k, None)
     return env
 
 
@@ -403,7 +406,7 @@ class Display:
         rfd, wfd = os.pipe()
         try:
             self.proc = Proc("Xvfb", ["Xvfb", "-displayfd", str(wfd), "-screen", "0", f"{w}x{h}x{d}",
-                                      "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
+                                      "-nolisten", "tcp", "-noreset", "+extension", "XTEST", "-dpi", "96"],
                              log_dir=log_dir, pass_fds=(wfd,), death_signal=signal.SIGTERM)
         finally:
             os.close(wfd)
@@ -917,7 +920,6 @@ class Session:
         """[(wid, (x, y, w, h))] of the icons docked in trayer (windows inside its panel)."""
         if not self.tray:
             return []
-        out = self.display.run(["xwininfo", "-root", "-tree"], check=False).stdout
         top = None
         for w in self.find_windows(pid=self.tray.pid, only_visible=True):
             top = w
