@@ -1,0 +1,37 @@
+#pragma once
+// Screen, message box and shell of the GTK toolkit.
+
+#include <gtkmm/window.h>
+
+#include <functional>
+
+#include "platform/services.h"
+#include "platform/shell.h"
+
+namespace zelmora::gtk {
+
+class GtkScreen : public platform::Screen {
+ public:
+  int width() const override;
+  int height() const override;
+  platform::Point pointer() const override;
+};
+
+class GtkMessageBox : public platform::MessageBox {
+ public:
+  // parent answers the window the box belongs to now (may be null).
+  explicit GtkMessageBox(std::function<Gtk::Window*()> parent) : parent_(std::move(parent)) {}
+  void show(const std::string& text, const std::string& title, Icon icon) override;
+
+ private:
+  std::function<Gtk::Window*()> parent_;
+};
+
+class GtkShell : public platform::Shell {
+ public:
+  std::string findProgram(const std::string& name) const override;
+  void startDetached(const std::vector<std::string>& argv) override;
+  void endSession(SessionEnd how) override;
+};
+
+}  // namespace zelmora::gtk

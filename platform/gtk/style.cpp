@@ -1,0 +1,33 @@
+#include "platform/gtk/style.h"
+
+#include <gdkmm/screen.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/stylecontext.h>
+
+#include "zelmora-css.h"
+
+namespace zelmora::gtk {
+
+void applyStyle() {
+  auto screen = Gdk::Screen::get_default();
+  if (!screen) return;
+  // The style sheet overrides Adwaita's sizes; another theme underneath could bring minimum
+  // sizes of its own, so Adwaita it is.
+  if (auto settings = Gtk::Settings::get_default()) {
+    settings->property_gtk_theme_name() = "Adwaita";
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    settings->property_gtk_font_name() = "Noto Sans CJK SC 9";
+  }
+  auto provider = Gtk::CssProvider::create();
+  try {
+    provider->load_from_data(kStyleSheet);
+  } catch (const Glib::Error& e) {
+    g_warning("style sheet: %s", e.what().c_str());
+    return;
+  }
+  Gtk::StyleContext::add_provider_for_screen(screen, provider,
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace zelmora::gtk

@@ -1,0 +1,157 @@
+// The GTK toolkit: makes every kind of unit, gives the services and runs the main loop.
+
+#include "platform/gtk/toolkit.h"
+
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/main.h>
+#include <gtkmm/window.h>
+
+#include "platform/gtk/media/create-media-player.h"
+#include "platform/gtk/services.h"
+#include "platform/gtk/style.h"
+#include "platform/gtk/tray.h"
+#include "platform/gtk/units.h"
+#include "platform/gtk/web/create-web-view.h"
+#include "platform/posix/iconv-codec.h"
+#include "platform/posix/posix-files.h"
+
+namespace zelmora::gtk {
+namespace {
+
+// The window a message box belongs to: the active one, else the first one shown.
+Gtk::Window* currentWindow() {
+  Gtk::Window* shown = nullptr;
+  for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+    if (window->get_window_type() != Gtk::WINDOW_TOPLEVEL || !window->get_visible()) continue;
+    if (window->is_active()) return window;
+    if (!shown) shown = window;
+  }
+  return shown;
+}
+
+class GtkToolkit : public platform::Toolkit {
+ public:
+  GtkToolkit() : messageBox_(currentWindow) { applyStyle(); }
+
+  ~GtkToolkit() override {
+    tray_.remove();
+    buryRetired();
+  }
+
+  std::unique_ptr<platform::Window> createWindow(const platform::WindowSpec& spec) override {
+    return makeWindow(spec);
+  }
+  std::unique_ptr<platform::Panel> createPanel(platform::Container& parent,
+                                               const platform::UnitSpec& spec) override {
+    return makePanel(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::Button> createButton(platform::Container& parent,
+                                                 const platform::UnitSpec& spec) override {
+    return makeButton(fixedOf(parent), spec, false);
+  }
+  std::unique_ptr<platform::Button> createStyledButton(platform::Container& parent,
+                                                       const platform::UnitSpec& spec) override {
+    return makeButton(fixedOf(parent), spec, true);
+  }
+  std::unique_ptr<platform::ImageButton> createImageButton(platform::Container& parent,
+                                                           const platform::UnitSpec& spec) override {
+    return makeImageButton(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
+                                                   const platform::UnitSpec& spec) override {
+    return makeEditBox(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::TransparentLabel> createTransparentLabel(
+      platform::Container& parent, const platform::UnitSpec& spec) override {
+    return makeTransparentLabel(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::Label> createLabel(platform::Container& parent,
+                                               const platform::UnitSpec& spec) override {
+    return makeLabel(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::ComboBox> createComboBox(platform::Container& parent,
+                                                     const platform::UnitSpec& spec) override {
+    return makeComboBox(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::DriveSelector> createDriveSelector(
+      platform::Container& parent, const platform::UnitSpec& spec) override {
+    return makeDriveSelector(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::RadioButton> createRadioButton(platform::Container& parent,
+                                                           const platform::UnitSpec& spec) override {
+    return makeRadioButton(fixedOf(parent), spec);
+  }
+  std::unique_ptr<platform::ReportList> createReportList(
+      platform::Container& parent, const platform::UnitSpec& spec,
+      const std::vector<platform::ReportColumn>& columns) override {
+    return makeReportList(fixedOf(parent), spec, columns);
+  }
+  std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
+                                                   const platform::UnitSpec& spec) override {
+    UnitFixed& fixed = fixedOf(parent);
+    auto view = gtk::createWebView(fixed, spec);
+    fixed.adoptChildren();
+    return view;
+  }
+  std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
+                                                           const platform::UnitSpec& spec) override {
+    UnitFixed& fixed = fixedOf(parent);
+    auto player = gtk::createMediaPlayer(fixed, spec);
+    fixed.adoptChildren();
+    return player;
+  }
+
+  std::unique_ptr<platform::Timer> createTimer() override { return makeTimer(); }
+  std::unique_ptr<platform::FileDialog> createFileDialog(
+      platform::Window& owner, const std::string& filter,
+      const std::string& alternateFilter) override {
+    return makeFileDialog(owner, filter, alternateFilter);
+  }
+  std::unique_ptr<platform::Menu> createMenu(platform::Window& owner,
+                                             const platform::MenuSpec& spec) override {
+    return makeMenu(owner, spec);
+  }
+
+  platform::Screen& screen() override { return screen_; }
+  platform::Tray& tray() override { return tray_; }
+  platform::MessageBox& messageBox() override { return messageBox_; }
+  platform::Files& files() override { return files_; }
+  platform::Codec& codec() override { return codec_; }
+  platform::Shell& shell() override { return shell_; }
+
+  int run() override {
+    if (quitting_) return code_;
+    loop_ = Glib::MainLoop::create();
+    loop_->run();
+    loop_.reset();
+    return code_;
+  }
+
+  void quit(int code) override {
+    code_ = code;
+    quitting_ = true;
+    if (loop_) loop_->quit();
+  }
+
+ private:
+  GtkScreen screen_;
+  GtkTray tray_;
+  GtkMessageBox messageBox_;
+  posix::PosixFiles files_;
+  posix::IconvCodec codec_;
+  GtkShell shell_;
+  Glib::RefPtr<Glib::MainLoop> loop_;
+  int code_ = 0;
+  bool quitting_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::Toolkit> createToolkit(int& argc, char**& argv) {
+  gtk_init(&argc, &argv);
+  Gtk::Main::init_gtkmm_internals();
+  return std::make_unique<GtkToolkit>();
+}
+
+}  // namespace zelmora::gtk
