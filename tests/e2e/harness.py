@@ -784,6 +784,14 @@ class Session:
         self.env["DBUS_SESSION_BUS_ADDRESS"] = addr.decode().strip()
         return self.dbus
 
+    def run(self, argv, check=True, timeout=30.0, input=None, env=None):
+        """Run a short command with the session's environment (display, bus); returns
+        CompletedProcess (text)."""
+        e = dict(self.env)
+        e.update(env or {})
+        return subprocess.run(argv, env=e, capture_output=True, text=True, check=check,
+                              timeout=timeout, input=input)
+
     def start(self, name, argv, env=None, cwd=None):
         """Start any X program on this display (own process group, logs in artifacts)."""
         e = dict(self.env)

@@ -120,7 +120,7 @@ class DisplayAndBrowser(unittest.TestCase):
 
             # keep-above as the window manager reports it
             self.assertFalse(s.is_keep_above(wid))
-            s.display.run(["wmctrl", "-i", "-r", hex(wid), "-b", "add,above"])
+            s.run(["wmctrl", "-i", "-r", hex(wid), "-b", "add,above"])
             s.wait_until(lambda: s.is_keep_above(wid), timeout=20, what="_NET_WM_STATE_ABOVE")
 
     def test_alt_f4_and_request_close_become_a_close_request_under_openbox(self):
@@ -225,6 +225,20 @@ class StartProgramWithAStandIn(harness.E2ETestCase):
         self.assertLess(time.monotonic() - t0, 30)
         self.assertIn("exited with 3", str(cm.exception))
         self.assertEqual(app.stderr().strip(), "broken")
+
+
+class SessionBus(unittest.TestCase):
+    def test_private_bus_answers_and_ends_with_the_session(self):
+        with harness.Session("selftest.dbus", wm=False, server=False, dbus=True) as s:
+            addr = s.env["DBUS_SESSION_BUS_ADDRESS"]
+            self.assertIn(s.tmp, addr)
+            r = s.run(["dbus-send", "--session", "--print-reply",
+                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus.ListNames"])
+            self.assertIn("org.freedesktop.DBus", r.stdout)
+            bus = s.dbus
+        self.assertFalse(bus.running())
+        self.assertEqual(bus.survivors(), [])
 
 
 class Teardown(unittest.TestCase):
