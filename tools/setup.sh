@@ -6,7 +6,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 mapfile -t wanted < <(grep -v -E '^\s*(#|$)' "$here/debian-packages.txt")
 missing=()
-for p in "${wanted[@]}"; do
+for line in "${wanted[@]}"; do
+  p=$(echo "${line%%|*}" | xargs)
+  if [[ "$line" == *"|"* ]]; then
+    cmd=$(echo "${line#*|}" | xargs)
+    command -v "$cmd" >/dev/null 2>&1 && continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
