@@ -133,6 +133,13 @@ def measure_start(session, start, colour, idle_seconds=5.0, timeout=120.0):
     return figures
 
 
+def measure_repeated(session, start, colour, runs=3, **kw):
+    """measure_start `runs` times; the median of each figure (single starts scatter, PSS most)."""
+    import statistics
+    all_figures = [measure_start(session, start, colour, **kw) for _ in range(runs)]
+    return {k: statistics.median(f[k] for f in all_figures) for k in all_figures[0]}
+
+
 def _fmt(v):
     if v is None:
         return "-"
