@@ -4,7 +4,9 @@
 //
 //   zelmora-player-driver [--rounds N] [--play-at MS] URL…
 //
-// --play-at calls controls().play() once at that time. It ends after N stops (default: one per
+// --play-at calls controls().play() once at that time. Once the window is drawn it prints
+// "widget <name> <x> <y> <w> <h>" for each named part of the control, in window coordinates,
+// so a test can click the control's own buttons. It ends after N stops (default: one per
 // address), or at once with no address. The window's player sits at 6, 6 as in the panel.
 
 #include <gtkmm.h>
@@ -39,6 +41,20 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
+void listWidgets(Gtk::Widget& w, Gtk::Widget& top) {
+  std::string name = w.get_name();
+  if (name.rfind("播放器1", 0) == 0) {
+    int x = 0;
+    int y = 0;
+    w.translate_coordinates(top, 0, 0, x, y);
+    std::printf("widget %s %d %d %d %d\n", name.c_str(), x, y, w.get_allocated_width(),
+                w.get_allocated_height());
+  }
+  if (auto* c = dynamic_cast<Gtk::Container*>(&w)) {
+    for (auto* child : c->get_children()) listWidgets(*child, top);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +71,17 @@ int main(int argc, char** argv) {
   spec.rect = {6, 6, 390, 160};
   auto player = zelmora::gtk::createMediaPlayer(fixed, spec);
   window.show_all();
+  window.signal_map_event().connect(
+      [&](GdkEventAny*) {
+        Glib::signal_timeout().connect_once(
+            [&] {
+              listWidgets(window, window);
+              std::fflush(stdout);
+            },
+            200);
+        return false;
+      },
+      false);
 
   auto t0 = std::chrono::steady_clock::now();
   auto ms = [&] {
