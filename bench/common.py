@@ -16,8 +16,7 @@ PAGE_KB = os.sysconf("SC_PAGE_SIZE") // 1024
 
 def tree_pids(pid):
     """pid and its living descendants (WebKitWebProcess, WebKitNetworkProcess, ...)."""
-    pids = [pid] if harness.pid_alive(pid) else []
-    return pids + harness.descendants(pid)
+    return [pid] + harness.descendants(pid) if harness.pid_alive(pid) else []
 
 
 def _cpu_of(pid):

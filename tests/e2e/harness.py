@@ -111,7 +111,8 @@ def pid_alive(pid):
 
 
 class Proc:
-    """One process we started: its own process group, stdout/stderr in log files."""
+    """One process we started: its own process group, stdout/stderr in log files. Start it
+    from the main thread: the parent-death signal follows the thread that started it."""
 
     def __init__(self, name, argv, env=None, cwd=None, log_dir=None, pass_fds=(),
                  death_signal=signal.SIGTERM, stdin=subprocess.DEVNULL):
@@ -159,10 +160,9 @@ class Proc:
             raise HarnessError(f"{self.name} (pid {self.pid}) still running after {timeout} s")
 
     def tree(self):
-        """The pid and the pids of its living descendants."""
-        pids = [self.pid] if self.running() else []
-        pids += descendants(self.pid)
-        return pids
+        """The pid and the pids of its living descendants (empty once it has ended: its pid
+        may belong to someone else by then)."""
+        return [self.pid] + descendants(self.pid) if self.running() else []
 
     def group_members(self):
         """Living pids whose process group is ours (the leader included while it runs)."""
@@ -189,7 +189,6 @@ class Proc:
 
     def stop(self, timeout=10.0):
         """SIGTERM the whole tree, SIGKILL what is left after timeout; returns the exit code."""
-        self.tree()
         if self.running():
             self.signal_tree(signal.SIGTERM)
             try:
@@ -208,7 +207,6 @@ class Proc:
 
     def kill(self):
         """SIGKILL the whole tree at once."""
-        self.tree()
         self.signal_tree(signal.SIGKILL)
         with contextlib.suppress(subprocess.TimeoutExpired):
             self.popen.wait(timeout=10)
