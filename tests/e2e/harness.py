@@ -621,6 +621,10 @@ class App(Proc):
         """Window ids whose _NET_WM_PID is this process."""
         return self.session.find_windows(pid=self.pid, only_visible=only_visible)
 
+    def wait_for_new_window(self, known=(), timeout=DEFAULT_TIMEOUT, min_size=16):
+        """Session.wait_for_new_window for this program (its popup menu, a dialog)."""
+        return self.session.wait_for_new_window(self.pid, known, timeout, min_size)
+
     def wait_for_window(self, name=None, timeout=DEFAULT_TIMEOUT, only_visible=True):
         """Wait until the program maps a window (optionally with a name matching the regex) and
         return its id (the largest one if several)."""
@@ -868,6 +872,25 @@ class Session:
         """Poll until a matching window exists; returns its id."""
         return wait_until(lambda: (self.find_windows(name, class_, pid, only_visible) or [None])[0],
                           timeout=timeout, what=f"window name={name} class={class_} pid={pid}")
+
+    def wait_for_new_window(self, pid, known=(), timeout=DEFAULT_TIMEOUT, min_size=16):
+        """A mapped window of pid that is not in known, at least min_size pixels each way and
+        on the screen (a popup menu, a dialog, a panel); returns its id."""
+        known = set(known)
+
+        def probe():
+            for w in self.find_windows(pid=pid):
+                if w in known:
+                    continue
+                g = self.geometry(w)
+                if g and g[2] >= min_size and g[3] >= min_size and g[0] + g[2] > 0 and g[1] + g[3] > 0:
+                    return w
+            return None
+        return self.wait_until(probe, timeout=timeout, what=f"a new window of pid {pid}")
+
+    def override_redirect(self, wid):
+        """True for windows the window manager leaves alone (menus, tooltips)."""
+        return self.xwininfo(wid).get("Override Redirect State") == "yes"
 
     def xwininfo(self, wid):
         """Parsed `xwininfo -id`: dict of its 'Key: value' lines."""

@@ -137,6 +137,38 @@ class DisplayAndBrowser(unittest.TestCase):
                     self.assertEqual(surf.wait(timeout=30), 0)
                     s.wait_until(lambda: not surf.survivors(), timeout=30, what="surf's helpers to end")
 
+    def test_close_request_pops_a_menu_that_is_found_and_clicked(self):
+        client = textwrap.dedent("""\
+            import gi
+            gi.require_version('Gtk', '3.0')
+            from gi.repository import Gtk
+            w = Gtk.Window(title='menu host')
+            w.set_default_size(400, 300)
+            m = Gtk.Menu()
+            for text in ['打开', '退出']:
+                item = Gtk.MenuItem(label=text)
+                item.connect('activate', lambda i: print('activated', i.get_label(), flush=True))
+                m.append(item)
+            m.show_all()
+            w.connect('delete-event', lambda *a: (m.popup_at_pointer(None), True)[1])
+            w.show_all()
+            Gtk.main()
+            """)
+        with harness.Session("selftest.menu", wm=True) as s:
+            host = s.start("menu-host", ["/usr/bin/python3", "-c", client])
+            wid = s.wait_for_window(pid=host.pid)
+            known = s.find_windows(pid=host.pid, only_visible=False)
+            s.move(200, 200)
+            s.request_close(wid)
+            menu = s.wait_for_new_window(host.pid, known)
+            self.assertTrue(s.override_redirect(menu))
+            mx, my, mw, mh = s.geometry(menu)
+            self.assertLessEqual(max(abs(mx - 200), abs(my - 200)), 4, "menu at the pointer")
+            s.screenshot(save="menu")
+            s.click(mx + mw // 2, my + mh * 3 // 4)      # the second item
+            s.wait_until(lambda: "activated 退出" in host.stdout(), timeout=30, what="退出")
+            s.wait_until(lambda: not s.is_viewable(menu), timeout=30, what="the menu to close")
+
     def test_tray_host_docks_an_xembed_icon(self):
         client = textwrap.dedent("""\
             import gi, sys
