@@ -477,7 +477,15 @@ class Response:
     status: int = 200
     content_type: str = "text/html; charset=utf-8"
     body: bytes = b""
-    headers: tuple = ()
+    headers: tuple = ()       # extra (name, value) pairs
+    delay: float = 0.0        # seconds to wait before answering (a slow server)
+
+
+def file_response(path, content_type=None):
+    """A Response with a file's bytes; the type guessed from its name unless given."""
+    import mimetypes
+    ctype = content_type or mimetypes.guess_type(path)[0] or "application/octet-stream"
+    return Response(200, ctype, read_bytes(path))
 
 
 def _as_response(v):
@@ -521,6 +529,8 @@ class RecordingServer:
                 except Exception:
                     traceback.print_exc()
                     resp = Response(500, "text/plain", b"harness route failed")
+                if resp.delay:
+                    time.sleep(resp.delay)
                 self.send_response(resp.status)
                 self.send_header("Content-Type", resp.content_type)
                 self.send_header("Content-Length", str(len(resp.body)))
@@ -551,7 +561,7 @@ class RecordingServer:
         self.thread.start()
 
     def url(self, path="/"):
-        """http://127.0.0.1:PORT + path."""
+        """http://127.0.0.1:PORT + path (not "localhost": it may resolve to ::1 first)."""
         return f"http://127.0.0.1:{self.port}{path}"
 
     def route(self, path, answer):

@@ -376,6 +376,22 @@ class RecordingServer(unittest.TestCase):
         self.assertEqual(self.request("GET", "/exact?x=2"), (404, "text/plain", b"route"))
         self.assertEqual(self.request("GET", "/fn?k=v%20w"), (200, "application/json", b"k=v%20w"))
 
+    def test_file_response_and_delay(self):
+        with tempfile.TemporaryDirectory() as d:
+            path = os.path.join(d, "song.mp3")
+            harness.write_text(path, b"ID3\x00data")
+            self.server.route("/song.mp3", harness.file_response(path))
+            r = harness.file_response(path)
+            r.delay = 0.5
+            self.server.route("/slow.mp3", r)
+            self.assertEqual(self.request("GET", "/song.mp3"), (200, "audio/mpeg", b"ID3\x00data"))
+            t0 = time.monotonic()
+            self.assertEqual(self.request("GET", "/slow.mp3")[2], b"ID3\x00data")
+            self.assertGreaterEqual(time.monotonic() - t0, 0.5)
+            # the request is recorded on arrival, before the slow answer
+            arrived = self.server.recorded(lambda r: r.path == "/slow.mp3")[0].time
+            self.assertLess(arrived - t0, 0.4)
+
     def test_wait_for_request_times_out_naming_what_came(self):
         self.request("GET", "/only")
         with self.assertRaises(TimeoutError) as cm:
