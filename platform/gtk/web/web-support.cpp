@@ -143,7 +143,7 @@ bool isShortcutUri(std::string_view uri) {
 
 std::string errorPageHtml(std::string_view heading, std::string_view detail,
                           std::string_view address) {
-  std::string shown(clipUtf8(address, 2000));
+  std::string shown(clipUtf8(address, 300));
   if (shown.size() < address.size()) shown += "…";
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";

@@ -82,6 +82,12 @@ std::string asValidUri(std::string uri) {
 
 std::string homeFolder() { return g_get_home_dir(); }
 
+// A folder that happens to be named "x.url" is listed like any folder.
+bool isFolder(const char* fileUri) {
+  GCharPtr path(g_filename_from_uri(fileUri, nullptr, nullptr));
+  return path && g_file_test(path.get(), G_FILE_TEST_IS_DIR);
+}
+
 // Asks where to put a file; empty when the user cancels.
 std::string askSaveName(GtkWidget* near, const std::string& title, const std::string& suggested) {
   Gtk::FileChooserDialog dialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
@@ -250,6 +256,7 @@ class GtkWebView final : public platform::WebView {
     connect("decide-policy", G_CALLBACK(&GtkWebView::onDecidePolicy));
     connect("create", G_CALLBACK(&GtkWebView::onCreate));
     connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
+    connect("load-failed", G_CALLBACK(&GtkWebView::onLoadFailed));
   }
 
   ~GtkWebView() override {
@@ -376,6 +383,7 @@ class GtkWebView final : public platform::WebView {
                     const std::string& heading, const std::string& detail) {
     std::string html = web::errorPageHtml(heading, detail, shownAddress);
     allowedUri_ = contentUri;
+    ownPageUri_ = contentUri;
     overrideAddress_ = shownAddress;
     errorOverride_ = contentUri == "about:blank" ? Override::Pending : Override::None;
     webkit_web_view_load_alternate_html(view_.get(), html.c_str(), contentUri.c_str(), nullptr);
@@ -392,6 +400,7 @@ class GtkWebView final : public platform::WebView {
         break;
       case WEBKIT_LOAD_COMMITTED: {
         self->provisional_ = false;
+        self->ownPageUri_.clear();
         if (self->errorOverride_ == Override::Pending) {
           self->errorOverride_ = Override::Shown;
         } else {
@@ -444,7 +453,7 @@ class GtkWebView final : public platform::WebView {
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
     if (webkit_navigation_action_is_user_gesture(action)) self->crashes_ = 0;
-    if (!web::isShortcutUri(uri)) return FALSE;
+    if (!web::isShortcutUri(uri) || isFolder(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     // Only the program and local pages (the Favorites listing) may open a shortcut.
     if (!fromProgram && !isLocalPage(webkit_web_view_get_uri(view))) return TRUE;
@@ -517,6 +526,27 @@ class GtkWebView final : public platform::WebView {
     return TRUE;
   }
 
+  // WebKit's own pages for a failed load are one bare English line, and some failures (a
+  // blocked port, an unknown scheme) show nothing at all: ours say what happened.
+  static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, const gchar* failingUri,
+                               GError* error, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    self->provisional_ = false;
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+      return FALSE;
+    std::string uri = failingUri ? failingUri : "";
+    g_debug("loading %s failed: %s (%s %d)", uri.c_str(), error->message,
+            g_quark_to_string(error->domain), error->code);
+    std::string shown = uri.empty() ? std::string("about:blank") : self->currentAddressFor(uri);
+    // Where even our page cannot take the failed address, it goes on the empty page.
+    bool ownPageFailed = !self->ownPageUri_.empty() && self->ownPageUri_ == uri;
+    std::string contentUri = uri.empty() || ownPageFailed ? std::string("about:blank") : uri;
+    self->showOwnError(shown, contentUri, "无法显示此网页", error->message ? error->message : "");
+    return TRUE;
+  }
+
   std::string currentAddressFor(const std::string& uri) const {
     std::string swf = flash::swfAddressOf(uri);
     return platform::displayAddress(swf.empty() ? uri : swf);
@@ -583,6 +613,7 @@ class GtkWebView final : public platform::WebView {
   std::string keptUri_;           // the address to come back to after a crash
   std::string programUri_;        // the program's own navigation, until its policy check
   std::string allowedUri_;        // our own page's load, let through the policy check once
+  std::string ownPageUri_;        // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;   // the address an error page on about:blank stands for
   int crashes_ = 0;

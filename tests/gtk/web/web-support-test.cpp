@@ -120,7 +120,7 @@ TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
   std::string address;
   for (int i = 0; i < 100000; ++i) address += "动";
   std::string html = errorPageHtml("x", "y", address);
-  EXPECT_LT(html.size(), 4000u);
+  EXPECT_LT(html.size(), 2000u);
   EXPECT_NE(html.find("…"), std::string::npos);
   // Every multi-byte sequence in the page is whole.
   EXPECT_EQ(html.find("\xE5\x8A<"), std::string::npos);

@@ -5,7 +5,7 @@
 //   nav <view> <hex>           navigate
 //   navlong <view> <bytes>     navigate to "http://127.0.0.1/" followed by that many 'a'
 //   cmd <view> back|forward|home|refresh|stop|saveas
-//   addr <view>                -> "addr <view> <hex of currentAddress()>"
+//   addr <view>                -> "addr <view> <hex of currentAddress()>" (see addressField)
 //   title <view>               -> "title <view> <hex of the page title>"
 //   move <view> <l> <t> <w> <h>  (a '-' keeps that value)
 //   show <view> | hide <view> | enable <view> | disable <view>
@@ -54,6 +54,13 @@ void say(const std::string& line) {
   std::cout << line << std::endl;
 }
 
+// An address as hex; one longer than 4 KB as the hex of its first 1 KB and its length, so a
+// 50 MB address does not become a 100 MB line.
+std::string addressField(const std::string& address) {
+  if (address.size() <= 4096) return toHex(address);
+  return toHex(address.substr(0, 1024)) + " " + std::to_string(address.size());
+}
+
 struct Slot {
   std::unique_ptr<WebView> view;
   GtkWidget* widget = nullptr;
@@ -88,7 +95,7 @@ class Driver {
       if (child->get_name() == name) slot.widget = child->gobj();
     }
     slot.view->afterNavigation.bind([this, key] {
-      say("after " + key + " " + toHex(slots_[key].view->currentAddress()));
+      say("after " + key + " " + addressField(slots_[key].view->currentAddress()));
     });
     g_signal_connect(slot.widget, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
                        ++static_cast<Slot*>(data)->allocations;
@@ -160,7 +167,7 @@ class Driver {
       view.command(command->second);
       say("done cmd " + key + " " + name);
     } else if (verb == "addr") {
-      say("addr " + key + " " + toHex(view.currentAddress()));
+      say("addr " + key + " " + addressField(view.currentAddress()));
     } else if (verb == "title") {
       const gchar* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(slot.widget));
       say("title " + key + " " + toHex(title ? title : ""));
