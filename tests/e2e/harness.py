@@ -196,6 +196,9 @@ class Proc:
             except subprocess.TimeoutExpired:
                 self.signal_tree(signal.SIGKILL)
                 self.popen.wait(timeout=10)
+        if self.popen.stdin:
+            with contextlib.suppress(Exception):
+                self.popen.stdin.close()
         # Group members that outlive the leader (WebKit helpers of a killed browser).
         if self.group_members():
             self.signal_tree(signal.SIGTERM)
@@ -702,10 +705,18 @@ class Session:
 
     # -- lifetime
 
-    def _own(self, proc):
+    def adopt(self, proc):
+        """Make a Proc started elsewhere part of the session: stopped at close, checked for
+        survivors."""
         self.procs.append(proc)
         self._stack.append(proc.stop)
         return proc
+
+    _own = adopt
+
+    def on_close(self, fn):
+        """Call fn() at close, before everything set up until now is torn down."""
+        self._stack.append(fn)
 
     def close(self):
         """Stop everything we started, newest first. Safe to call twice."""
@@ -804,11 +815,13 @@ class Session:
         return subprocess.run(argv, env=e, capture_output=True, text=True, check=check,
                               timeout=timeout, input=input)
 
-    def start(self, name, argv, env=None, cwd=None):
-        """Start any X program on this display (own process group, logs in artifacts)."""
+    def start(self, name, argv, env=None, cwd=None, stdin=subprocess.DEVNULL):
+        """Start any X program on this display (own process group, logs in artifacts).
+        stdin=subprocess.PIPE gives proc.popen.stdin to write to (closed at stop)."""
         e = dict(self.env)
         e.update(env or {})
-        return self._own(Proc(name, argv, env=e, cwd=cwd or self.tmp, log_dir=self.artifacts))
+        return self.adopt(Proc(name, argv, env=e, cwd=cwd or self.tmp, log_dir=self.artifacts,
+                               stdin=stdin))
 
     def make_home(self, name="home", favorites=None):
         """A private HOME with XDG dirs inside; favorites {relative name: bytes|str} fill
