@@ -250,7 +250,11 @@ std::string PosixFiles::programDirectory() {
   std::vector<char> buffer(PATH_MAX);
   while (true) {
     ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return ".";
+    if (n < 0) {
+      // Without /proc the working folder is the best guess, and it is at least absolute.
+      std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+      return cwd ? std::string(cwd.get()) : std::string();
+    }
     if (static_cast<std::size_t>(n) < buffer.size()) {
       std::string exe(buffer.data(), static_cast<std::size_t>(n));
       auto slash = exe.rfind('/');
