@@ -153,7 +153,7 @@ bool writeInPlace(const std::string& path, const Fill& fill) {
 
 // Writes what fill gives into a new file beside the target and only then puts it in the
 // target's place, so a failure at any point leaves the target as it was. source, when given,
-// is a file that must not be the target.
+// is the file being copied: it must not be the target, and a new target takes its rights.
 bool replaceFile(const std::string& path, const Fill& fill, const struct stat* source) {
   if (path.empty() || path.back() == '/') return false;
   std::optional<std::string> resolved = followLinks(path);
@@ -191,7 +191,9 @@ bool replaceFile(const std::string& path, const Fill& fill, const struct stat* s
     }
     ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
   } else if (ok) {
-    ok = ::fchmod(fd.get(), 0666 & ~currentUmask()) == 0;
+    // As cp(1) does: a new copy takes its source's rights, less the umask.
+    mode_t mode = source ? source->st_mode & 0777 : 0666;
+    ok = ::fchmod(fd.get(), mode & ~currentUmask()) == 0;
   }
   ok = ok && ::fsync(fd.get()) == 0;
   ok = fd.close() && ok;

@@ -340,11 +340,18 @@ TEST_F(PosixFilesTest, CopyReplacesAndCreates) {
   ASSERT_TRUE(files_.copy(at("source.html"), at("sub/名字.html")));
   EXPECT_EQ(slurp(at("sub/名字.html")), "<p>new</p>");
   EXPECT_EQ(slurp(at("source.html")), "<p>new</p>");
+  put(at("run.bat"), "echo", 0755);
+  mode_t old = ::umask(027);
+  bool copied = files_.copy(at("run.bat"), at("sub/run.bat"));
+  ::umask(old);
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(modeOf(at("sub/run.bat")) & 07777, 0750u);
   EXPECT_FALSE(files_.copy(at("source.html"), at("sub")));
   EXPECT_FALSE(files_.copy(at("source.html"), "/dev/full"));
   EXPECT_TRUE(S_ISCHR(modeOf("/dev/full")));
   EXPECT_TRUE(files_.copy(at("source.html"), "/dev/null"));
-  EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"source.html", "target.html", "sub"}));
+  EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"source.html", "target.html", "sub", "run.bat"}));
+  EXPECT_EQ(namesIn(at("sub")), (std::set<std::string>{"名字.html", "run.bat"}));
 }
 
 TEST_F(PosixFilesTest, ProgramDirectoryHoldsThisTest) {
