@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace zelmora::posix {
@@ -216,10 +219,18 @@ std::optional<std::string> PosixFiles::read(const std::string& path) {
   if (!fd.valid()) return std::nullopt;
   struct stat st;
   if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  if (S_ISREG(st.st_mode)) {
-    return readAll(fd.get(), static_cast<std::size_t>(st.st_size), SIZE_MAX / 4);
+  try {
+    if (S_ISREG(st.st_mode)) {
+      if (static_cast<std::uintmax_t>(st.st_size) > kFileLimit) return std::nullopt;
+      return readAll(fd.get(), static_cast<std::size_t>(st.st_size), kFileLimit);
+    }
+    return readAll(fd.get(), 0, kStreamLimit);
+  } catch (const std::bad_alloc&) {
+    // A file larger than memory is as unreadable as a missing one.
+    return std::nullopt;
+  } catch (const std::length_error&) {
+    return std::nullopt;
   }
-  return readAll(fd.get(), 0, kStreamLimit);
 }
 
 bool PosixFiles::write(const std::string& path, std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 // Files on a POSIX system.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +12,11 @@ namespace zelmora::posix {
 
 class PosixFiles : public platform::Files {
  public:
-  // Regular files are read whole; anything else (a pipe, a device) up to this many bytes,
-  // since such a source may never end.
-  static constexpr std::size_t kStreamLimit = 64u << 20;
+  // Whole reads stop here: beyond it a file gives nullopt rather than take all memory (a
+  // sparse file of a terabyte reads as zeros). A pipe or a device may never end, so it gets
+  // the smaller limit.
+  static constexpr std::size_t kFileLimit = std::size_t{1} << 30;
+  static constexpr std::size_t kStreamLimit = std::size_t{64} << 20;
 
   std::optional<std::string> read(const std::string& path) override;
   bool write(const std::string& path, std::string_view bytes) override;

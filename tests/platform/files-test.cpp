@@ -144,6 +144,15 @@ TEST_F(PosixFilesTest, ReadWithoutRightsGivesNothing) {
   EXPECT_EQ(verdict, 0);
 }
 
+TEST_F(PosixFilesTest, ReadBeyondTheLimitGivesNothing) {
+  int fd = ::open(at("sparse").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  // Sparse, so it takes no disk; read whole it would take all memory.
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(PosixFiles::kFileLimit) + 1), 0);
+  ::close(fd);
+  EXPECT_EQ(files_.read(at("sparse")), std::nullopt);
+}
+
 TEST_F(PosixFilesTest, ReadsAndCopiesFiftyMegabytes) {
   std::string big = pattern(50u << 20);
   put(at("big"), big);
