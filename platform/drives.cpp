@@ -1,5 +1,8 @@
 #include "platform/drives.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -62,7 +65,12 @@ std::vector<Drive> listDrives() {
   std::stringstream text;
   text << in.rdbuf();
   const char* home = std::getenv("HOME");
-  return drivesFrom(text.str(), home && *home ? home : "/");
+  if (!home || !*home) {
+    // As the favorites folder does: without HOME the password database knows the home.
+    const struct passwd* user = ::getpwuid(::getuid());
+    home = user && user->pw_dir ? user->pw_dir : "/";
+  }
+  return drivesFrom(text.str(), home);
 }
 
 }  // namespace zelmora::platform

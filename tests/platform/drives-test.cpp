@@ -1,6 +1,11 @@
 #include "platform/drives.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -69,11 +74,40 @@ TEST(Drives, LettersStopAtZ) {
 }
 
 TEST(Drives, ListDrivesStartsWithRootAndHome) {
-  auto drives = listDrives();
-  ASSERT_GE(drives.size(), 2u);
-  EXPECT_EQ(drives[0].letter, 'C');
-  EXPECT_EQ(drives[0].mountPoint, "/");
-  EXPECT_EQ(drives[1].letter, 'D');
+  const char* old = std::getenv("HOME");
+  std::string saved = old ? old : "";
+  const struct passwd* user = ::getpwuid(::getuid());
+  ASSERT_NE(user, nullptr);
+  std::string expectedHome = drivesFrom("", user->pw_dir)[1].mountPoint;
+  struct Row {
+    const char* name;
+    const char* home;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"HOME set", "/srv/someone/", "/srv/someone"},
+      {"HOME empty", "", expectedHome},
+      {"HOME unset", nullptr, expectedHome},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    if (r.home) {
+      ::setenv("HOME", r.home, 1);
+    } else {
+      ::unsetenv("HOME");
+    }
+    auto drives = listDrives();
+    ASSERT_GE(drives.size(), 2u);
+    EXPECT_EQ(drives[0].letter, 'C');
+    EXPECT_EQ(drives[0].mountPoint, "/");
+    EXPECT_EQ(drives[1].letter, 'D');
+    EXPECT_EQ(drives[1].mountPoint, r.expected);
+  }
+  if (old) {
+    ::setenv("HOME", saved.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 }  // namespace
