@@ -22,19 +22,34 @@ class MenuItemUnit : public platform::MenuItem {
   bool checked() const override { return checked_; }
   void setChecked(bool checked) override {
     checked_ = checked;
-    if (check_ && check_->get_active() != checked) check_->set_active(checked);
+    showMark();
   }
 
+  void connect() {
+    if (check_) activate_ = check_->signal_activate().connect([this] { activated(); });
+  }
+  void disconnect() { activate_.disconnect(); }
+
+ private:
   // After GTK's own toggle: put the mark back, then let the handler decide.
   void activated() {
-    if (check_ && check_->get_active() != checked_) check_->set_active(checked_);
+    showMark();
     clicked.raise();
+  }
+
+  // GTK changes a check item's state by activating it, so our handler is held meanwhile.
+  void showMark() {
+    if (!check_ || check_->get_active() == checked_) return;
+    activate_.block();
+    check_->set_active(checked_);
+    activate_.unblock();
   }
 
  private:
   std::string caption_;
   bool checked_;
   Gtk::CheckMenuItem* check_;  // null for an item that opens a submenu
+  sigc::connection activate_;
 };
 
 class MenuUnit : public platform::Menu {
@@ -47,7 +62,7 @@ class MenuUnit : public platform::Menu {
   }
 
   ~MenuUnit() override {
-    for (auto& connection : connections_) connection.disconnect();
+    for (auto& item : items_) item->disconnect();
     if (menu_->get_visible()) menu_->popdown();
     retire(std::move(menu_));
   }
@@ -129,15 +144,13 @@ class MenuUnit : public platform::Menu {
       menu.append(*check);
       check->show();
       auto item = std::make_unique<MenuItemUnit>(child.caption, child.checked, check);
-      MenuItemUnit* raw = item.get();
-      connections_.push_back(check->signal_activate().connect([raw] { raw->activated(); }));
+      item->connect();
       items_.push_back(std::move(item));
     }
   }
 
   std::unique_ptr<Gtk::Menu> menu_;
   std::vector<std::unique_ptr<MenuItemUnit>> items_;
-  std::vector<sigc::connection> connections_;
 };
 
 }  // namespace
