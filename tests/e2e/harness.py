@@ -968,23 +968,45 @@ class Session:
         """Window id owning the X selection atom (0 when none)."""
         return _selection_owner(self.display.name, atom)
 
-    def tray_icons(self):
-        """[(wid, (x, y, w, h))] of the icons docked in trayer (windows inside its panel)."""
+    def _tray_panel(self):
         if not self.tray:
-            return []
-        top = None
-        for w in self.find_windows(pid=self.tray.pid, only_visible=True):
-            top = w
+            raise HarnessError("no tray host: use Session(tray=True) or tray = True")
+        ids = self.find_windows(pid=self.tray.pid, only_visible=True)
+        return ids[-1] if ids else None
+
+    def tray_icons(self, pid=None):
+        """[(wid, (x, y, w, h))] of the icons docked in trayer, left to right; pid= keeps only
+        the icons of that process (by _NET_WM_PID of the embedded window)."""
+        top = self._tray_panel()
         if top is None:
             return []
         out = self.display.run(["xwininfo", "-id", str(top), "-tree"], check=False).stdout
-        icons = []
+        by_place = {}
         for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*?\s(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
                              out, re.M):
             wid, w, h, x, y = int(m.group(1), 16), *map(int, m.group(2, 3, 4, 5))
-            if wid != top and w > 1 and h > 1 and w <= 64 and h <= 64:
-                icons.append((wid, (x, y, w, h)))
+            if wid != top and 1 < w <= 64 and 1 < h <= 64:
+                # trayer's socket and the client's embedded window share one place; the tree
+                # lists the socket first, so the client's window is kept.
+                by_place[(x, y, w, h)] = wid
+        icons = sorted(((wid, g) for g, wid in by_place.items()), key=lambda i: i[1][0])
+        if pid is not None:
+            icons = [i for i in icons if (self.xprop(i[0], "_NET_WM_PID") or "").strip() == str(pid)]
         return icons
+
+    def click_tray_icon(self, button=1, pid=None, index=0, timeout=DEFAULT_TIMEOUT):
+        """Wait for a tray icon (of pid, if given) and click it for real. Focus goes to the
+        tray panel first: openbox keeps a focused undecorated window that covers the screen
+        above every dock, the tray included. Returns the icon's (x, y, w, h)."""
+        icons = self.wait_until(lambda: self.tray_icons(pid)[index:index + 1], timeout=timeout,
+                                what=f"tray icon {index} of pid {pid}")
+        top = self._tray_panel()
+        self.display.run(["xdotool", "windowfocus", str(top)], check=False)
+        self.wait_until(lambda: self.active_window() == top, timeout=10,
+                        what="the tray panel to take the focus")
+        x, y, w, h = icons[0][1]
+        self.click(x + w // 2, y + h // 2, button=button)
+        return icons[0][1]
 
     # -- input (xdotool, real XTEST events)
 
@@ -992,8 +1014,15 @@ class Session:
         return self.display.run(["xdotool", *map(str, args)])
 
     def move(self, x, y):
-        """Move the pointer to screen coordinates."""
-        self.xdotool("mousemove", "--sync", x, y)
+        """Move the pointer to screen coordinates (kept on the screen) and wait until the
+        server reports it there."""
+        x = min(max(int(x), 0), self.display.width - 1)
+        y = min(max(int(y), 0), self.display.height - 1)
+        # Not `mousemove --sync`: xdotool 3.20160805 then waits about 15 s for a motion that
+        # never comes when the pointer is already at the target.
+        self.xdotool("mousemove", x, y)
+        wait_until(lambda: self.pointer() == (x, y), timeout=10, interval=0.02,
+                   what=f"the pointer at {(x, y)}")
 
     def pointer(self):
         """(x, y) of the pointer, read back from the server."""
@@ -1084,8 +1113,13 @@ class Session:
         self.display.run(["wmctrl", "-i", "-c", hex(wid)])
 
     def activate(self, wid):
-        """Ask the window manager to raise and focus a window."""
-        self.display.run(["xdotool", "windowactivate", "--sync", str(wid)], check=False)
+        """Ask the window manager to raise and focus a window; True once it is the active one
+        (within 10 s)."""
+        self.display.run(["xdotool", "windowactivate", str(wid)], check=False)
+        try:
+            return wait_until(lambda: self.active_window() == wid, timeout=10, interval=0.05)
+        except TimeoutError:
+            return False
 
     # -- screen
 

@@ -50,10 +50,15 @@ class DisplayAndBrowser(unittest.TestCase):
             x, y, w, h = s.geometry(wid)
             self.assertEqual((w, h), (1024, 768))
 
-            for target in [(0, 0), (123, 456), (1023, 767), (512, 10)]:
+            # the same place twice, and off the screen (kept on it)
+            for target, expected in [((0, 0), (0, 0)), ((123, 456), (123, 456)),
+                                     ((123, 456), (123, 456)), ((1023, 767), (1023, 767)),
+                                     ((512, 10), (512, 10)), ((2000, -5), (1023, 0))]:
                 with self.subTest(pointer=target):
+                    t0 = time.monotonic()
                     s.move(*target)
-                    self.assertEqual(s.pointer(), target)
+                    self.assertEqual(s.pointer(), expected)
+                    self.assertLess(time.monotonic() - t0, 5)
 
             trees = {p.name: p.tree() for p in s.procs}
             self.assertGreaterEqual(len(trees["surf"]), 2, "WebKit child processes expected")
@@ -169,24 +174,49 @@ class DisplayAndBrowser(unittest.TestCase):
             s.wait_until(lambda: "activated 退出" in host.stdout(), timeout=30, what="退出")
             s.wait_until(lambda: not s.is_viewable(menu), timeout=30, what="the menu to close")
 
-    def test_tray_host_docks_an_xembed_icon(self):
-        client = textwrap.dedent("""\
-            import gi, sys
+    def test_tray_icon_is_found_and_clicked_under_a_window_covering_the_screen(self):
+        icon_client = textwrap.dedent("""\
+            import gi
             gi.require_version('Gtk', '3.0')
             from gi.repository import Gtk
             icon = Gtk.StatusIcon.new_from_icon_name('dialog-information')
             icon.connect('button-press-event', lambda i, e: print('press', e.button, flush=True))
             Gtk.main()
             """)
+        # Undecorated and the size of the screen, as the viewer's main window is.
+        cover_client = textwrap.dedent("""\
+            import gi
+            gi.require_version('Gtk', '3.0')
+            from gi.repository import Gtk, Gdk
+            w = Gtk.Window(title='cover')
+            w.set_decorated(False)
+            w.move(0, 0)
+            w.resize(1024, 768)
+            w.override_background_color(Gtk.StateFlags.NORMAL, Gdk.RGBA(0, 0, 1, 1))
+            w.show_all()
+            Gtk.main()
+            """)
         with harness.Session("selftest.tray", wm=True, tray=True) as s:
             self.assertNotEqual(s.selection_owner("_NET_SYSTEM_TRAY_S0"), 0)
-            icon = s.start("tray-client", ["/usr/bin/python3", "-c", client])
-            icons = s.wait_until(lambda: s.tray_icons(), timeout=60, what="an icon in trayer")
+            icon = s.start("tray-client", ["/usr/bin/python3", "-c", icon_client])
+            other = s.start("other-tray-client", ["/usr/bin/python3", "-c", icon_client])
+            icons = s.wait_until(lambda: len(s.tray_icons()) == 2 and s.tray_icons(),
+                                 timeout=60, what="two icons in trayer")
+            self.assertEqual(len(s.tray_icons(pid=icon.pid)), 1)
+            self.assertEqual(len({g for _, g in icons}), 2, "one place per icon")
+            for _, (x, y, w, h) in icons:
+                self.assertGreater(y, 768 - 60, "trayer sits at the bottom edge")
+            cover = s.start("cover", ["/usr/bin/python3", "-c", cover_client])
+            s.wait_for_window(pid=cover.pid)
+            s.wait_for_colour((0, 0, 255), fraction=0.99)   # the tray is hidden now
+            for button in (3, 1):
+                with self.subTest(button=button):
+                    s.activate(s.wait_for_window(pid=cover.pid))
+                    s.click_tray_icon(button=button, pid=icon.pid)
+                    s.wait_until(lambda: f"press {button}" in icon.stdout(), timeout=30,
+                                 what="the icon's click")
             s.screenshot(save="tray")
-            wid, (x, y, w, h) = icons[0]
-            self.assertGreater(y, 768 - 60, "trayer sits at the bottom edge")
-            s.click(x + w // 2, y + h // 2, button=3)
-            s.wait_until(lambda: "press 3" in icon.stdout(), timeout=30, what="the icon's click")
+            self.assertEqual(other.stdout(), "", "the other icon got no click")
 
 
 STAND_IN = """#!/bin/sh
