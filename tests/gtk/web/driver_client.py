@@ -147,12 +147,12 @@ class Driver:
     # -- its processes
 
     def web_processes(self):
-        """Pids of the WebKit web processes the driver started."""
+        """Pids of the living WebKit web processes the driver started."""
         out = []
         for pid in harness.descendants(self.proc.pid):
             try:
                 with open(f"/proc/{pid}/comm") as f:
-                    if f.read().startswith("WebKitWebProces"):
+                    if f.read().startswith("WebKitWebProces") and harness.pid_alive(pid):
                         out.append(pid)
             except OSError:
                 pass

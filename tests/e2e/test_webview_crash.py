@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+# ctest-timeout: 300
+"""The web view unit when its web process dies: it reloads the page once; if the process dies
+again it shows an error page of its own; the next navigation works. The process is killed for
+real, found through /proc as a child of the driver."""
+
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "gtk", "web"))
+import harness  # noqa: E402
+from driver_client import Driver, wait_quiet  # noqa: E402
+
+ERROR_TITLE = "网页无法显示"
+
+
+def page(title):
+    return (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{title}</title></head>"
+            f"<body>{title}</body></html>").encode()
+
+
+class WebProcessCrash(harness.E2ETestCase):
+    wm = False
+
+    def kill_and_wait(self, d):
+        """Kill every web process of the driver (only the main view has loaded anything) once
+        one is there; returns the monotonic time of the kill."""
+        pids = self.session.wait_until(lambda: d.web_processes() or None, what="a web process")
+        when = time.monotonic()
+        d.kill_web_processes(pids)
+        self.session.wait_until(lambda: not any(harness.pid_alive(p) for p in pids),
+                                what="the web processes to die")
+        return when
+
+    def test_reload_once_then_error_page_then_recovery(self):
+        s = self.session
+        d = Driver(self)
+        s.server.route("/victim", page("victim"))
+        s.server.route("/after", page("after"))
+        victim = s.server.url("/victim")
+        d.navigate("main", victim)
+        d.wait_after("main", victim)
+        d.wait_title("main", "victim")
+
+        # First death: the page comes back by itself.
+        killed = self.kill_and_wait(d)
+        s.server.wait_for_request(lambda r: r.path == "/victim", after=killed)
+        d.wait_after("main", victim)
+        d.wait_title("main", "victim")
+        self.assertEqual(d.address("main"), victim)
+
+        # Second death: our error page, still under the page's address, and no further reload.
+        killed = self.kill_and_wait(d)
+        d.wait_title("main", ERROR_TITLE)
+        self.assertEqual(d.address("main"), victim)
+        s.save(s.screenshot(), "error-page-after-second-crash")
+        wait_quiet(2)
+        self.assertEqual(s.server.recorded(lambda r: r.path == "/victim" and r.time >= killed), [])
+        self.assertTrue(d.proc.running())
+
+        # The next navigation works, and a crash after it is again reloaded once.
+        d.navigate("main", s.server.url("/after"))
+        d.wait_after("main", s.server.url("/after"))
+        d.wait_title("main", "after")
+        killed = self.kill_and_wait(d)
+        s.server.wait_for_request(lambda r: r.path == "/after", after=killed)
+        d.wait_title("main", "after")
+
+    def test_refresh_on_the_error_page_loads_the_page_again(self):
+        s = self.session
+        d = Driver(self)
+        s.server.route("/victim", page("victim"))
+        victim = s.server.url("/victim")
+        d.navigate("main", victim)
+        d.wait_title("main", "victim")
+        killed = self.kill_and_wait(d)
+        s.server.wait_for_request(lambda r: r.path == "/victim", after=killed)
+        d.wait_title("main", "victim")
+        self.kill_and_wait(d)
+        d.wait_title("main", ERROR_TITLE)
+        before = time.monotonic()
+        d.command("main", "refresh")
+        s.server.wait_for_request(lambda r: r.path == "/victim", after=before)
+        d.wait_title("main", "victim")
+
+
+if __name__ == "__main__":
+    harness.main()
