@@ -997,7 +997,8 @@ class Session:
     def click_tray_icon(self, button=1, pid=None, index=0, timeout=DEFAULT_TIMEOUT):
         """Wait for a tray icon (of pid, if given) and click it for real. Focus goes to the
         tray panel first: openbox keeps a focused undecorated window that covers the screen
-        above every dock, the tray included. Returns the icon's (x, y, w, h)."""
+        above every dock, the tray included. The panel keeps the focus: activate the program's
+        window before sending it keys. Returns the icon's (x, y, w, h)."""
         icons = self.wait_until(lambda: self.tray_icons(pid)[index:index + 1], timeout=timeout,
                                 what=f"tray icon {index} of pid {pid}")
         top = self._tray_panel()
