@@ -125,6 +125,22 @@ def define_shape(shape_id, width, height, colour):
     return tag(2, body)
 
 
+KEY_TO_ADVANCE = "k"
+
+
+def define_button(button_id, shape_id):
+    """A button drawn by the shape in every state; a click on it or the key KEY_TO_ADVANCE
+    anywhere goes to the next frame."""
+    record = bytes((0x0F,)) + struct.pack("<HH", shape_id, 1) + matrix(0, 0) + b"\x00"
+    conditions = bytes((0x08, (ord(KEY_TO_ADVANCE) << 1) & 0xFE))  # release inside; key press
+    actions = b"\x04\x00"  # nextFrame, end
+    characters = record + b"\x00"
+    body = struct.pack("<HB", button_id, 0)
+    body += struct.pack("<H", 2 + len(characters)) + characters
+    body += struct.pack("<H", 0) + conditions + actions
+    return tag(34, body)
+
+
 def place(depth, x, y, character=None):
     flags = 0x04  # has matrix
     body = b""
@@ -150,6 +166,9 @@ class Movie:
     second: tuple = (360, 260)  # and on the second
     fps: float = 1.0
     stop_on_second: bool = False
+    # The rectangle is a button and the movie waits on the first frame for a click on it or
+    # the key KEY_TO_ADVANCE, then stays on the second.
+    interactive: bool = False
     version: int = 10
     extra_tags: list = field(default_factory=list)
 
@@ -162,10 +181,16 @@ class Movie:
         body += tag(69, struct.pack("<I", 0))  # FileAttributes: AS1/2, local playback
         body += tag(9, rgb(self.background))
         body += define_shape(1, self.rect_w * TWIPS, self.rect_h * TWIPS, self.colour)
-        body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=1)
+        shown = 1
+        if self.interactive:
+            body += define_button(2, 1)
+            shown = 2
+        body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=shown)
+        if self.interactive:
+            body += tag(12, b"\x07\x00")  # stop
         body += tag(1)
         body += place(1, self.second[0] * TWIPS, self.second[1] * TWIPS)
-        if self.stop_on_second:
+        if self.stop_on_second or self.interactive:
             body += tag(12, b"\x07\x00")  # DoAction: stop, end
         for t in self.extra_tags:
             body += t

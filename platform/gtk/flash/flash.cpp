@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/address.h"
 #include "platform/gtk/flash/flash-internal.h"
 
 namespace zelmora::gtk::flash {
@@ -195,7 +196,7 @@ std::string errorPage(std::string_view reason, std::string_view address) {
       "</style></head><body><main id=\"zelmora-flash-error\"><h1>无法播放这个 Flash 动画</h1><p>";
   page += htmlEscape(reason);
   page += "</p><p>";
-  page += htmlEscape(address);
+  page += htmlEscape(platform::displayAddress(address));
   page += "</p></main></body></html>";
   return page;
 }
@@ -217,6 +218,8 @@ void finish(WebKitURISchemeRequest* request, int status, const char* contentType
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), contentType);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers replace what set_content_type() gave, so the type goes in them too.
+  soup_message_headers_append(headers, "Content-Type", contentType);
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (allowOrigin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowOrigin);

@@ -1,0 +1,83 @@
+// Injected into every page: where a page embeds a SWF with <embed> or <object>, load Ruffle to
+// play it in place. Pages without Flash never load Ruffle.
+(() => {
+  "use strict";
+  const RUFFLE = "zelmora-ruffle://ruffle/";
+  if (window.__zelmoraFlash || location.protocol === "zelmora-flash:" ||
+      location.protocol === "zelmora-ruffle:") {
+    return;
+  }
+  window.__zelmoraFlash = true;
+  const localPage = location.protocol === "file:";
+
+  // Ruffle cannot fetch file://, so a local page's movies come through our local scheme.
+  function internal(value) {
+    if (!value) return null;
+    let url;
+    try {
+      url = new URL(value, document.baseURI);
+    } catch (e) {
+      return null;
+    }
+    return url.protocol === "file:" ? "zelmora-flash://local/file" + url.pathname : null;
+  }
+
+  function rewrite(element) {
+    const tag = element.localName;
+    const attributes = tag === "embed" ? ["src"] : tag === "object" ? ["data"] : [];
+    for (const name of attributes) {
+      const mapped = internal(element.getAttribute(name));
+      if (mapped) element.setAttribute(name, mapped);
+    }
+    if (tag === "object") {
+      for (const param of element.querySelectorAll("param")) {
+        const name = (param.getAttribute("name") || "").toLowerCase();
+        if (name === "movie" || name === "src") {
+          const mapped = internal(param.getAttribute("value"));
+          if (mapped) param.setAttribute("value", mapped);
+        }
+      }
+    }
+  }
+
+  let loaded = false;
+  function loadRuffle() {
+    if (loaded) return;
+    loaded = true;
+    window.RufflePlayer = window.RufflePlayer || {};
+    window.RufflePlayer.config = Object.assign({
+      publicPath: RUFFLE,
+      autoplay: "on",
+      unmuteOverlay: "hidden",
+      splashScreen: false,
+      warnOnUnsupportedContent: false,
+      showSwfDownload: false,
+      logLevel: "error",
+    }, window.RufflePlayer.config || {});
+    const script = document.createElement("script");
+    script.src = RUFFLE + "ruffle.js";
+    (document.head || document.documentElement).append(script);
+  }
+
+  function scan(root) {
+    const found = root.querySelectorAll ? root.querySelectorAll("embed, object") : [];
+    const self = root.localName === "embed" || root.localName === "object" ? [root] : [];
+    for (const element of [...self, ...found]) {
+      if (localPage) rewrite(element);
+      loadRuffle();
+    }
+    // Ruffle watches remote pages itself; local pages need every new movie mapped.
+    if (loaded && !localPage) observer.disconnect();
+  }
+
+  // Runs before the page's own elements exist: watch them being parsed and added later.
+  const observer = new MutationObserver((records) => {
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (node.nodeType === Node.ELEMENT_NODE) scan(node);
+      }
+    }
+  });
+  observer.observe(document, {childList: true, subtree: true});
+  document.addEventListener("DOMContentLoaded", () => scan(document));
+})();

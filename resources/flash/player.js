@@ -1,0 +1,98 @@
+// The movie alone, filling the view: the player page for one SWF named by ?swf=.
+"use strict";
+
+(() => {
+  const swf = new URLSearchParams(location.search).get("swf") || "";
+
+  // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
+  // through our own scheme: local files from the local player, http(s) through the web player.
+  function internalUrl(address) {
+    const url = new URL(address);
+    if (url.protocol === "file:") return "zelmora-flash://local/file" + url.pathname;
+    return "zelmora-ruffle://web/get/" + url.protocol.slice(0, -1) + "/" + url.host +
+        url.pathname + url.search;
+  }
+
+  function readable(address) {
+    try {
+      return decodeURI(address);
+    } catch (e) {
+      return address;
+    }
+  }
+
+  function showError(reason) {
+    document.body.textContent = "";
+    const main = document.createElement("main");
+    main.id = "zelmora-flash-error";
+    const title = document.createElement("h1");
+    title.textContent = "无法播放这个 Flash 动画";
+    const why = document.createElement("p");
+    why.textContent = reason;
+    const where = document.createElement("p");
+    where.textContent = readable(swf);
+    main.append(title, why, where);
+    document.body.append(main);
+    document.title = "无法播放 Flash 动画";
+  }
+
+  let url;
+  try {
+    url = internalUrl(swf);
+  } catch (e) {
+    showError("这不是一个 Flash 动画的地址。");
+    return;
+  }
+  if (!window.RufflePlayer || !window.RufflePlayer.newest) {
+    showError("播放器的文件不全。");
+    return;
+  }
+
+  const player = window.RufflePlayer.newest().createPlayer();
+  player.id = "player";
+  document.body.append(player);
+
+  // Ruffle shows a panic screen of its own with links to its bug tracker; ours says what failed.
+  const watch = new MutationObserver(() => {
+    if (player.shadowRoot && player.shadowRoot.getElementById("panic")) {
+      watch.disconnect();
+      const body = player.shadowRoot.getElementById("panic-body");
+      const text = body ? [...body.querySelectorAll("p")].map((p) => p.textContent.trim())
+                              .filter(Boolean).join(" ") || body.textContent.trim() : "";
+      showError(text || "Ruffle 无法播放这个文件。");
+    }
+  });
+  if (player.shadowRoot) {
+    watch.observe(player.shadowRoot, {childList: true, subtree: true});
+  }
+
+  player.addEventListener("loadedmetadata", () => {
+    const metadata = player.ruffle().metadata;
+    // A header Ruffle could not read leaves an empty stage and no error of its own.
+    if (!metadata || !(metadata.width > 0) || !(metadata.height > 0)) {
+      showError("这个文件不是有效的 Flash 动画。");
+      return;
+    }
+    document.title = readable(swf.split("/").pop() || "Flash");
+    player.focus();
+  });
+
+  const base = url.slice(0, url.lastIndexOf("/") + 1);
+  player.ruffle().load({
+    url,
+    base,
+    publicPath: "zelmora-ruffle://ruffle/",
+    autoplay: "on",
+    unmuteOverlay: "hidden",
+    splashScreen: false,
+    letterbox: "on",
+    scale: "showAll",
+    forceScale: true,
+    backgroundColor: null,
+    allowFullscreen: true,
+    contextMenu: "rightClickOnly",
+    showSwfDownload: false,
+    warnOnUnsupportedContent: false,
+    logLevel: "error",
+  }).catch((e) => showError(String(e && e.message || e)));
+})();
