@@ -851,13 +851,18 @@ class Session:
         the folder. favorites: see make_home. cwd: defaults to the folder. debug: sets
         G_MESSAGES_DEBUG=zelmora. Returns an App."""
         src = dist_dir()
-        folder = os.path.join(self.tmp, f"{name}-dist")
+        # Each start gets its own folder and HOME, a second start in one session included.
+        tag, n = name, 1
+        while os.path.exists(os.path.join(self.tmp, f"{tag}-dist")):
+            n += 1
+            tag = f"{name}-{n}"
+        folder = os.path.join(self.tmp, f"{tag}-dist")
         shutil.copytree(src, folder, symlinks=True)
         if one_txt is not None:
             write_text(os.path.join(folder, "1.txt"), one_txt, one_txt_encoding)
         for rel, data in (files or {}).items():
             write_text(os.path.join(folder, rel), data)
-        home, home_env = self.make_home(f"{name}-home", favorites if favorites is not None else {})
+        home, home_env = self.make_home(f"{tag}-home", favorites if favorites is not None else {})
         e = dict(self.env)
         e.update(home_env)
         e["LANG"] = lang

@@ -278,6 +278,17 @@ class StartProgramWithAStandIn(harness.E2ETestCase):
         self.assertNotEqual(os.path.realpath(app.home), os.path.realpath(os.path.expanduser("~")))
         self.assertIsNone(app.exit_code)
 
+    def test_a_second_start_gets_its_own_folder_and_home(self):
+        s = self.session
+        first = s.start_zelmora(one_txt=s.server.url("/1"))
+        second = s.start_zelmora(one_txt=s.server.url("/2"))
+        for path in ("/1", "/2"):
+            s.server.wait_for_request(lambda r: r.path == path)
+        self.assertNotEqual(first.dir, second.dir)
+        self.assertNotEqual(first.home, second.home)
+        self.assertNotEqual(first.stdout_path, second.stdout_path)
+        self.assertEqual(harness.read_bytes(os.path.join(first.dir, "1.txt")), s.server.url("/1").encode())
+
     def test_a_program_that_dies_early_fails_wait_for_window_at_once(self):
         harness.write_text(os.path.join(self.dist, "zelmora"), "#!/bin/sh\necho broken >&2\nexit 3\n")
         app = self.session.start_zelmora()
