@@ -1,0 +1,158 @@
+#!/usr/bin/python3
+# ctest-timeout: 300
+# The music panel in the real program with real GStreamer: a playlist opened through
+# "打开列表", a row started by double click, the row above following when it ends (a row that
+# cannot be played passed over, the first row wrapping to the last), and music going on while
+# the panel is hidden. Playback is watched through the player's debug lines.
+import math
+import os
+import re
+import struct
+import sys
+import time
+import wave
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness
+
+SCREEN = (1024, 768)
+# The panel sits 20 px from the bottom-right corner; the rest is its design layout.
+PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)
+OPEN_LIST = (PANEL[0] + 128 + 31, PANEL[1] + 168 + 12)
+HIDE = (PANEL[0] + 270 + 23, PANEL[1] + 168 + 12)
+LIST_TOP = PANEL[1] + 194
+LIST_BOX = (PANEL[0] + 6, LIST_TOP, PANEL[0] + 396, PANEL[1] + 410)
+MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)  # 音乐 in the toolbar
+STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
+
+
+def make_wav(path, seconds, freq=440, rate=22050):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        frames = int(rate * seconds)
+        w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * freq * i / rate)))
+                               for i in range(frames)))
+
+
+def statuses(app):
+    """[(status, url)] in the order the player reported them (GLib puts debug lines on
+    stdout)."""
+    out = []
+    for line in app.stdout().splitlines():
+        m = STATUS.search(line)
+        if m:
+            out.append((m.group(1), m.group(3)))
+    return out
+
+
+def started(app):
+    """The URLs the player reached "正在播放" with, in order (one entry per start)."""
+    return [url for st, url in statuses(app) if st == "正在播放"]
+
+
+class MusicPanel(harness.E2ETestCase):
+    wm = True
+
+    def setUp(self):
+        super().setUp()
+        self.media = os.path.join(self.session.tmp, "媒体")
+        os.makedirs(self.media, exist_ok=True)
+
+    def song(self, name, seconds, freq):
+        path = os.path.join(self.media, name)
+        make_wav(path, seconds, freq)
+        return path
+
+    def open_panel_with(self, rows):
+        """Starts the program, shows the panel and opens a list file of rows."""
+        s = self.session
+        listfile = os.path.join(self.media, "歌单.txt")
+        with open(listfile, "wb") as f:
+            f.write(b"".join(r.encode("gbk") + b"\r\n" for r in rows))
+        app = s.start_zelmora(one_txt=b"", debug=True)
+        app.wait_for_window()
+        # The toolbar shows while the pointer is at the top; its 音乐 shows the panel.
+        s.move(500, 5)
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
+                     timeout=20, what="toolbar shown")
+        s.click(*MUSIC_BUTTON)
+        s.move(300, 400)
+        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
+                                                                   PANEL[0] + 380, PANEL[1] + 100))
+                     ["mean"][2] < 120, timeout=20, what="panel shown (the player's dark screen)")
+        s.click(*OPEN_LIST)
+        chooser = s.wait_for_window(name="打开", timeout=20)
+        s.type(listfile)
+        s.key("Return")
+        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
+                     timeout=20, what="file dialog closed")
+        # Rows drawn: some dark text in the list below its header.
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
+                                                    (LIST_BOX[0] + 4, LIST_TOP + 22, LIST_BOX[0] + 300,
+                                                     LIST_TOP + 22 + 20 * len(rows)), tol=40),
+                     timeout=20, what="rows shown")
+        return app
+
+    def row_centre(self, i):
+        # Header about 20 px, rows 20 px each.
+        return (LIST_BOX[0] + 120, LIST_TOP + 20 + 10 + 20 * i)
+
+    def test_a_double_clicked_row_plays_and_the_rows_above_follow(self):
+        s = self.session
+        r0 = self.song("r0.wav", 1.0, 440)
+        r1 = self.song("r1 歌.wav", 1.2, 550)
+        missing = os.path.join(self.media, "missing.wav")
+        rows = [r0, missing, r1]
+        app = self.open_panel_with(rows)
+
+        s.double_click(*self.row_centre(2))
+        s.wait_until(lambda: started(app)[:1] == [r1], timeout=20, what="r1 started")
+        time.sleep(0.3)
+        s.save(s.screenshot(), "panel-playing")
+        # r1 ends: the row above cannot be played and is passed over, then r0, then the wrap
+        # from row 0 to the last row, r1 again.
+        s.wait_until(lambda: len(started(app)) >= 3, timeout=30, what="three starts")
+        self.assertEqual(started(app)[:3], [r1, r0, r1])
+        seen = [url for _, url in statuses(app)]
+        self.assertIn(missing, seen)
+        self.assertNotIn(("正在播放", missing), statuses(app))
+        # Each song ended (已停止) before the next one started.
+        order = [(st, url) for st, url in statuses(app) if st in ("正在播放", "已停止")]
+        self.assertEqual(order[:4], [("正在播放", r1), ("已停止", r1), ("已停止", missing),
+                                     ("正在播放", r0)])
+        self.assertTrue(app.running())
+
+    def test_music_goes_on_while_the_panel_is_hidden(self):
+        s = self.session
+        a = self.song("a.wav", 1.5, 440)
+        b = self.song("b.wav", 1.0, 660)
+        app = self.open_panel_with([a, b])
+        s.double_click(*self.row_centre(1))
+        s.wait_until(lambda: started(app)[:1] == [b], timeout=20, what="b started")
+        s.click(*HIDE)
+        s.wait_until(lambda: harness.is_uniform(s.screenshot(), (255, 255, 255),
+                                                (PANEL[0], PANEL[1], PANEL[0] + 406, PANEL[1] + 416),
+                                                tol=8),
+                     timeout=10, what="panel hidden")
+        hidden_at = len(statuses(app))
+        # b ends with the panel hidden, and a follows; then b again.
+        s.wait_until(lambda: started(app)[:3] == [b, a, b], timeout=30, what="b, a, b while hidden")
+        self.assertIn(("已停止", b), statuses(app)[hidden_at:])
+        img = s.screenshot()
+        self.assertTrue(harness.is_uniform(img, (255, 255, 255),
+                                           (PANEL[0], PANEL[1], PANEL[0] + 406, PANEL[1] + 416), tol=8))
+        # Shown again, at the same place.
+        s.move(500, 5)
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
+                     timeout=20, what="toolbar shown")
+        s.click(*MUSIC_BUTTON)
+        s.move(300, 400)
+        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
+                                                                   PANEL[0] + 380, PANEL[1] + 100))
+                     ["mean"][2] < 120, timeout=20, what="panel shown again")
+
+
+if __name__ == "__main__":
+    harness.main()
