@@ -105,24 +105,44 @@ class Tray(harness.E2ETestCase):
     wm = True
     tray = True
 
+    def reach_icon(self, box):
+        """While the window has the focus it covers the tray's panel as well (the window
+        manager stacks a focused screen-sized window above docks); so, as a user would, work
+        in another window for a moment, which brings the panel to the front."""
+        s = self.session
+        if not getattr(self, "holder", None):
+            self.holder = s.start("holder", ["xmessage", "-title", "zelmora-e2e-holder",
+                                             "-geometry", "+300+300", "another window"])
+            self.holder_wid = s.wait_for_window(name="^zelmora-e2e-holder$")
+        s.activate(self.holder_wid)
+        s.wait_until(lambda: s.fraction_near(s.screenshot(), PAGE, box=box) < 0.9, timeout=15,
+                     what="the tray icon in view")
+
     def test_left_click_toggles_right_click_opens_the_menu(self):
         s = self.session
         s.server.route("/page", colour_page(PAGE))
         app = s.start_zelmora(one_txt=s.server.url("/page"))
         wid = app.wait_for_window()
+        s.server.wait_for_request(lambda r: r.route == "/page")
+        s.wait_for_colour(PAGE, fraction=0.9)
         icons = s.wait_until(lambda: s.tray_icons(), timeout=30, what="the tray icon")
-        self.assertEqual(len(icons), 1, icons)
+        # The icon's window and the one it draws in lie in the same place: one icon.
+        self.assertEqual(len({g for _, g in icons}), 1, icons)
         _, (x, y, w, h) = icons[0]
+        box = (x, y, x + w, y + h)
         centre = (x + w // 2, y + h // 2)
-        s.save(s.screenshot(), "tray-icon")
 
+        self.reach_icon(box)
+        s.save(s.screenshot(), "tray-icon")
         s.click(*centre)
         s.wait_until(lambda: not s.is_viewable(wid), timeout=15, what="the window hiding")
         self.assertTrue(app.running())
         s.click(*centre)
         s.wait_until(lambda: s.is_viewable(wid), timeout=15, what="the window coming back")
         self.assertEqual(s.geometry(wid), SCREEN)
+        s.wait_for_colour(PAGE, fraction=0.9)
 
+        self.reach_icon(box)
         s.right_click(*centre)
         s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
         menus = popups(s)
