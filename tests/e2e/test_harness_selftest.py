@@ -328,24 +328,28 @@ class Teardown(unittest.TestCase):
             self.assertFalse(p.running(), p.name)
             self.assertEqual(p.survivors(), [], p.name)
 
-    def test_harness_killed_hard_takes_its_display_along(self):
-        # A ctest timeout kills the script outright: its Xvfb must not outlive it.
+    def test_harness_killed_hard_takes_everything_along(self):
+        # A ctest timeout kills the script outright: its Xvfb, openbox and a browser with its
+        # WebKit processes must not outlive it.
         script = textwrap.dedent(f"""\
             import sys, time
             sys.path.insert(0, {os.path.dirname(os.path.abspath(__file__))!r})
             import harness
-            s = harness.Session("selftest.killed", wm=False, server=False)
-            print(s.display.proc.pid, flush=True)
+            s = harness.Session("selftest.killed", wm=True)
+            surf = s.start("surf", ["surf", "-F", s.server.url("/")])
+            harness.wait_until(lambda: len(surf.tree()) >= 3, timeout=60)
+            print(" ".join(str(p) for proc in s.procs for p in proc.tree()), flush=True)
             time.sleep(600)
             """)
         child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True,
                                  start_new_session=True)
         try:
-            xvfb = int(child.stdout.readline())
-            self.assertTrue(harness.pid_alive(xvfb))
+            pids = [int(p) for p in child.stdout.readline().split()]
+            self.assertGreaterEqual(len(pids), 5, "Xvfb, openbox, surf and its WebKit helpers")
             os.kill(child.pid, signal.SIGKILL)
             child.wait(timeout=30)
-            harness.wait_until(lambda: not harness.pid_alive(xvfb), timeout=30, what="Xvfb to end")
+            harness.wait_until(lambda: not [p for p in pids if harness.pid_alive(p)], timeout=30,
+                               what="every process of the killed harness to end")
         finally:
             if child.poll() is None:
                 child.kill()
