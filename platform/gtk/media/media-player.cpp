@@ -347,6 +347,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     seek_.set_increments(5, 30);
     seek_.set_sensitive(false);
     seek_.set_name(spec.name + ".seek");
+    seek_.set_size_request(-1, 12);
     seek_.signal_change_value().connect(sigc::mem_fun(*this, &GstMediaPlayer::onSeek), false);
     column_.pack_start(seek_, false, false, 0);
 
@@ -406,8 +407,10 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     duration_ = -1;
     bool network = lowerScheme(uri_) != "file";
     setStatus(network ? kStatusConnecting : kStatusOpening, kPlayStateTransitioning);
-    if (gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
-      fail("cannot start");
+    GstStateChangeReturn ret = gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
+    if (ret == GST_STATE_CHANGE_FAILURE) fail("cannot start");
+    // A live stream (a radio) is never paused to fill its buffer.
+    live_ = ret == GST_STATE_CHANGE_NO_PREROLL;
   }
 
   // The pipeline down to NULL, and whatever it said before forgotten, so a late message of the
@@ -415,6 +418,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   void halt() {
     target_ = GST_STATE_NULL;
     buffering_ = false;
+    live_ = false;
     duration_ = -1;
     if (!pipeline_) return;
     gst_element_set_state(pipeline_.get(), GST_STATE_NULL);
@@ -500,7 +504,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   }
 
   void onBuffering(int percent) {
-    if (target_ == GST_STATE_NULL) return;
+    if (target_ == GST_STATE_NULL || live_) return;
     char text[64];
     if (percent < 100) {
       std::snprintf(text, sizeof text, "正在缓冲 (%d%%)", percent);
@@ -596,6 +600,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   int playState_ = kPlayStateNoMedia;
   GstState target_ = GST_STATE_NULL;
   bool buffering_ = false;
+  bool live_ = false;
   gint64 position_ = 0;
   gint64 duration_ = -1;
   double volumePercent_ = 80;
