@@ -1089,24 +1089,22 @@ class Session:
     def _type_chunk(self, text, chars, delay_ms):
         if not text:
             return
-        spares = self._spare_keycodes()
+        spares = self._spare_keycodes()[:-1]     # the last stays free for xdotool itself
         exprs = []
-        in_use = set(self._keymapped.get(c) for c in chars)
-        for ch in chars:
+        for ch in chars if spares else ():       # no spare keycode: xdotool's own way
             if ch in self._keymapped:
+                self._keymapped[ch] = self._keymapped.pop(ch)   # most recently used last
                 continue
-            # The keycode held longest by a character this chunk does not need; the last
-            # spare stays free for xdotool's own use.
-            taken = {kc: c for c, kc in self._keymapped.items()}
-            free = [kc for kc in spares[:-1] if kc not in taken]
+            taken = set(self._keymapped.values())
+            free = [kc for kc in spares if kc not in taken]
             if free:
                 kc = free[0]
             else:
-                kc = next(kc for kc in spares[:-1] if kc not in in_use)
-                del self._keymapped[taken[kc]]
+                # The keycode of the character used longest ago that this chunk does not need.
+                victim = next(c for c in self._keymapped if c not in chars)
+                kc = self._keymapped.pop(victim)
                 time.sleep(0.3)   # let the client read the keys still queued on it
             self._keymapped[ch] = kc
-            in_use.add(kc)
             sym = f"U{ord(ch):04X}"
             exprs += ["-e", f"keycode {kc} = {sym} {sym}"]
         if exprs:
