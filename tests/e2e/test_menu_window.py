@@ -98,7 +98,12 @@ class MenuButton(MenuCase):
         img = s.screenshot(save="start-page-with-menu")
         # The menu is drawn: far from the page's colour inside it.
         self.assertLess(s.fraction_near(img, PAGE, box=(g[0], g[1], g[0] + g[2], g[1] + g[3])), 0.5)
-        s.key("Escape")
+        # The tools' submenu, sixth item down, opens beside it.
+        s.key(*["Down"] * 6)
+        s.key("Right")
+        s.wait_until(lambda: len(popups(s)) == 2, timeout=10, what="the submenu of 工具")
+        s.save(s.screenshot(), "tools-submenu")
+        s.key("Escape", "Escape")
         s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
         self.open_menu(button=3)
         s.key("Escape")
