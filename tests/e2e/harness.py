@@ -1158,11 +1158,21 @@ class Session:
 
     def wait_for_colour(self, colour, fraction=0.9, box=None, tol=16, timeout=DEFAULT_TIMEOUT):
         """Wait until at least `fraction` of box is near colour; returns that screenshot."""
+        last = {}
+
         def probe():
             img = self.screenshot()
-            return img if fraction_near(img, colour, box, tol) >= fraction else None
-        return self.wait_until(probe, timeout=timeout,
-                               what=f"{fraction:.0%} of {box or 'the screen'} near {colour}")
+            last["img"], last["f"] = img, fraction_near(img, colour, box, tol)
+            return img if last["f"] >= fraction else None
+        try:
+            return self.wait_until(probe, timeout=timeout,
+                                   what=f"{fraction:.0%} of {box or 'the screen'} near {colour}")
+        except TimeoutError as e:
+            if "img" not in last:
+                raise
+            dom, share = region_stats(last["img"], box)["dominant"]
+            raise TimeoutError(f"{e}; last screenshot: {last['f']:.1%} near it, mostly "
+                               f"{dom} ({share:.0%})") from None
 
     # Re-exported for short tests.
     fraction_near = staticmethod(fraction_near)

@@ -44,6 +44,10 @@ class DisplayAndBrowser(unittest.TestCase):
             self.assertTrue(harness.is_uniform(img, ORANGE, box=(100, 100, 900, 700)))
             self.assertEqual(harness.pixel(img, 512, 384), ORANGE)
 
+            with self.assertRaises(TimeoutError) as cm:
+                s.wait_for_colour((0, 0, 255), fraction=0.5, timeout=1)
+            self.assertIn("mostly (255, 136, 0)", str(cm.exception))
+
             wid = s.wait_for_window(pid=surf.pid)
             self.assertTrue(s.is_viewable(wid))
             self.assertIn("_NET_WM_STATE_FULLSCREEN", s.wm_state(wid))
