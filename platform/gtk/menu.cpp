@@ -3,6 +3,7 @@
 // undone, because only the program decides what a mark says.
 
 #include <gdk/gdk.h>
+#include <glibmm/main.h>
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/separatormenuitem.h>
@@ -62,6 +63,7 @@ class MenuUnit : public platform::Menu {
   }
 
   ~MenuUnit() override {
+    retry_.disconnect();
     for (auto& item : items_) item->disconnect();
     if (menu_->get_visible()) menu_->popdown();
     retire(std::move(menu_));
@@ -75,6 +77,18 @@ class MenuUnit : public platform::Menu {
   }
 
   void popupAtPointer() override {
+    retry_.disconnect();
+    if (popupNow() || menu_->get_visible()) return;
+    // GTK gives up when it cannot grab the pointer and keyboard, as while a window manager still
+    // holds the keyboard for the Alt+F4 that sent the close request: try again a moment later.
+    int attempts = 40;
+    retry_ = Glib::signal_timeout().connect(
+        [this, attempts]() mutable { return !popupNow() && --attempts > 0; }, 50);
+  }
+
+ private:
+  // Answers whether the menu is up.
+  bool popupNow() {
     // GTK anchors the menu and its grab on the current event; a close request or a tray
     // callback has none that holds a pointer, so then we make one at the pointer's place.
     GdkEvent* current = gtk_get_current_event();
@@ -117,9 +131,9 @@ class MenuUnit : public platform::Menu {
       gdk_event_free(made);
     }
     if (current) gdk_event_free(current);
+    return menu_->get_visible();
   }
 
- private:
   void fill(Gtk::Menu& menu, const std::vector<platform::MenuSpec>& children) {
     for (const auto& child : children) {
       if (child.caption == "-") {
@@ -151,6 +165,7 @@ class MenuUnit : public platform::Menu {
 
   std::unique_ptr<Gtk::Menu> menu_;
   std::vector<std::unique_ptr<MenuItemUnit>> items_;
+  sigc::connection retry_;
 };
 
 }  // namespace
