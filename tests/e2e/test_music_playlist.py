@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+# ctest-timeout: 300
+# The playlist in the real program: the "添加" menu on a right press in the list, the "添加 URL"
+# dialog, a save to /dev/full that fails with "保存文件失败！" and loses nothing, then a save
+# that writes the list file in CP936 and names it in the window title.
+import os
+import stat
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness
+
+SCREEN = (1024, 768)
+PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)
+LIST_TOP = PANEL[1] + 194
+SAVE_BUTTON = (PANEL[0] + 320 + 36, PANEL[1] + 198 + 6)
+MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)
+SAVE_TITLE = "请输入欲保存到的文本文件名："
+
+
+class Playlist(harness.E2ETestCase):
+    wm = True
+
+    def show_panel(self):
+        s = self.session
+        s.move(500, 5)
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
+                     timeout=20, what="toolbar shown")
+        s.click(*MUSIC_BUTTON)
+        s.move(300, 400)
+        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
+                                                                   PANEL[0] + 380, PANEL[1] + 100))
+                     ["mean"][2] < 120, timeout=20, what="panel shown")
+
+    def add_url(self, app, text):
+        s = self.session
+        known = app.windows()
+        s.right_click(PANEL[0] + 100, LIST_TOP + 150)
+        menu = s.wait_for_new_window(app.pid, known=known, timeout=10)
+        self.assertTrue(menu)
+        s.key("Down", "Down", "Return")  # "添加网络URL", the second item
+        dialog = s.wait_for_window(name="^添加 URL$", timeout=10)
+        x, y, _, _ = s.geometry(dialog)
+        s.type(text)
+        s.click(x + 208 + 27, y + 32 + 10)  # "确定"
+        s.wait_until(lambda: not s.find_windows(name="^添加 URL$"), timeout=10, what="dialog closed")
+
+    def save_as(self, name):
+        """Clicks 保存曲目列表, answers the file dialog with name (and its overwrite question)."""
+        s = self.session
+        s.click(*SAVE_BUTTON)
+        chooser = s.wait_for_window(name="^" + SAVE_TITLE + "$", timeout=15)
+        s.type(name)
+        time.sleep(0.3)
+        s.key("Return")
+
+        def settled():
+            if s.find_windows(name="^错误$"):
+                return "error"
+            if s.geometry(chooser) is None or not s.is_viewable(chooser):
+                return "closed"
+            return None
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and not settled():
+            # The dialog asks before replacing an existing file: answer "Replace".
+            time.sleep(0.5)
+            if not settled() and s.is_viewable(chooser):
+                s.key("alt+r")
+        return s.wait_until(settled, timeout=15, what="save dialog answered")
+
+    def test_add_url_a_failed_save_then_a_good_one(self):
+        s = self.session
+        app = s.start_zelmora(one_txt=b"")
+        main = app.wait_for_window()
+        self.show_panel()
+        self.add_url(app, "http://127.0.0.1:1/x.mp3")
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
+                                                    (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 200,
+                                                     LIST_TOP + 40), tol=40),
+                     timeout=10, what="the row drawn")
+
+        before = os.stat("/dev/full")
+        self.assertEqual(self.save_as("/dev/full"), "error")
+        box = s.find_windows(name="^错误$")[0]
+        s.save(s.screenshot(), "save-failed")
+        s.activate(box)
+        s.key("Return")
+        s.wait_until(lambda: not s.find_windows(name="^错误$"), timeout=10, what="message closed")
+        after = os.stat("/dev/full")
+        self.assertTrue(stat.S_ISCHR(after.st_mode))
+        self.assertEqual((after.st_ino, after.st_rdev), (before.st_ino, before.st_rdev))
+        self.assertEqual(s.window_name(main), "")
+
+        # The button is disabled after the failed save: a click shows no dialog.
+        s.click(*SAVE_BUTTON)
+        time.sleep(1.5)
+        self.assertFalse(s.find_windows(name="^" + SAVE_TITLE + "$"))
+
+        # Another row enables it again; nothing was saved yet, so the dialog asks again.
+        self.add_url(app, "http://127.0.0.1/电台.mp3")
+        target = os.path.join(s.tmp, "歌单.txt")
+        self.assertEqual(self.save_as(target), "closed")
+        s.wait_until(lambda: os.path.exists(target), timeout=10, what="list file written")
+        expected = "http://127.0.0.1:1/x.mp3\r\nhttp://127.0.0.1/电台.mp3\r\n\r\n".encode("gbk")
+        self.assertEqual(harness.read_bytes(target), expected)
+        s.wait_until(lambda: s.window_name(main) == "记事本 - " + target, timeout=10,
+                     what="title names the file")
+        self.assertTrue(app.running())
+
+
+if __name__ == "__main__":
+    harness.main()
