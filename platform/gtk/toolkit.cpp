@@ -5,9 +5,11 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/main.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "platform/gtk/media/create-media-player.h"
+#include "platform/gtk/pictures.h"
 #include "platform/gtk/services.h"
 #include "platform/gtk/style.h"
 #include "platform/gtk/tray.h"
@@ -151,6 +153,11 @@ class GtkToolkit : public platform::Toolkit {
 std::unique_ptr<platform::Toolkit> createToolkit(int& argc, char**& argv) {
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
+  // The program remembers nothing between runs: no list of recent files from the file dialogs.
+  if (auto settings = Gtk::Settings::get_default()) {
+    settings->property_gtk_recent_files_enabled() = false;
+  }
+  Gtk::Window::set_default_icon(renderPicture(platform::Picture::ProductMark, 48));
   return std::make_unique<GtkToolkit>();
 }
 
