@@ -108,6 +108,40 @@ class Playlist(harness.E2ETestCase):
                      what="title names the file")
         self.assertTrue(app.running())
 
+    def test_cancel_and_the_title_bar_close_add_nothing(self):
+        s = self.session
+        app = s.start_zelmora(one_txt=b"")
+        app.wait_for_window()
+        self.show_panel()
+        for how in ("取消", "close"):
+            with self.subTest(how=how):
+                known = app.windows()
+                s.right_click(PANEL[0] + 100, LIST_TOP + 150)
+                s.wait_for_new_window(app.pid, known=known, timeout=10)
+                s.key("Down", "Down", "Return")
+                dialog = s.wait_for_window(name="^添加 URL$", timeout=10)
+                s.type("http://127.0.0.1/never.mp3")
+                if how == "取消":
+                    x, y, _, _ = s.geometry(dialog)
+                    s.click(x + 296 + 27, y + 32 + 10)
+                else:
+                    s.request_close(dialog)
+                s.wait_until(lambda: not s.find_windows(name="^添加 URL$"), timeout=10,
+                             what="dialog gone")
+                time.sleep(0.5)
+                img = s.screenshot()
+                self.assertTrue(harness.is_uniform(img, (255, 255, 255),
+                                                   (PANEL[0] + 10, LIST_TOP + 24, PANEL[0] + 380,
+                                                    LIST_TOP + 200), tol=8),
+                                "a row appeared")
+                self.assertTrue(app.running())
+        # A fresh dialog still opens and adds.
+        self.add_url(app, "http://127.0.0.1/yes.mp3")
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
+                                                    (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 200,
+                                                     LIST_TOP + 40), tol=40),
+                     timeout=10, what="the row drawn")
+
 
 if __name__ == "__main__":
     harness.main()

@@ -177,7 +177,7 @@ class GlyphArea : public Gtk::DrawingArea {
 };
 
 // The dark picture area at the top: the song's name and where it is.
-class Screen : public Gtk::DrawingArea {
+class PictureArea : public Gtk::DrawingArea {
  public:
   void set(const std::string& name, const std::string& line) {
     if (name == name_ && line == line_) return;
@@ -615,7 +615,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   Gtk::Box column_{Gtk::ORIENTATION_VERTICAL, 1};
   Gtk::Box buttons_{Gtk::ORIENTATION_HORIZONTAL, 1};
   Gtk::EventBox statusBox_;
-  Screen screen_;
+  PictureArea screen_;
   Gtk::Scale seek_{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Button playButton_;
   Gtk::Button stopButton_;
