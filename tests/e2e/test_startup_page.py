@@ -114,6 +114,37 @@ class StartPage(harness.E2ETestCase):
         # An empty view: nothing but the menu button on a plain page.
         self.assertGreater(s.fraction_near(img, (255, 255, 255), box=(30, 30, 1024, 768)), 0.95)
 
+    def test_bad_1txt_never_takes_the_program_down(self):
+        # Each start gets a screen-covering window that still answers: a close request opens
+        # the popup menu.
+        s = self.session
+        folder_cwd = tempfile.mkdtemp(dir=s.tmp)
+        os.mkdir(os.path.join(folder_cwd, "1.txt"))
+        cases = [
+            ("50 MB path", {"one_txt": b"\\" + b"a" * (50 << 20)}),
+            ("50 MB http address", {"one_txt": s.server.url("/big?").encode() + b"a" * (50 << 20)}),
+            ("bytes neither UTF-8 nor GBK", {"one_txt": bytes(range(0xF8, 0x100)) * 64}),
+            ("zero byte first", {"one_txt": b"\0" + s.server.url("/after-zero").encode()}),
+            ("1.txt is a folder", {"one_txt": s.server.url("/never"), "cwd": folder_cwd}),
+        ]
+        for n, (what, kwargs) in enumerate(cases):
+            with self.subTest(what):
+                app = s.start_zelmora(name=f"bad{n}", **kwargs)
+                wid = app.wait_for_window()
+                self.assertEqual(s.geometry(wid), SCREEN)
+                time.sleep(2)
+                self.assertTrue(app.running())
+                known = s.find_windows(pid=app.pid, only_visible=False)
+                s.move(500, 400)
+                s.request_close(wid)
+                menu = app.wait_for_new_window(known, timeout=20)
+                self.assertTrue(s.override_redirect(menu))
+                s.key("Escape")
+                self.assertTrue(app.running())
+                self.assertTrue(s.is_viewable(wid))
+                app.stop()
+        self.assertEqual(s.server.recorded(lambda r: r.route in ("/after-zero", "/never")), [])
+
 
 if __name__ == "__main__":
     harness.main()
