@@ -496,7 +496,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
 
   void onPipelineState(GstState state, GstState pending) {
     if (pending != GST_STATE_VOID_PENDING) return;
-    if (state == GST_STATE_PLAYING) {
+    // A late PLAYING from before a pause or a stop says nothing about now.
+    if (state == GST_STATE_PLAYING && target_ == GST_STATE_PLAYING) {
       setStatus(kStatusPlaying, kPlayStatePlaying);
     } else if (state == GST_STATE_PAUSED && target_ == GST_STATE_PAUSED) {
       setStatus(kStatusPaused, kPlayStatePaused);
