@@ -23,6 +23,9 @@ HIDE = (PANEL[0] + 270 + 23, PANEL[1] + 168 + 12)
 LIST_TOP = PANEL[1] + 194
 LIST_BOX = (PANEL[0] + 6, LIST_TOP, PANEL[0] + 396, PANEL[1] + 410)
 MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)  # 音乐 in the toolbar
+# The player's own play/pause and stop buttons, below its seek bar.
+PLAYER_PLAY = (PANEL[0] + 6 + 12, PANEL[1] + 6 + 130)
+PLAYER_STOP = (PANEL[0] + 6 + 37, PANEL[1] + 6 + 130)
 STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
 
 
@@ -152,6 +155,25 @@ class MusicPanel(harness.E2ETestCase):
         s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
                                                                    PANEL[0] + 380, PANEL[1] + 100))
                      ["mean"][2] < 120, timeout=20, what="panel shown again")
+
+    def test_the_players_own_stop_moves_on_and_its_pause_does_not(self):
+        s = self.session
+        a = self.song("a.wav", 4.0, 440)
+        b = self.song("b.wav", 4.0, 660)
+        app = self.open_panel_with([a, b])
+        s.double_click(*self.row_centre(1))
+        s.wait_until(lambda: started(app)[:1] == [b], timeout=20, what="b started")
+        t = time.monotonic()
+        s.click(*PLAYER_STOP)
+        s.wait_until(lambda: started(app)[:2] == [b, a], timeout=10, what="a after the stop")
+        self.assertLess(time.monotonic() - t, 3.0)  # long before b could have ended
+        self.assertIn(("已停止", b), statuses(app))
+        s.click(PLAYER_PLAY[0] + 1, PLAYER_PLAY[1])  # pause
+        s.wait_until(lambda: statuses(app)[-1] == ("已暂停", a), timeout=10, what="paused")
+        time.sleep(1.5)
+        self.assertEqual(statuses(app)[-1], ("已暂停", a))
+        self.assertEqual(started(app), [b, a])
+        s.save(s.screenshot(), "paused")
 
 
 if __name__ == "__main__":
