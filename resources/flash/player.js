@@ -49,6 +49,14 @@
   }
 
   const player = window.RufflePlayer.newest().createPlayer();
+
+  // Ruffle passes keys to the movie only after a focus event reaches it; the page may already
+  // hold focus from before the movie was there, so move it away and back.
+  function takeFocus() {
+    const inner = player.shadowRoot && player.shadowRoot.activeElement;
+    if (inner) inner.blur();
+    player.focus();
+  }
   player.id = "player";
   document.body.append(player);
 
@@ -74,7 +82,14 @@
       return;
     }
     document.title = readable(swf.split("/").pop() || "Flash");
-    player.focus();
+  });
+  // Ruffle listens for focus only once the movie is running, after this event has fired.
+  player.addEventListener("loadeddata", () => setTimeout(takeFocus, 0));
+
+  // Back or forward to a page kept in memory would show Ruffle's "restored" notice; start
+  // the movie afresh instead, as a plug-in did.
+  window.addEventListener("pageshow", (event) => {
+    if (event.persisted) location.reload();
   });
 
   const base = url.slice(0, url.lastIndexOf("/") + 1);

@@ -74,9 +74,12 @@ class Driver:
         return self.wait_line("address ", after=m)[len("address "):]
 
     def eval(self, script, timeout=30):
-        """Runs script in the page and returns its value (JSON-decoded)."""
+        """Runs script (an expression, or the body of an async function when it starts with
+        "return" or holds a ";") in the page and returns its value, JSON-decoded."""
+        body = script if script.lstrip().startswith("return") or ";" in script else \
+            f"return ({script});"
         m = self.mark()
-        self.send("eval " + script.replace("\n", " "))
+        self.send("eval " + body.replace("\n", " "))
         line = self.wait_line("result ", after=m, timeout=timeout)[len("result "):]
         if line.startswith("error "):
             raise harness.HarnessError(f"script failed: {line}")

@@ -125,19 +125,38 @@ def define_shape(shape_id, width, height, colour):
     return tag(2, body)
 
 
-KEY_TO_ADVANCE = "k"
+KEY_TO_ADVANCE = "k"  # held down, it moves the rectangle of an interactive movie
+_KEY_CODE = ord(KEY_TO_ADVANCE.upper())  # Key.isDown() takes the virtual key code
 
 
-def define_button(button_id, shape_id):
-    """A button drawn by the shape in every state; a click on it or the key KEY_TO_ADVANCE
-    anywhere goes to the next frame."""
+def push(*values):
+    """ActionPush of ints and strings."""
+    data = b""
+    for v in values:
+        if isinstance(v, int):
+            data += b"\x07" + struct.pack("<i", v)
+        else:
+            data += b"\x00" + v.encode() + b"\x00"
+    return b"\x96" + struct.pack("<H", len(data)) + data
+
+
+def goto_frame(index):
+    """ActionGotoFrame to a 0-based frame; the playhead stops there."""
+    return b"\x81" + struct.pack("<H", 2) + struct.pack("<H", index)
+
+
+def do_action(actions):
+    return tag(12, actions + b"\x00")
+
+
+def define_button(button_id, shape_id, moved_frame):
+    """A button drawn by the shape in every state; a click on it goes to moved_frame."""
     record = bytes((0x0F,)) + struct.pack("<HH", shape_id, 1) + matrix(0, 0) + b"\x00"
-    conditions = bytes((0x08, (ord(KEY_TO_ADVANCE) << 1) & 0xFE))  # release inside; key press
-    actions = b"\x04\x00"  # nextFrame, end
+    conditions = struct.pack("<H", 0x0008)  # release inside
     characters = record + b"\x00"
     body = struct.pack("<HB", button_id, 0)
     body += struct.pack("<H", 2 + len(characters)) + characters
-    body += struct.pack("<H", 0) + conditions + actions
+    body += struct.pack("<H", 0) + conditions + goto_frame(moved_frame) + b"\x00"
     return tag(34, body)
 
 
@@ -166,8 +185,8 @@ class Movie:
     second: tuple = (360, 260)  # and on the second
     fps: float = 1.0
     stop_on_second: bool = False
-    # The rectangle is a button and the movie waits on the first frame for a click on it or
-    # the key KEY_TO_ADVANCE, then stays on the second.
+    # The rectangle is a button and the movie waits for a click on it or for the key
+    # KEY_TO_ADVANCE to be held down, then moves it and stops.
     interactive: bool = False
     version: int = 10
     extra_tags: list = field(default_factory=list)
@@ -177,21 +196,27 @@ class Movie:
         rate = int(round(self.fps * 256))
         if not 1 <= rate <= 0xFFFF:
             raise ValueError("frame rate out of range")
-        body += struct.pack("<HH", rate, 2)
+        frames = 3 if self.interactive else 2
+        body += struct.pack("<HH", rate, frames)
         body += tag(69, struct.pack("<I", 0))  # FileAttributes: AS1/2, local playback
         body += tag(9, rgb(self.background))
         body += define_shape(1, self.rect_w * TWIPS, self.rect_h * TWIPS, self.colour)
         shown = 1
         if self.interactive:
-            body += define_button(2, 1)
+            body += define_button(2, 1, moved_frame=2)
             shown = 2
         body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=shown)
         if self.interactive:
-            body += tag(12, b"\x07\x00")  # stop
+            # Frames 1 and 2 loop until the key is down, then the playhead stops on frame 3.
+            not_down_skip = struct.pack("<h", len(goto_frame(2)))
+            body += do_action(push(_KEY_CODE, 1, "Key") + b"\x1c" + push("isDown") + b"\x52" +
+                              b"\x12" + b"\x9d\x02\x00" + not_down_skip + goto_frame(2))
+            body += tag(1)
+            body += do_action(goto_frame(0) + b"\x06")  # back to frame 1 and play
         body += tag(1)
         body += place(1, self.second[0] * TWIPS, self.second[1] * TWIPS)
         if self.stop_on_second or self.interactive:
-            body += tag(12, b"\x07\x00")  # DoAction: stop, end
+            body += do_action(b"\x07")  # stop
         for t in self.extra_tags:
             body += t
         body += tag(1)
@@ -199,7 +224,8 @@ class Movie:
         return b"FWS" + bytes((self.version,)) + struct.pack("<I", 8 + len(body)) + body
 
     def rect_on_frame(self, frame):
-        """The rectangle on the stage (x, y, w, h) in stage pixels, frame 1 or 2."""
+        """The rectangle on the stage (x, y, w, h) in stage pixels: frame 1, or 2 for where it
+        moves (the last frame of an interactive movie)."""
         x, y = self.first if frame == 1 else self.second
         return (x, y, self.rect_w, self.rect_h)
 

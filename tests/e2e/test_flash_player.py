@@ -122,7 +122,7 @@ class FlashPlayback(harness.E2ETestCase):
         swf = file_uri(write(os.path.join(folder, "k.swf"), movie.build()))
         d = flashdriver.Driver(s)
         inputs = [
-            ("key", lambda: s.key(swfgen.KEY_TO_ADVANCE)),
+            ("key", lambda: hold(s, swfgen.KEY_TO_ADVANCE)),
             ("click", lambda: s.click(*centre(flashdriver.rect_box(movie, 1, FULL)))),
         ]
         for name, act in inputs:
@@ -139,7 +139,13 @@ class FlashPlayback(harness.E2ETestCase):
         s = self.session
         movie = swfgen.Movie()
         swf = file_uri(write(os.path.join(s.tmp, "s", "a.swf"), movie.build()))
-        probe = "(() => { const c = new AudioContext(); const st = c.state; c.close(); return st; })()"
+        # Whether sound may start without a click: resume() settles only where it may. A script
+        # the test runs counts as a click for a moment, so the probe waits that out first.
+        probe = ("await new Promise((r) => setTimeout(r, 2500));"
+                 "const c = new AudioContext(); const state = await Promise.race(["
+                 "c.resume().then(() => c.state, () => 'refused'),"
+                 "new Promise((r) => setTimeout(() => r(c.state), 3000))]);"
+                 "c.close(); return state;")
         d = flashdriver.Driver(s)
         d.navigate(swf)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
@@ -170,6 +176,13 @@ class FlashPlayback(harness.E2ETestCase):
                 else:
                     s.wait_for_colour("#00ff00", fraction=0.95)
                 self.assertEqual(d.address(), expected)
+
+
+def hold(session, key, seconds=0.4):
+    # The movie polls Key.isDown() each frame, so the key stays down for a few frames.
+    session.xdotool("keydown", key)
+    time.sleep(seconds)
+    session.xdotool("keyup", key)
 
 
 def centre(box):

@@ -1,6 +1,6 @@
 // One borderless window at the top-left corner holding one web view, wired to the Flash piece
 // the way the program's web view is. Commands come one a line on stdin:
-//   navigate URI | back | forward | reload | address | eval SCRIPT | quit
+//   navigate URI | back | forward | reload | address | eval BODY | quit
 // and it reports on stdout: "address URI" after each committed load, "finished URI",
 // "title TEXT", "terminated REASON", "result JSON" (or "result error TEXT") per eval.
 #include <gtkmm.h>
@@ -52,7 +52,8 @@ void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpoi
 
 void onEvaluated(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (!value) {
     say(std::string("result error ") + (error ? error->message : ""));
     g_clear_error(&error);
@@ -88,9 +89,10 @@ bool onCommand(Glib::IOCondition condition, Glib::RefPtr<Glib::IOChannel> channe
   } else if (text == "address") {
     say("address " + currentAddress());
   } else if (text.rfind("eval ", 0) == 0) {
-    std::string script = text.substr(5);
-    webkit_web_view_evaluate_javascript(theView, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        onEvaluated, nullptr);
+    // The text is the body of an async function: "return …", and it may await.
+    std::string body = text.substr(5);
+    webkit_web_view_call_async_javascript_function(theView, body.c_str(), -1, nullptr, nullptr,
+                                                   nullptr, nullptr, onEvaluated, nullptr);
   } else if (text == "quit") {
     window->hide();
     return false;
