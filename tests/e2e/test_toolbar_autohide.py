@@ -72,11 +72,17 @@ class ToolbarAutoHide(harness.E2ETestCase):
         # Into the top band: the next tick shows the toolbar and moves the view down.
         s.move(500, 10)
         t0 = time.monotonic()
-        img = s.wait_until(lambda: (lambda i: i if toolbar_shown(i) else None)(s.screenshot()),
-                           timeout=10, what="the toolbar")
-        shown_after = time.monotonic() - t0
-        harness.log(f"toolbar seen {shown_after:.3f} s after the pointer entered the band "
-                    f"(screenshot latency included)")
+        shots = 0
+        while True:
+            img = s.screenshot()
+            shots += 1
+            shown_after = time.monotonic() - t0
+            if toolbar_shown(img) or shown_after > 10:
+                break
+        # Two ticks are 32 ms; a screenshot takes some 60 ms, and the very first show also
+        # realizes the toolbar's controls.
+        harness.log(f"toolbar seen {shown_after:.3f} s after the pointer entered the band, "
+                    f"screenshot {shots}")
         self.assertLess(shown_after, 1.0)
         s.wait_until(lambda: view_top(s.screenshot()) == 26, timeout=5,
                      what="the main view at top 26")
@@ -106,6 +112,15 @@ class ToolbarAutoHide(harness.E2ETestCase):
                            timeout=5, what="the page filling the screen again")
         self.assertEqual(view_top(img), 0)
         s.save(img, "toolbar-hidden")
+
+        # Shown again: the controls exist now, so it is there by the first screenshot or so.
+        s.move(500, 10)
+        t0 = time.monotonic()
+        s.wait_until(lambda: toolbar_shown(s.screenshot()), timeout=10, interval=0,
+                     what="the toolbar again")
+        harness.log(f"toolbar seen again {time.monotonic() - t0:.3f} s after the pointer came back")
+        self.assertLess(time.monotonic() - t0, 1.0)
+        self.assertEqual(view_top(s.screenshot()), 26)
 
     def test_row_29_shows_and_row_30_does_not(self):
         s = self.session
