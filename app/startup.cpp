@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <cmath>
+#include <optional>
 
 namespace zelmora {
 
