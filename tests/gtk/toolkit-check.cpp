@@ -9,6 +9,7 @@
 //   label 0|1           hide or show the transparent label
 //   dialog              open a second window whose button closes it from its own handler
 //   move NAME L T W H   move a unit
+//   text                print the edit box's text as "text [TEXT]"
 //   quit                end with code 0
 
 #include <fcntl.h>
@@ -148,6 +149,8 @@ void command(const std::string& line) {
       it->second->move({r.left, r.top, r.width, r.height});
       say("moved " + name);
     }
+  } else if (verb == "text") {
+    say("text [" + check->edit->text() + "]");
   } else if (verb == "quit") {
     check->tk->quit(0);
   }
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
 
   WindowSpec ws;
   ws.name = "toolkit-check";
-  ws.rect = {0, 0, 1100, 480};
+  ws.rect = {0, 0, 1024, 480};
   ws.borderless = true;
   ws.white = true;
   c.window = c.tk->createWindow(ws);
@@ -223,7 +226,8 @@ int main(int argc, char** argv) {
   c.edit = c.tk->createEditBox(*c.toolbar, unit("搜索框", {286, 4, 368, 20}));
   c.edit->keyDown.bind([](unsigned code, unsigned m) {
     say("key 搜索框 " + std::to_string(code) + " " + std::to_string(m));
-    return code == kKeyEnter;
+    // Enter and "x" are swallowed: they never reach the box.
+    return code == kKeyEnter || code == 'x';
   });
   auto labelSpec = unit("透明标签1", {286, 4, 370, 20});
   labelSpec.visible = false;
