@@ -87,7 +87,7 @@ class FavoritesPanel(harness.E2ETestCase):
 
         img = self.settle_hidden()
         s.save(img, "favorites-open-toolbar-hidden")
-        rows = link_rows(img, 20)
+        rows = link_rows(img, 30)  # below the row and the menu button
         harness.log(f"link rows in the listing: {rows}")
         # The subfolder and the shortcut; folders come first in the listing.
         self.assertEqual(len(rows), 2, "a subfolder and a .url file")
