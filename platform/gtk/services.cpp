@@ -3,6 +3,7 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gdkmm/seat.h>
+#include <glibmm/markup.h>
 #include <gtkmm/messagedialog.h>
 
 #include <cstring>
@@ -45,7 +46,9 @@ platform::Point GtkScreen::pointer() const {
 }
 
 void GtkMessageBox::show(const std::string& text, const std::string& title, Icon icon) {
-  Gtk::MessageDialog box(text, false,
+  // Plain text, as a Windows message box shows it: GTK makes a primary text bold unless it is
+  // given as markup, so it goes as escaped markup.
+  Gtk::MessageDialog box(Glib::Markup::escape_text(text), true,
                          icon == Icon::Error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_OTHER,
                          Gtk::BUTTONS_OK, true);
   if (Gtk::Window* parent = parent_ ? parent_() : nullptr; parent && parent->get_visible()) {
