@@ -454,14 +454,56 @@ bool isInternalUri(const std::string& uri) {
   return scheme == kLocalScheme || scheme == kPublicScheme;
 }
 
-gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+// A load to start once the current signal has returned; forgotten if the view goes first.
+struct PendingLoad {
+  explicit PendingLoad(WebKitWebView* view, std::string address) : uri(std::move(address)) {
+    g_weak_ref_init(&view_, view);
+  }
+  ~PendingLoad() { g_weak_ref_clear(&view_); }
+  PendingLoad(const PendingLoad&) = delete;
+  PendingLoad& operator=(const PendingLoad&) = delete;
+
+  static gboolean run(gpointer data) {
+    auto* self = static_cast<PendingLoad*>(data);
+    if (GObjectPtr<WebKitWebView> view{static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_))}) {
+      webkit_web_view_load_uri(view.get(), self->uri.c_str());
+    }
+    return G_SOURCE_REMOVE;
+  }
+  static void destroy(gpointer data) { delete static_cast<PendingLoad*>(data); }
+
+  std::string uri;
+
+ private:
+  GWeakRef view_;
+};
+
+// A link clicked to a SWF (in a folder listing, a local or remote page) plays in the player
+// page, as one the program opened. A remote page cannot send the view to a local SWF this way.
+void playLinkedSwf(WebKitWebView* view, WebKitPolicyDecision* decision, const std::string& uri) {
+  webkit_policy_decision_ignore(decision);
+  const char* shown = webkit_web_view_get_uri(view);
+  std::string from = shown ? schemeOf(shown) : "";
+  if (schemeOf(uri) == "file" && from != "file" && from != kLocalScheme) return;
+  // Not from inside the policy decision: the view is still deciding about the link.
+  g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run, new PendingLoad(view, playerPageFor(uri)),
+                  &PendingLoad::destroy);
+}
+
+gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                         WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!uri || !isInternalUri(uri)) return FALSE;
+  if (!uri) return FALSE;
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      isSwfAddress(uri)) {
+    playLinkedSwf(view, decision, uri);
+    return TRUE;
+  }
+  if (!isInternalUri(uri)) return FALSE;
   // Our player pages play with sound from the start, as the plug-in did.
   GObjectPtr<WebKitWebsitePolicies> policies(
       webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
