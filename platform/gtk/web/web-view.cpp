@@ -115,6 +115,10 @@ void writeWhole(const std::string& path, const char* data, gsize length) {
   }
 }
 
+// The view whose page started a download is told, so that the load turned into a download
+// does not end on an error page.
+void noteDownload(WebKitWebView* view, const char* uri);
+
 // The one web context of the program. It lives while a view uses it.
 class SharedContext {
  public:
@@ -151,6 +155,9 @@ class SharedContext {
 
   // No download starts without the user choosing where it goes.
   static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    if (WebKitWebView* view = webkit_download_get_web_view(download); view && request)
+      noteDownload(view, webkit_uri_request_get_uri(request));
     g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(&onDownloadFailed), nullptr);
   }
@@ -159,7 +166,7 @@ class SharedContext {
     if (webkit_download_get_destination(download)) return FALSE;  // set by the program
     WebKitWebView* view = webkit_download_get_web_view(download);
     std::string path = askSaveName(view ? GTK_WIDGET(view) : nullptr, "下载文件",
-                                   web::suggestedFileName("", suggested ? suggested : "", ""));
+                                   web::suggestedFileName(suggested ? suggested : "", "", ""));
     if (path.empty()) {
       webkit_download_cancel(download);
       return TRUE;
@@ -240,6 +247,7 @@ class GtkWebView final : public platform::WebView {
                                               "user-content-manager", contentManager_.get(),
                                               nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    g_object_set_data(G_OBJECT(view), kViewKey, this);
     flash::configureView(view);
 
     GtkWidget* widget = GTK_WIDGET(view);
@@ -263,6 +271,7 @@ class GtkWebView final : public platform::WebView {
     g_cancellable_cancel(cancellable_.get());
     followShortcut_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
+    g_object_set_data(G_OBJECT(view_.get()), kViewKey, nullptr);
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
       gtk_container_remove(GTK_CONTAINER(parent), widget);
@@ -271,6 +280,14 @@ class GtkWebView final : public platform::WebView {
 
   GtkWebView(const GtkWebView&) = delete;
   GtkWebView& operator=(const GtkWebView&) = delete;
+
+  static constexpr const char* kViewKey = "zelmora-web-view";
+
+  // A load that became a download (and perhaps was cancelled) leaves the page as it was.
+  void downloadStarted(const char* uri) {
+    if (uri) downloads_.push_back(uri);
+    if (downloads_.size() > 16) downloads_.erase(downloads_.begin());
+  }
 
   Rect rect() const override { return rect_; }
 
@@ -537,6 +554,11 @@ class GtkWebView final : public platform::WebView {
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
       return FALSE;
     std::string uri = failingUri ? failingUri : "";
+    auto download = std::find(self->downloads_.begin(), self->downloads_.end(), uri);
+    if (download != self->downloads_.end()) {
+      self->downloads_.erase(download);
+      return TRUE;
+    }
     g_debug("loading %s failed: %s (%s %d)", uri.c_str(), error->message,
             g_quark_to_string(error->domain), error->code);
     std::string shown = uri.empty() ? std::string("about:blank") : self->currentAddressFor(uri);
@@ -618,7 +640,13 @@ class GtkWebView final : public platform::WebView {
   std::string overrideAddress_;   // the address an error page on about:blank stands for
   int crashes_ = 0;
   int shortcutHops_ = 0;
+  std::vector<std::string> downloads_;  // addresses whose load became a download
 };
+
+void noteDownload(WebKitWebView* view, const char* uri) {
+  if (auto* self = static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(view), GtkWebView::kViewKey)))
+    self->downloadStarted(uri);
+}
 
 }  // namespace
 
