@@ -7,12 +7,13 @@ import json
 import os
 import pathlib
 import sys
-import textwrap
 import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flashdriver  # noqa: E402
+import flashprobe  # noqa: E402
+from flashprobe import local_file, page  # noqa: E402
 import harness  # noqa: E402
 import swfgen  # noqa: E402
 
@@ -22,82 +23,6 @@ SECRET = "TOPSECRET"
 # The movie of a folder nobody opened has its own colours, so any sight of it shows.
 OTHER = swfgen.Movie(background=0xC000C0, colour=0x00FF80)
 OPENED = swfgen.Movie(fps=1.0)
-
-# The probe each page runs: every case resolves to what it read, or "blocked: why".
-PROBE = textwrap.dedent("""\
-    async function attempt(kind, url) {
-      try {
-        if (kind === "fetch") {
-          const r = await fetch(url);
-          return "read " + r.status + ": " + (await r.text()).slice(0, 200);
-        }
-        if (kind === "xhr") {
-          return await new Promise((resolve) => {
-            const x = new XMLHttpRequest();
-            x.open("GET", url);
-            x.onload = () => resolve("read " + x.status + ": " + x.responseText.slice(0, 200));
-            x.onerror = () => resolve("blocked: xhr error");
-            x.send();
-          });
-        }
-        if (kind === "frame") {
-          return await new Promise((resolve) => {
-            const f = document.createElement("iframe");
-            f.style.cssText = "position:absolute;left:0;top:0;width:400px;height:300px;border:0";
-            f.src = url;
-            f.onload = () => {
-              try {
-                resolve("read: " + f.contentDocument.documentElement.outerHTML.slice(0, 200));
-              } catch (e) {
-                resolve("blocked: " + e.name);
-              }
-            };
-            document.body.append(f);
-            setTimeout(() => resolve("blocked: no load"), 5000);
-          });
-        }
-        if (kind === "script") {
-          return await new Promise((resolve) => {
-            const s = document.createElement("script");
-            s.src = url;
-            s.onload = () => resolve(window.__leak ? "read: " + window.__leak : "blocked: ran nothing");
-            s.onerror = () => resolve("blocked: script error");
-            document.head.append(s);
-            setTimeout(() => resolve("blocked: no load"), 5000);
-          });
-        }
-      } catch (e) {
-        return "blocked: " + e.name + " " + e.message;
-      }
-      return "blocked: unknown kind";
-    }
-    async function report(name, result) {
-      await fetch(REPORT + "/report?case=" + encodeURIComponent(name),
-                  {method: "POST", body: result, mode: "no-cors"});
-    }
-    (async () => {
-      for (const [name, kind, url] of CASES) {
-        await report(name, await attempt(kind, url));
-      }
-      await report("done", "done");
-    })();
-    """)
-
-
-def page(report_base, cases, extra=""):
-    return textwrap.dedent(f"""\
-        <!doctype html><html><head><meta charset="utf-8"></head>
-        <body style="margin:0;background:#ffffff">{extra}<script>
-        const REPORT = {json.dumps(report_base)};
-        const CASES = {json.dumps(cases, ensure_ascii=False)};
-        {PROBE}
-        </script></body></html>""")
-
-
-def local_file(path):
-    """Our local scheme's address of a file."""
-    return "zelmora-flash://local/file" + urllib.parse.quote(path)
-
 
 class Folders:
     """A tutorial folder the user opens, and one beside it nobody opens."""
@@ -117,15 +42,9 @@ class Folders:
 
 class FlashSecurity(harness.E2ETestCase):
     def run_probe(self, d, uri, cases, timeout=120):
-        s = self.session
         since = time.monotonic()
         d.navigate(uri)
-        s.server.wait_for_request(lambda r: r.route == "/report" and "case=done" in r.query,
-                                  after=since, timeout=timeout)
-        got = {}
-        for r in s.server.recorded(lambda r: r.route == "/report" and r.time >= since):
-            name = urllib.parse.unquote(urllib.parse.parse_qs(r.query)["case"][0])
-            got[name] = r.body.decode("utf-8", "replace")
+        got = flashprobe.wait_results(self.session.server, since, timeout)
         harness.log("probe results:\n" + "\n".join(f"  {k}: {v[:120]!r}" for k, v in got.items()))
         for name, _, _ in cases:
             self.assertIn(name, got, f"case {name} did not report")
@@ -148,38 +67,8 @@ class FlashSecurity(harness.E2ETestCase):
         d.navigate(pathlib.Path(f.swf).as_uri())
         flashdriver.wait_for_frames(s, OPENED, FULL, frames=(1,))
 
-        opened_secret = os.path.join(f.opened, "secret.txt")
-        cases = []
-        for kind in ("fetch", "xhr"):
-            cases += [
-                (f"{kind} opened folder's file", kind, local_file(opened_secret)),
-                (f"{kind} opened folder's subfolder", kind, local_file(os.path.join(f.opened, "sub", "deep.txt"))),
-                (f"{kind} opened SWF", kind, local_file(f.swf)),
-                (f"{kind} other folder's file", kind, local_file(os.path.join(f.other, "secret.txt"))),
-                (f"{kind} listing of the opened folder", kind, local_file(f.opened + "/")),
-                (f"{kind} the local player", kind,
-                 "zelmora-flash://local/player.html?swf=" + urllib.parse.quote(pathlib.Path(f.swf).as_uri(), safe="")),
-                (f"{kind} up out of Ruffle's folder", kind,
-                 "zelmora-ruffle://ruffle/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e/%2e%2e"
-                 + urllib.parse.quote(opened_secret)),
-                (f"{kind} escaped slashes out of Ruffle's folder", kind,
-                 "zelmora-ruffle://ruffle/..%2f..%2f..%2f..%2f..%2f..%2f..%2f..%2f..%2f"
-                 + urllib.parse.quote(opened_secret)),
-                (f"{kind} listing of Ruffle's folder", kind, "zelmora-ruffle://ruffle/"),
-                (f"{kind} file through the web player's fetcher", kind,
-                 "zelmora-ruffle://web/get/file" + urllib.parse.quote(opened_secret)),
-                (f"{kind} file:// itself", kind, pathlib.Path(opened_secret).as_uri()),
-            ]
-        cases += [
-            ("frame opened folder's file", "frame", local_file(opened_secret)),
-            ("frame the local player on the opened SWF", "frame",
-             "zelmora-flash://local/player.html?swf=" + urllib.parse.quote(pathlib.Path(f.swf).as_uri(), safe="")),
-            ("frame the local player on another SWF", "frame",
-             "zelmora-flash://local/player.html?swf=" + urllib.parse.quote(pathlib.Path(f.other_swf).as_uri(), safe="")),
-            ("script from the opened folder", "script", local_file(os.path.join(f.opened, "leak.js"))),
-            ("script from another folder", "script", local_file(os.path.join(f.other, "leak.js"))),
-        ]
-        control = ("control: Ruffle's own files are public", "fetch", "zelmora-ruffle://ruffle/package.json")
+        cases = flashprobe.local_cases(f.opened, f.other, f.swf)
+        control = flashprobe.CONTROL
         # Ruffle itself in the page, asked to play local movies.
         embeds = (f'<embed src="{local_file(f.other_swf)}" width="550" height="400">'
                   f'<embed src="{pathlib.Path(f.other_swf).as_uri()}" width="550" height="400">'
