@@ -177,6 +177,17 @@ class Navigation(harness.E2ETestCase):
         d.wait_after("main", s.server.url("/spa/moved#part"))
         self.assertEqual(d.address("main"), s.server.url("/spa/moved#part"))
 
+        # A move made while the page is still loading (a picture that takes its time).
+        def slow_picture(req):
+            time.sleep(3)
+            return harness.Response(200, "image/png", b"")
+        s.server.route("/slow.png", slow_picture)
+        s.server.route("/early", page("early", "<img src='/slow.png'><script>"
+                                               "history.pushState({}, '', '/early/moved')</script>"))
+        d.navigate("main", s.server.url("/early"))
+        d.wait_after("main", s.server.url("/early/moved"))
+        self.assertEqual(d.address("main"), s.server.url("/early/moved"))
+
     def test_new_windows_open_in_the_same_view(self):
         s = self.session
         d = Driver(self)

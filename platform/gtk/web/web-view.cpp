@@ -348,12 +348,14 @@ class GtkWebView final : public platform::WebView {
       case BrowserCommand::Back:
         if (webkit_web_view_can_go_back(view)) {
           crashes_ = 0;
+          provisional_ = true;
           webkit_web_view_go_back(view);
         }
         break;
       case BrowserCommand::Forward:
         if (webkit_web_view_can_go_forward(view)) {
           crashes_ = 0;
+          provisional_ = true;
           webkit_web_view_go_forward(view);
         }
         break;
@@ -365,6 +367,7 @@ class GtkWebView final : public platform::WebView {
       case BrowserCommand::Refresh:
         if (webkit_web_view_get_uri(view)) {
           crashes_ = 0;
+          provisional_ = true;
           webkit_web_view_reload(view);
         }
         break;
@@ -387,6 +390,7 @@ class GtkWebView final : public platform::WebView {
 
   void load(const std::string& uri) {
     errorOverride_ = Override::None;
+    provisional_ = true;
     if (flash::isSwfAddress(uri)) {
       webkit_web_view_load_uri(view_.get(), flash::playerPageFor(uri).c_str());
     } else {
@@ -403,6 +407,7 @@ class GtkWebView final : public platform::WebView {
     ownPageUri_ = contentUri;
     overrideAddress_ = shownAddress;
     errorOverride_ = contentUri == "about:blank" ? Override::Pending : Override::None;
+    provisional_ = true;
     webkit_web_view_load_alternate_html(view_.get(), html.c_str(), contentUri.c_str(), nullptr);
   }
 
@@ -430,14 +435,17 @@ class GtkWebView final : public platform::WebView {
       }
       case WEBKIT_LOAD_FINISHED:
         self->provisional_ = false;
+        onUriChanged(view, nullptr, data);  // a move made while the page was loading
         break;
     }
   }
 
-  // Same-document moves (anchors, history.pushState) change the address without a load.
+  // Same-document moves (anchors, history.pushState) change the address without a load, also
+  // while the page is still loading. A change during a provisional load is not a move yet:
+  // the program's own loads mark themselves before WebKit announces the new address.
   static void onUriChanged(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
-    if (self->provisional_ || webkit_web_view_is_loading(view)) return;
+    if (self->provisional_) return;
     const gchar* uri = webkit_web_view_get_uri(view);
     if (!uri || self->keptUri_ == uri) return;
     self->keptUri_ = uri;
@@ -472,6 +480,7 @@ class GtkWebView final : public platform::WebView {
     if (webkit_navigation_action_is_user_gesture(action)) self->crashes_ = 0;
     if (!web::isShortcutUri(uri) || isFolder(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
+    self->provisional_ = false;  // this load never starts
     // Only the program and local pages (the Favorites listing) may open a shortcut.
     if (!fromProgram && !isLocalPage(webkit_web_view_get_uri(view))) return TRUE;
     std::string shortcut = uri;
@@ -533,6 +542,7 @@ class GtkWebView final : public platform::WebView {
             self->crashes_ == 0 ? "reloading" : "giving up");
     if (self->crashes_++ == 0) {
       self->errorOverride_ = Override::None;
+      self->provisional_ = true;
       webkit_web_view_load_uri(self->view_.get(), address.c_str());
     } else {
       self->showOwnError(self->currentAddressFor(address), address, "网页无法显示",
