@@ -91,6 +91,10 @@ bool Face::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
 
 void Face::on_style_updated() {
   Gtk::Widget::on_style_updated();
+  // Hover and press restyle the face too; only a new font changes its size.
+  const Pango::FontDescription font = get_pango_context()->get_font_description();
+  if (font == font_) return;
+  font_ = font;
   layout_.reset();
   queue_resize();
 }

@@ -41,6 +41,7 @@ class Face : public Gtk::Widget {
   platform::Picture picture_;
   Align align_;
   mutable Glib::RefPtr<Pango::Layout> layout_;
+  Pango::FontDescription font_;
 };
 
 }  // namespace zelmora::gtk

@@ -34,7 +34,7 @@ Gtk::Window* currentWindow() {
 
 class GtkToolkit : public platform::Toolkit {
  public:
-  GtkToolkit() : messageBox_(currentWindow) { applyStyle(); }
+  GtkToolkit() : messageBox_(currentWindow) { applyStyle(files_.programDirectory()); }
 
   ~GtkToolkit() override {
     tray_.remove();
