@@ -273,6 +273,39 @@ class Navigation(harness.E2ETestCase):
                          what="the favorites view's listing")
 
 
+class FlashAddresses(harness.E2ETestCase):
+    wm = False
+
+    def test_a_movie_shows_under_its_own_address(self):
+        s = self.session
+        d = Driver(self)
+        import swfgen
+        movie = swfgen.Movie().build()
+        folder = os.path.join(s.tmp, "教程")
+        os.makedirs(folder)
+        harness.write_text(os.path.join(folder, "动画.swf"), movie)
+        s.server.route("/page", page("page"))
+        s.server.route("/movie.SWF", harness.Response(200, "application/x-shockwave-flash", movie))
+        local = "file://" + folder + "/动画.swf"
+        cases = [
+            # (what, address given, address reported)
+            ("a local movie by path", folder + "\\动画.swf", local),
+            ("an http movie", s.server.url("/movie.SWF"), s.server.url("/movie.SWF")),
+        ]
+        for what, given, reported in cases:
+            with self.subTest(what):
+                d.navigate("main", s.server.url("/page"))
+                d.wait_after("main", s.server.url("/page"))
+                d.navigate("main", given)
+                self.assertEqual(d.wait_after("main"), reported)
+                self.assertEqual(d.address("main"), reported)
+                d.command("main", "back")
+                d.wait_after("main", s.server.url("/page"))
+                d.command("main", "forward")
+                d.wait_after("main", reported)
+                self.assertEqual(d.address("main"), reported)
+
+
 class Locale(harness.E2ETestCase):
     wm = False
 
