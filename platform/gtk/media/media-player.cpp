@@ -244,8 +244,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
  public:
   GstMediaPlayer(Gtk::Fixed& parent, const platform::UnitSpec& spec)
       : parent_(parent), rect_(spec.rect) {
-    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-    buildPipeline();
+    // GStreamer starts with the first song, not with the program: building its plugin
+    // registry costs a cold start almost half a second.
     buildWidgets(spec);
     parent_.put(root_, rect_.left, rect_.top);
     root_.set_size_request(rect_.width, rect_.height);
@@ -289,6 +289,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
       setStatus(platform::kStatusStopped, kPlayStateNoMedia);
       return;
     }
+    ensurePipeline();
     uri_ = playableUri(url);
     if (uri_.empty() || !pipeline_) {
       g_debug("player: cannot play %s", url.c_str());
@@ -316,6 +317,12 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   }
 
  private:
+  void ensurePipeline() {
+    if (pipeline_) return;
+    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    buildPipeline();
+  }
+
   void buildPipeline() {
     GstElement* bin = gst_element_factory_make("playbin", "zelmora-player");
     if (!bin) {
