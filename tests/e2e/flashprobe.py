@@ -5,6 +5,9 @@ import json
 import textwrap
 import urllib.parse
 
+# What every file a probe must not read holds, so a leak shows in any report.
+SECRET = "TOPSECRET"
+
 # The probe each page runs: every case resolves to what it read, or "blocked: why".
 PROBE = textwrap.dedent("""\
     async function attempt(kind, url) {

@@ -19,7 +19,7 @@ import swfgen  # noqa: E402
 
 W, H = harness.DEFAULT_SCREEN[:2]
 FULL = (0, 0, W, H)
-SECRET = "TOPSECRET"
+SECRET = flashprobe.SECRET
 # The movie of a folder nobody opened has its own colours, so any sight of it shows.
 OTHER = swfgen.Movie(background=0xC000C0, colour=0x00FF80)
 OPENED = swfgen.Movie(fps=1.0)
