@@ -69,6 +69,26 @@ class WebProcessCrash(harness.E2ETestCase):
         s.server.wait_for_request(lambda r: r.path == "/after", after=killed)
         d.wait_title("main", "after")
 
+    def test_a_page_that_dies_while_loading_is_loaded_again(self):
+        s = self.session
+        d = Driver(self)
+        s.server.route("/before", page("before"))
+
+        def slow(req):
+            time.sleep(4)
+            return harness.Response(body=page("slow"))
+        s.server.route("/slow", slow)
+        d.navigate("main", s.server.url("/before"))
+        d.wait_title("main", "before")
+        start = time.monotonic()
+        d.navigate("main", s.server.url("/slow"))
+        s.server.wait_for_request(lambda r: r.path == "/slow", after=start)
+        killed = self.kill_and_wait(d)
+        s.server.wait_for_request(lambda r: r.path == "/slow", after=killed)
+        d.wait_after("main", s.server.url("/slow"))
+        d.wait_title("main", "slow")
+        self.assertEqual(s.server.recorded(lambda r: r.path == "/before" and r.time >= killed), [])
+
     def test_refresh_on_the_error_page_loads_the_page_again(self):
         s = self.session
         d = Driver(self)

@@ -419,6 +419,8 @@ class GtkWebView final : public platform::WebView {
       case WEBKIT_LOAD_STARTED:
       case WEBKIT_LOAD_REDIRECTED:
         self->provisional_ = true;
+        // A page that dies while loading is loaded again, not the one before it.
+        if (const gchar* uri = webkit_web_view_get_uri(view)) self->reloadUri_ = uri;
         break;
       case WEBKIT_LOAD_COMMITTED: {
         self->provisional_ = false;
@@ -428,7 +430,7 @@ class GtkWebView final : public platform::WebView {
         } else {
           self->errorOverride_ = Override::None;
         }
-        if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = uri;
+        if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = self->reloadUri_ = uri;
         self->shortcutHops_ = 0;
         self->raiseAfterNavigation();
         break;
@@ -448,7 +450,7 @@ class GtkWebView final : public platform::WebView {
     if (self->provisional_) return;
     const gchar* uri = webkit_web_view_get_uri(view);
     if (!uri || self->keptUri_ == uri) return;
-    self->keptUri_ = uri;
+    self->keptUri_ = self->reloadUri_ = uri;
     if (self->errorOverride_ == Override::Shown) self->errorOverride_ = Override::None;
     self->raiseAfterNavigation();
   }
@@ -514,8 +516,9 @@ class GtkWebView final : public platform::WebView {
       showOwnError(shown, shortcutUri, "无法打开此快捷方式", "这个 Internet 快捷方式里没有可以打开的网址。");
       return;
     }
+    // The user opened the shortcut, so its target counts as opened by the user.
     std::string uri = asValidUri(*target);
-    if (flash::isSwfAddress(uri)) flash::noteUserNavigation(uri);
+    flash::noteUserNavigation(uri);
     programUri_ = uri;
     load(uri);
   }
@@ -537,7 +540,7 @@ class GtkWebView final : public platform::WebView {
     auto* self = static_cast<GtkWebView*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
     self->provisional_ = false;
-    std::string address = self->keptUri_.empty() ? "about:blank" : self->keptUri_;
+    std::string address = self->reloadUri_.empty() ? "about:blank" : self->reloadUri_;
     g_debug("web process of %s ended (%d), %s", address.c_str(), static_cast<int>(reason),
             self->crashes_ == 0 ? "reloading" : "giving up");
     if (self->crashes_++ == 0) {
@@ -642,7 +645,8 @@ class GtkWebView final : public platform::WebView {
   sigc::connection followShortcut_;
 
   bool provisional_ = false;
-  std::string keptUri_;           // the address to come back to after a crash
+  std::string keptUri_;           // the address after-navigation last reported
+  std::string reloadUri_;         // the address to come back to after a crash
   std::string programUri_;        // the program's own navigation, until its policy check
   std::string allowedUri_;        // our own page's load, let through the policy check once
   std::string ownPageUri_;        // the address our own page is loading under, until it commits
