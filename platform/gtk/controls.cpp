@@ -42,6 +42,16 @@ class PanelUnit : public UnitBase<platform::Panel>, public FixedHolder {
     Gtk::EventBox& ref = *box;
     core_.track(box->signal_motion_notify_event().connect([this, &ref](GdkEventMotion* event) {
       const platform::Point p = pointIn(ref, event->x_root, event->y_root);
+      // GTK passes motion over a child up to the panel; the panel's own event is for the
+      // places where no child lies, as on Windows.
+      for (Gtk::Widget* child : fixed_->get_children()) {
+        if (!child->get_visible()) continue;
+        const Gtk::Allocation a = child->get_allocation();
+        if (p.x >= a.get_x() && p.x < a.get_x() + a.get_width() && p.y >= a.get_y() &&
+            p.y < a.get_y() + a.get_height()) {
+          return false;
+        }
+      }
       mouseMoved.raise(p.x, p.y, modifiersOf(event->state));
       return false;
     }));

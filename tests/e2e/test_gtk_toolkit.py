@@ -134,6 +134,20 @@ class Toolkit(harness.E2ETestCase):
         self.assertEqual(d.wait_line(r"^text \[(.*)\]$").group(1), "ab")
         self.assertFalse(any(line.startswith("press") for line in d.lines()[-8:]))
 
+        # The panel's own motion is where no child lies: over a button it says nothing.
+        # (GDK drops the first motion into a window the pointer has just entered, so each
+        # place is reached in two steps.)
+        s.move(150, TOOLBAR_TOP + 1)
+        s.move(151, TOOLBAR_TOP + 1)
+        d.wait_line(r"^moved 图片框1 151 1 0$")
+        s.move(26 + 17, TOOLBAR_TOP + 4 + 8)
+        s.move(26 + 18, TOOLBAR_TOP + 4 + 8)
+        time.sleep(0.3)
+        s.move(60, TOOLBAR_TOP + 4 + 8)
+        s.move(61, TOOLBAR_TOP + 4 + 8)
+        d.wait_line(r"^moved 图片框1 61 12 0$")
+        self.assertFalse([line for line in d.lines() if line.startswith(("moved 图片框1 43 ", "moved 图片框1 44 "))])
+
         # The menu button's right press reports the place in the button's own coordinates.
         s.click(2 + 10, 0 + 12, button=3)
         m = d.wait_line(r"^right 图形按钮1 (-?\d+) (-?\d+) (\d+)$")

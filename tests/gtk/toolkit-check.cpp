@@ -205,9 +205,8 @@ int main(int argc, char** argv) {
   c.menuButton->rightButtonDown.bind([](int x, int y, unsigned m) {
     say("right 图形按钮1 " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m));
   });
-  c.toolbar->mouseMoved.bind([](int x, int y, unsigned) {
-    static int seen = 0;
-    if (seen++ < 3) say("moved 图片框1 " + std::to_string(x) + " " + std::to_string(y));
+  c.toolbar->mouseMoved.bind([](int x, int y, unsigned m) {
+    say("moved 图片框1 " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m));
   });
 
   struct B { const char* name; Rect r; const char* caption; const char* hint; Picture pic; };
