@@ -2,7 +2,34 @@
 "use strict";
 
 (() => {
-  const swf = new URLSearchParams(location.search).get("swf") || "";
+  const params = new URLSearchParams(location.search);
+  const swf = params.get("swf") || "";
+  // Ruffle's build that uses WebAssembly extensions now and then fails to start in this
+  // engine; after a failure the page comes back once with the plain build.
+  const plain = params.get("engine") === "plain";
+  if (plain) hideSimd();
+
+  function hideSimd() {
+    // The probe Ruffle runs to choose its build; failing it picks the plain one.
+    const probe = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                   0, 65, 0, 253, 15, 253, 98, 11];
+    const validate = WebAssembly.validate.bind(WebAssembly);
+    WebAssembly.validate = (bytes) => {
+      const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+      if (b.length === probe.length && probe.every((v, i) => b[i] === v)) return false;
+      return validate(bytes);
+    };
+  }
+
+  let retrying = false;
+  function retryPlain() {
+    if (plain) return false;
+    if (retrying) return true;
+    retrying = true;
+    params.set("engine", "plain");
+    location.replace(location.pathname + "?" + params.toString());
+    return true;
+  }
 
   // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
   // through our own scheme: local files from the local player, http(s) through the web player.
@@ -64,6 +91,7 @@
   const watch = new MutationObserver(() => {
     if (player.shadowRoot && player.shadowRoot.getElementById("panic")) {
       watch.disconnect();
+      if (retryPlain()) return;
       const body = player.shadowRoot.getElementById("panic-body");
       const text = body ? [...body.querySelectorAll("p")].map((p) => p.textContent.trim())
                               .filter(Boolean).join(" ") || body.textContent.trim() : "";
@@ -109,5 +137,7 @@
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     logLevel: "error",
-  }).catch((e) => showError(String(e && e.message || e)));
+  }).catch((e) => {
+    if (!retryPlain()) showError(String(e && e.message || e));
+  });
 })();

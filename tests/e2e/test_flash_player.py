@@ -154,6 +154,28 @@ class FlashPlayback(harness.E2ETestCase):
         s.wait_for_colour("#3366cc", fraction=0.9)
         self.assertEqual(d.eval(probe), "suspended")
 
+    def test_the_plain_build_of_ruffle_plays_too(self):
+        # After a failed start the player comes back on Ruffle's build without WebAssembly
+        # extensions; that build must play the same.
+        s = self.session
+        movie = swfgen.Movie(fps=1.0)
+        swf = file_uri(write(os.path.join(s.tmp, "p", "动画.swf"), movie.build()))
+        d = flashdriver.Driver(s)
+        d.navigate(swf)
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
+        self.assertIn("WebAssembly extensions: ON", d.proc.stdout() + d.proc.stderr())
+        internal = d.eval("location.href")
+        d.navigate(s.server.url("/"))
+        s.wait_for_colour("#3366cc")
+        mark = d.mark()
+        d.navigate(internal + "&engine=plain")
+        shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        self.assert_fills_view(shots[2], movie)
+        d.wait_line("finished ", after=mark)
+        self.assertEqual(d.address(), swf)
+        logs = d.proc.stdout() + d.proc.stderr()
+        self.assertIn("WebAssembly extensions: OFF", logs)
+
     def test_back_forward_and_reload_across_a_swf(self):
         s = self.session
         movie = swfgen.Movie(fps=1.0)
