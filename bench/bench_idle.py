@@ -38,6 +38,26 @@ def idle_figures(s, proc, label):
     return out
 
 
+def toolbar_off_figures(s, proc, label):
+    """The same window with "工具栏" unchecked through the menu: the tick then reads neither the
+    pointer nor the layouts, so what is left is the cost of the timer's wake-ups alone."""
+    wid = s.wait_for_window(pid=proc.pid)
+    s.activate(wid)
+    s.click(13, 12)  # the menu button
+    time.sleep(1.0)
+    s.key(*["Up"] * 7)  # from the end, separators skipped: "工具栏"
+    time.sleep(0.3)
+    s.key("Return")
+    s.move(*BELOW)
+    time.sleep(2.0)
+    own0 = process_cpu(proc.pid)
+    _, pct = common.cpu_over(proc.pid, WINDOW)
+    own = 100.0 * (process_cpu(proc.pid) - own0) / WINDOW
+    harness.log(f"{label} 工具栏 off: tree {pct:.2f} %, main process {own:.2f} %")
+    return {"工具栏 off, pointer below: tree (% of a core)": pct,
+            "工具栏 off, pointer below: main process (% of a core)": own}
+
+
 def mean(dicts):
     keys = list(dicts[0]) if dicts else []
     return {k: sum(d[k] for d in dicts) / len(dicts) for k in keys}
@@ -57,7 +77,9 @@ def main():
             app = common.start_zelmora(s, url)
             common.time_until_covered(s, COLOUR, t0)
             time.sleep(1.0)
-            zel.append(idle_figures(s, app, f"zelmora round {round_no + 1}"))
+            figures = idle_figures(s, app, f"zelmora round {round_no + 1}")
+            figures.update(toolbar_off_figures(s, app, f"zelmora round {round_no + 1}"))
+            zel.append(figures)
             app.stop()
             if "surf" in peers:
                 s.move(*BELOW)
