@@ -78,6 +78,36 @@ class SavePage(harness.E2ETestCase):
                 self.assertEqual(harness.read_bytes(target), body)
                 self.assertEqual(files_under(d.home) - before, {offered})
 
+    def test_a_movie_is_saved_as_the_movie(self):
+        s = self.session
+        d = Driver(self)
+        import swfgen
+        movie = swfgen.Movie().build()
+        folder = os.path.join(s.tmp, "教程")
+        os.makedirs(folder)
+        harness.write_text(os.path.join(folder, "动画.swf"), movie)
+        s.server.route("/clips/%E7%89%87%E6%AE%B5.swf", harness.Response(200, "application/x-shockwave-flash", movie))
+        cases = [
+            # (what, address, where it shows, name offered)
+            ("a local movie", os.path.join(folder, "动画.swf"), "file://" + folder + "/动画.swf", "动画.swf"),
+            ("an http movie", s.server.url("/clips/%E7%89%87%E6%AE%B5.swf"),
+             s.server.url("/clips/片段.swf"), "片段.swf"),
+        ]
+        for what, address, shown, offered in cases:
+            with self.subTest(what):
+                d.navigate("main", address)
+                d.wait_after("main", shown)
+                wait_quiet(1)
+                before = files_under(d.home)
+                self.open_dialog(d)
+                s.key("Return")
+                self.dialog_done(d)
+                target = os.path.join(d.home, offered)
+                s.wait_until(lambda: os.path.exists(target) and harness.read_bytes(target) == movie,
+                             what=f"{offered} to be written")
+                wait_quiet(1)
+                self.assertEqual(files_under(d.home) - before, {offered})
+
     def test_web_archive_cancel_and_replace(self):
         s = self.session
         d = Driver(self)

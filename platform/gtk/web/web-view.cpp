@@ -183,6 +183,7 @@ class SharedContext {
 
   static void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
     const gchar* destination = webkit_download_get_destination(download);
+    g_debug("download to %s failed: %s", destination ? destination : "(nowhere)", error->message);
     if (!destination || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
       return;
     GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
