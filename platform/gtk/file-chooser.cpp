@@ -7,46 +7,16 @@
 
 #include <set>
 
+#include "platform/gtk/file-patterns.h"
 #include "platform/gtk/units.h"
 
 namespace zelmora::gtk {
 namespace {
 
-// "*.SWF" as a glob that ignores ASCII case: "*.[sS][wW][fF]". The Windows "*.*" means every
-// file, names without a dot included.
-std::string caseFreeGlob(const std::string& pattern) {
-  if (pattern == "*.*") return "*";
-  std::string glob;
-  for (char c : pattern) {
-    const bool lower = c >= 'a' && c <= 'z';
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (lower || upper) {
-      const char other = static_cast<char>(lower ? c - 'a' + 'A' : c - 'A' + 'a');
-      glob += '[';
-      glob += c;
-      glob += other;
-      glob += ']';
-    } else {
-      glob += c;
-    }
-  }
-  return glob;
-}
-
 Glib::RefPtr<Gtk::FileFilter> makeFilter(const std::string& name, const std::string& patterns) {
   auto filter = Gtk::FileFilter::create();
   filter->set_name(name);
-  // A Windows filter may list several patterns separated by ";".
-  std::string::size_type start = 0;
-  while (start <= patterns.size()) {
-    auto end = patterns.find(';', start);
-    if (end == std::string::npos) end = patterns.size();
-    std::string one = patterns.substr(start, end - start);
-    while (!one.empty() && one.front() == ' ') one.erase(0, 1);
-    while (!one.empty() && one.back() == ' ') one.pop_back();
-    if (!one.empty()) filter->add_pattern(caseFreeGlob(one));
-    start = end + 1;
-  }
+  for (const std::string& glob : globsFor(patterns)) filter->add_pattern(glob);
   return filter;
 }
 
