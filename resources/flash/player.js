@@ -91,13 +91,27 @@
   const watch = new MutationObserver(() => {
     if (player.shadowRoot && player.shadowRoot.getElementById("panic")) {
       watch.disconnect();
-      if (retryPlain()) return;
       const body = player.shadowRoot.getElementById("panic-body");
       const text = body ? [...body.querySelectorAll("p")].map((p) => p.textContent.trim())
                               .filter(Boolean).join(" ") || body.textContent.trim() : "";
-      showError(text || "Ruffle 无法播放这个文件。");
+      failed(text);
     }
   });
+
+  // A movie that is not there is said so plainly; Ruffle's own text would blame the page.
+  async function failed(reason) {
+    let status = 0;
+    try {
+      status = (await fetch(url, {method: "HEAD", cache: "no-store"})).status;
+    } catch (e) {
+      status = -1;
+    }
+    if (status < 0 || status >= 400) {
+      showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
+    } else if (!retryPlain()) {
+      showError(reason || "Ruffle 无法播放这个文件。");
+    }
+  }
   if (player.shadowRoot) {
     watch.observe(player.shadowRoot, {childList: true, subtree: true});
   }
@@ -137,7 +151,5 @@
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     logLevel: "error",
-  }).catch((e) => {
-    if (!retryPlain()) showError(String(e && e.message || e));
-  });
+  }).catch((e) => failed(String(e && e.message || e)));
 })();

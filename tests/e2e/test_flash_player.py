@@ -220,18 +220,19 @@ class FlashErrors(harness.E2ETestCase):
         s.server.route("/broken.swf", harness.Response(200, "application/x-shockwave-flash",
                                                         swfgen.broken_swf()))
         s.server.route("/gone.swf", harness.Response(404, "text/plain", b"no"))
+        # (case, address, what the page must say beside the heading)
         cases = [
-            ("missing local file", file_uri(os.path.join(folder, "不在.swf"))),
+            ("missing local file", file_uri(os.path.join(folder, "不在.swf")), "找不到这个文件"),
             ("broken header", file_uri(write(os.path.join(folder, "broken.swf"),
-                                             swfgen.broken_swf()))),
+                                             swfgen.broken_swf())), "不是有效的 Flash 动画"),
             ("not a SWF at all", file_uri(write(os.path.join(folder, "text.swf"),
-                                                "just some text\n"))),
-            ("empty file", file_uri(write(os.path.join(folder, "empty.swf"), b""))),
-            ("http broken", s.server.url("/broken.swf")),
-            ("http 404", s.server.url("/gone.swf")),
+                                                "just some text\n")), ""),
+            ("empty file", file_uri(write(os.path.join(folder, "empty.swf"), b"")), ""),
+            ("http broken", s.server.url("/broken.swf"), "不是有效的 Flash 动画"),
+            ("http 404", s.server.url("/gone.swf"), "HTTP 404"),
         ]
         d = flashdriver.Driver(s)
-        for name, uri in cases:
+        for name, uri, detail in cases:
             with self.subTest(case=name):
                 d.navigate(uri)
                 text = d.wait_eval(
@@ -239,6 +240,7 @@ class FlashErrors(harness.E2ETestCase):
                     "document.getElementById('zelmora-flash-error').innerText",
                     timeout=60, what=f"the error page for {name}")
                 self.assertIn("无法播放这个 Flash 动画", text)
+                self.assertIn(detail, text)
                 img = s.screenshot(save=f"error-{name}")
                 # Readable: light text on black, somewhere in the middle of the screen.
                 middle = (0, H // 3, W, 2 * H // 3)
