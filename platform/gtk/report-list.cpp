@@ -1,5 +1,7 @@
 // The report list: a tree view over a list store in a scrolled window. Fixed-height mode, so
-// that a playlist of hundreds of thousands of rows loads row by row without measuring each.
+// that rows are never measured one by one; and a run of many inserts within one event (a
+// playlist file of hundreds of thousands of rows, loaded row by row) goes into the store while
+// the view is detached from it, the view taking it back before it next draws.
 
 #include <gtkmm/cellrenderertext.h>
 #include <gtkmm/eventbox.h>
@@ -8,10 +10,15 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/treeview.h>
 
+#include <glibmm/main.h>
+
 #include "platform/gtk/units.h"
 
 namespace zelmora::gtk {
 namespace {
+
+// Inserts within one event beyond which the view lets go of the store.
+constexpr int kBurst = 256;
 
 class Columns : public Gtk::TreeModel::ColumnRecord {
  public:
@@ -71,6 +78,8 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
     core_.attach(std::move(holder));
   }
 
+  ~ReportListUnit() override { settle_.disconnect(); }
+
   int rowCount() const override { return count_; }
 
   std::string title(int row) const override {
@@ -80,33 +89,53 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
   }
 
   void insertRow(int position, const std::string& title, int) override {
-    Gtk::TreeModel::iterator it =
-        position >= 0 && position < count_ ? store_->insert(iterAt(position)) : store_->append();
+    const bool inside = position >= 0 && position < count_;
+    noteInsert();
+    // Detached, the view keeps no selection: ours moves down with its row.
+    if (detached_ && inside && position <= heldSelection_) ++heldSelection_;
+    Gtk::TreeModel::iterator it = inside ? store_->insert(iterAt(position)) : store_->append();
     (*it)[columns_.title] = title;
     ++count_;
   }
 
   void deleteRow(int row) override {
     if (row < 0 || row >= count_) return;
+    if (detached_) {
+      if (row == heldSelection_) {
+        heldSelection_ = -1;
+      } else if (row < heldSelection_) {
+        --heldSelection_;
+      }
+    }
     store_->erase(iterAt(row));
     --count_;
   }
 
   void clear() override {
     // Cleared while detached, so the view does not follow each row's removal.
-    view_->unset_model();
-    store_->clear();
-    view_->set_model(store_);
+    if (detached_) {
+      heldSelection_ = -1;
+      store_->clear();
+    } else {
+      view_->unset_model();
+      store_->clear();
+      view_->set_model(store_);
+    }
     count_ = 0;
   }
 
   int selection() const override {
+    if (detached_) return heldSelection_;
     auto it = view_->get_selection()->get_selected();
     if (!it) return -1;
     return store_->get_path(it).front();
   }
 
   void setSelection(int row) override {
+    if (detached_) {
+      heldSelection_ = row >= 0 && row < count_ ? row : -1;
+      return;
+    }
     if (row < 0 || row >= count_) {
       view_->get_selection()->unselect_all();
       return;
@@ -115,6 +144,33 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
   }
 
  private:
+  void noteInsert() {
+    if (!settle_.connected()) {
+      // Runs once the current event is over, before the next redraw.
+      settle_ = Glib::signal_idle().connect(
+          [this] {
+            burst_ = 0;
+            if (detached_) reattach();
+            return false;
+          },
+          Glib::PRIORITY_HIGH_IDLE);
+    }
+    if (!detached_ && ++burst_ > kBurst) {
+      heldSelection_ = selection();
+      view_->unset_model();
+      detached_ = true;
+    }
+  }
+
+  void reattach() {
+    view_->set_model(store_);
+    detached_ = false;
+    if (heldSelection_ >= 0 && heldSelection_ < count_) {
+      view_->get_selection()->select(Gtk::TreeModel::Path(iterAt(heldSelection_)));
+    }
+    heldSelection_ = -1;
+  }
+
   Gtk::TreeModel::iterator iterAt(int row) const {
     return store_->children()[static_cast<Gtk::TreeModel::Children::size_type>(row)];
   }
@@ -123,6 +179,10 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
   Glib::RefPtr<Gtk::ListStore> store_;
   Gtk::TreeView* view_ = nullptr;
   int count_ = 0;
+  int burst_ = 0;
+  bool detached_ = false;
+  int heldSelection_ = -1;
+  sigc::connection settle_;
 };
 
 }  // namespace

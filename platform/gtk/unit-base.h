@@ -80,7 +80,7 @@ class UnitCore {
   UnitCore(const UnitCore&) = delete;
   UnitCore& operator=(const UnitCore&) = delete;
 
-  // Puts the unit's outermost widget into the parent at the spec's rect, with the spec's
+  // Puts the unit's outermost widget into the parent at the UnitSpec's rect, with its
   // visibility and enabled state. Every widget inside it must already be shown.
   void attach(std::unique_ptr<Gtk::Widget> outer);
   Gtk::Widget& outer() { return *outer_; }

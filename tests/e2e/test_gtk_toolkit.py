@@ -232,6 +232,15 @@ class Toolkit(harness.E2ETestCase):
         m = d.wait_line(r"^right 超级列表框1 (-?\d+) (-?\d+)$")
         self.assertEqual((int(m.group(1)), int(m.group(2))), (50, 60))
 
+        # The same with the view holding the store (single inserts, no burst).
+        # Rows now: first, song0, song1, song2 …
+        d.send("select 3")
+        self.assertEqual(d.wait_line(r"^selection (-?\d+)$").group(1), "3")
+        time.sleep(0.3)
+        d.send("insert 1 one")
+        m = d.wait_line(r"^selection (-?\d+) (.*)$")
+        self.assertEqual((m.group(1), m.group(2)), ("4", "http://127.0.0.1/song2.mp3"))
+
     def test_choices_raise_events_only_when_the_user_makes_them(self):
         s = self.session
         d = Driver(self)
