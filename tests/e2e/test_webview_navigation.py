@@ -98,9 +98,20 @@ class Navigation(harness.E2ETestCase):
         self.assertEqual(d.address_length("main"), len("http://127.0.0.1/") + length)
         self.assertEqual(d.title("main"), "无法打开此地址")
         self.assertEqual(s.server.recorded(), [])
-        s.server.route("/next", page("next"))
-        d.navigate("main", s.server.url("/next"))
+        # Straight on to a page that takes its time: its after-navigation comes once it is
+        # there, not when the error page finishes loading.
+        answered = []
+
+        def slow(req):
+            time.sleep(2)
+            answered.append(time.monotonic())
+            return harness.Response(body=page("next"))
+        s.server.route("/next", slow)
+        # The next navigation starts the moment the error page is there, while it still loads.
+        d.send("onafter main nav main " + s.server.url("/next").encode().hex())
+        d.navigate_long("main", length)
         d.wait_after("main", s.server.url("/next"))
+        self.assertTrue(answered, "after-navigation came before the page was answered")
         d.wait_title("main", "next")
 
     def test_history_commands(self):

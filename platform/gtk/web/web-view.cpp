@@ -437,6 +437,8 @@ class GtkWebView final : public platform::WebView {
         break;
       }
       case WEBKIT_LOAD_FINISHED:
+        // The end of a load that a newer one replaced says nothing about the newer one.
+        if (webkit_web_view_is_loading(view)) break;
         self->provisional_ = false;
         onUriChanged(view, nullptr, data);  // a move made while the page was loading
         break;

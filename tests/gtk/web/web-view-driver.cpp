@@ -10,6 +10,7 @@
 //   move <view> <l> <t> <w> <h>  (a '-' keeps that value)
 //   show <view> | hide <view> | enable <view> | disable <view>
 //   geom <view>                -> "geom <view> <x> <y> <w> <h> <mapped> <allocations>"
+//   onafter <view> <command>   runs the command inside the view's next afterNavigation
 //   quit
 // <view> is "main" (超文本浏览框1) or "fav" (收藏夹浏览框). Events:
 //   "after <view> <hex of currentAddress()>" for each afterNavigation.
@@ -65,6 +66,7 @@ struct Slot {
   std::unique_ptr<WebView> view;
   GtkWidget* widget = nullptr;
   int allocations = 0;
+  std::string onAfter;  // a command to run in the next afterNavigation
 };
 
 class Driver {
@@ -95,7 +97,13 @@ class Driver {
       if (child->get_name() == name) slot.widget = child->gobj();
     }
     slot.view->afterNavigation.bind([this, key] {
-      say("after " + key + " " + addressField(slots_[key].view->currentAddress()));
+      Slot& s = slots_[key];
+      say("after " + key + " " + addressField(s.view->currentAddress()));
+      if (!s.onAfter.empty()) {
+        std::string command = std::move(s.onAfter);
+        s.onAfter.clear();
+        handle(command);
+      }
     });
     g_signal_connect(slot.widget, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
                        ++static_cast<Slot*>(data)->allocations;
@@ -166,6 +174,10 @@ class Driver {
       }
       view.command(command->second);
       say("done cmd " + key + " " + name);
+    } else if (verb == "onafter") {
+      std::string rest;
+      std::getline(in >> std::ws, rest);
+      slot.onAfter = rest;
     } else if (verb == "addr") {
       say("addr " + key + " " + addressField(view.currentAddress()));
     } else if (verb == "title") {
