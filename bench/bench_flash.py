@@ -1,0 +1,169 @@
+#!/usr/bin/python3
+"""Flash: time from starting on an address until the first frame of the fixture SWF is on the
+screen, the program beside chromium --kiosk showing the same Ruffle page from the same
+127.0.0.1 server in the same run; then CPU and memory while the movie plays. Figures, not
+pass/fail.
+
+Each side is also timed on a plain page of the same server, so the last table shows what the
+movie adds on top of starting the browser. chromium comes from tools/bench-packages.txt,
+installed here when missing (never by make test)."""
+
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import common  # noqa: E402
+from common import harness  # noqa: E402
+
+sys.path.insert(0, os.path.join(harness.SOURCE_DIR, "tests", "e2e"))
+import flashdriver  # noqa: E402
+import swfgen  # noqa: E402
+from PIL import ImageGrab  # noqa: E402
+
+RUNS = int(os.environ.get("ZELMORA_BENCH_RUNS", "3"))
+SIZE = (1024, 768, 24)
+FULL = (0, 0, SIZE[0], SIZE[1])
+MOVIE = swfgen.Movie(fps=1.0)  # the first frame stays a whole second
+PLAIN = (30, 140, 90)
+PLAIN_PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
+              '<body style="margin:0;background:rgb(30,140,90)"></body></html>')
+# The Ruffle page a site would serve: Ruffle from the site itself, the movie filling the window,
+# the same options as the program's own player page.
+RUFFLE_PAGE = """<!doctype html><html><head><meta charset="utf-8">
+<style>html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}
+#p{display:block;width:100%;height:100%}</style>
+<script src="/ruffle/ruffle.js"></script></head><body><script>
+const player = window.RufflePlayer.newest().createPlayer();
+player.id = "p";
+document.body.append(player);
+player.ruffle().load({url: "/fixture.swf", publicPath: "/ruffle/", autoplay: "on",
+  unmuteOverlay: "hidden", splashScreen: false, letterbox: "on", scale: "showAll",
+  forceScale: true, backgroundColor: null});
+</script></body></html>"""
+TYPES = {".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json"}
+
+
+def ensure_bench_packages():
+    """apt-get install what tools/bench-packages.txt lists and is missing; False if it failed."""
+    listing = os.path.join(harness.SOURCE_DIR, "tools", "bench-packages.txt")
+    with open(listing) as f:
+        wanted = [l.strip() for l in f if l.strip() and not l.startswith("#")]
+    missing = [p for p in wanted if subprocess.run(
+        ["dpkg-query", "-W", "-f=${Status}", p], capture_output=True, text=True).stdout
+        != "install ok installed"]
+    if not missing:
+        return True
+    print(f"installing for the benchmarks: {' '.join(missing)}", flush=True)
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    rc = subprocess.call(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"]
+                         + missing, env=env, stdout=subprocess.DEVNULL)
+    return rc == 0
+
+
+def start_chromium(session, url):
+    argv = list(common.peers()["chromium"])
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")  # chromium refuses to start as root otherwise
+    home, env = session.make_home("chromium-home")
+    return session.start("chromium", argv + [f"--user-data-dir={home}/chromium", url], env=env)
+
+
+def grab(session):
+    # XCB straight from the server: much faster than `import`, so the timing is finer.
+    return ImageGrab.grab(xdisplay=session.display.name).convert("RGB")
+
+
+def first_frame(session):
+    img = grab(session)
+    if flashdriver.frame_shown(img, MOVIE, FULL) is None:
+        return False
+    left, top, right, bottom = flashdriver.stage_box(MOVIE, *FULL[2:])
+    stage = (int(left) + 40, int(top) + 40, int(right) - 2, int(bottom) - 2)
+    return harness.fraction_near(img, flashdriver.colour_of(MOVIE.background), stage, 24) > 0.8
+
+
+def plain_shown(session):
+    return harness.fraction_near(grab(session), PLAIN, None, 16) > 0.95
+
+
+def measure(session, start, shown, playing_seconds=5.0):
+    t0 = time.monotonic()
+    proc = start()
+    seconds = common.time_until(lambda: shown(session), t0, timeout=120, interval=0.02)
+    figures = {"start to first frame (s)": seconds}
+    if shown is first_frame:
+        time.sleep(0.5)
+        _, cpu = common.cpu_over(proc.pid, playing_seconds)
+        mem = common.memory_kb(proc.pid)
+        figures.update({"CPU playing (% of a core)": cpu, "PSS (MB)": mem["pss"] / 1024,
+                        "RSS (MB)": mem["rss"] / 1024, "processes": mem["processes"]})
+    proc.stop()
+    harness.wait_until(lambda: not shown(session), timeout=30)
+    return figures
+
+
+def median(runs):
+    return {k: statistics.median(r[k] for r in runs) for k in runs[0]} if runs else {}
+
+
+def main():
+    have_peer = ensure_bench_packages() and "chromium" in common.peers()
+    if not have_peer:
+        print("chromium could not be installed: the program's figures stand alone")
+    with harness.Session("bench_flash", size=SIZE, wm=True) as s:
+        dist = harness.dist_dir()
+        for name in sorted(os.listdir(os.path.join(dist, "ruffle"))):
+            with open(os.path.join(dist, "ruffle", name), "rb") as f:
+                data = f.read()
+            kind = TYPES.get(os.path.splitext(name)[1], "application/octet-stream")
+            s.server.route(f"/ruffle/{name}", harness.Response(200, kind, data))
+        movie = MOVIE.build()
+        s.server.route("/fixture.swf", harness.Response(200, "application/x-shockwave-flash", movie))
+        s.server.route("/ruffle.html", harness.Response(200, "text/html", RUFFLE_PAGE.encode()))
+        s.server.route("/plain", harness.Response(200, "text/html", PLAIN_PAGE.encode()))
+        swf, page, plain = (s.server.url(p) for p in ("/fixture.swf", "/ruffle.html", "/plain"))
+
+        sides = {
+            "zelmora, 1.txt \\fixture.swf": (
+                lambda: s.start_zelmora(one_txt="\\fixture.swf", files={"fixture.swf": movie}),
+                lambda: s.start_zelmora(one_txt=plain)),
+            "zelmora, http SWF": (lambda: s.start_zelmora(one_txt=swf),
+                                  lambda: s.start_zelmora(one_txt=plain)),
+            "zelmora, Ruffle page": (lambda: s.start_zelmora(one_txt=page),
+                                     lambda: s.start_zelmora(one_txt=plain)),
+        }
+        if have_peer:
+            sides["chromium --kiosk, Ruffle page"] = (
+                lambda: start_chromium(s, page),
+                lambda: start_chromium(s, plain))
+        flash = {name: [] for name in sides}
+        bare = {name: [] for name in sides}
+        # Alternate the sides, so a busy moment does not fall on one of them only.
+        for i in range(RUNS):
+            for name, (start_flash, start_plain) in sides.items():
+                f = measure(s, start_flash, first_frame)
+                b = measure(s, start_plain, plain_shown)
+                flash[name].append(f)
+                bare[name].append(b)
+                print(f"  run {i + 1} {name}: first frame {f['start to first frame (s)']:.2f} s, "
+                      f"plain page {b['start to first frame (s)']:.2f} s", flush=True)
+
+        figures = {name: median(runs) for name, runs in flash.items()}
+        for name in figures:
+            figures[name]["plain page shown (s)"] = median(bare[name])["start to first frame (s)"]
+            figures[name]["the movie adds (s)"] = (figures[name]["start to first frame (s)"]
+                                                   - figures[name]["plain page shown (s)"])
+        peer = "chromium --kiosk, Ruffle page"
+        for name in [n for n in figures if n != peer]:
+            common.compare(figures[name], figures.get(peer, {}), "chromium",
+                           title=f"{name} (medians of {RUNS}) beside chromium --kiosk on the Ruffle page")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
