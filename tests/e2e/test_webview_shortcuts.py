@@ -67,22 +67,31 @@ class Shortcuts(harness.E2ETestCase):
             "binary.url": bytes(range(256)) * 8,
             "huge.url": shortcut(s.server.url("/from-shortcut")) + b";" * (1024 * 1024),
             "loop.url": shortcut("file://" + folder + "/loop.url"),
+            # Made on Windows: the drive is looked up in the drive table (D: is home).
+            "windows.url": shortcut("file:///D:/%E6%95%99%E7%A8%8B/%E9%A1%B5.html"),
+            "backslash.url": shortcut("file:///D:\\教程\\页.html"),
         }
         for name, data in files.items():
             harness.write_text(os.path.join(folder, name), data)
         os.mkfifo(os.path.join(folder, "pipe.url"))
 
+        os.makedirs(os.path.join(d.home, "教程"))
+        harness.write_text(os.path.join(d.home, "教程", "页.html"), page("本机页"))
+        on_d = "file://" + d.home + "/教程/页.html"
         good = [
             # (file, where it leads, that page's title)
             ("good.url", s.server.url("/from-shortcut"), "from shortcut"),
             ("大写.URL", s.server.url("/upper"), "upper"),
+            ("windows.url", on_d, "本机页"),
+            ("backslash.url", on_d, "本机页"),
         ]
         for name, target, title in good:
             with self.subTest(name):
                 start = time.monotonic()
                 d.navigate("fav", os.path.join(folder, name))
                 self.assertEqual(d.wait_after("fav"), target)
-                s.server.wait_for_request(lambda r, t=target: s.server.url(r.path) == t, after=start)
+                if target.startswith("http"):
+                    s.server.wait_for_request(lambda r, t=target: s.server.url(r.path) == t, after=start)
                 d.wait_title("fav", title)
                 self.assertEqual(d.address("fav"), target)
 

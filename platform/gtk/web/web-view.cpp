@@ -88,6 +88,19 @@ bool isFolder(const char* fileUri) {
   return path && g_file_test(path.get(), G_FILE_TEST_IS_DIR);
 }
 
+// A shortcut made on Windows names a local file by its drive ("file:///D:/a/b.html"): that
+// drive is looked up in our drive table like any path. Other addresses stay as they are.
+std::string windowsFileUri(const std::string& uri) {
+  if (!hasScheme(uri, "file")) return uri;
+  std::string_view rest = std::string_view(uri).substr(5);
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.size() < 3 || !g_ascii_isalpha(rest[0]) || rest[1] != ':' || (rest[2] != '/' && rest[2] != '\\'))
+    return uri;
+  GCharPtr path(g_uri_unescape_string(std::string(rest).c_str(), nullptr));
+  if (!path) return uri;
+  return platform::toUri(path.get(), platform::listDrives());
+}
+
 // Asks where to put a file; empty when the user cancels.
 std::string askSaveName(GtkWidget* near, const std::string& title, const std::string& suggested) {
   Gtk::FileChooserDialog dialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
@@ -520,7 +533,7 @@ class GtkWebView final : public platform::WebView {
       return;
     }
     // The user opened the shortcut, so its target counts as opened by the user.
-    std::string uri = asValidUri(*target);
+    std::string uri = asValidUri(windowsFileUri(*target));
     flash::noteUserNavigation(uri);
     programUri_ = uri;
     load(uri);
