@@ -27,7 +27,9 @@ from PIL import ImageGrab  # noqa: E402
 RUNS = int(os.environ.get("ZELMORA_BENCH_RUNS", "3"))
 SIZE = (1024, 768, 24)
 FULL = (0, 0, SIZE[0], SIZE[1])
-MOVIE = swfgen.Movie(fps=1.0)  # the first frame stays a whole second
+# At 24 frames a second the first frame is drawn as soon as the movie is in; a slow rate would
+# add up to a frame period to whichever side happens to start it during loading.
+MOVIE = swfgen.Movie(fps=24.0)
 PLAIN = (30, 140, 90)
 PLAIN_PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
               '<body style="margin:0;background:rgb(30,140,90)"></body></html>')

@@ -356,7 +356,14 @@ void serveRuffleFile(WebKitURISchemeRequest* request, std::string_view encodedPa
 struct ProxyCall {
   GObjectPtr<WebKitURISchemeRequest> request;
   GObjectPtr<SoupMessage> message;
+  std::string method;
+  std::string target;
+  int hops = 0;
 };
+
+constexpr int kMostRedirects = 5;
+
+void sendProxied(std::unique_ptr<ProxyCall> call);
 
 void onProxySent(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<ProxyCall> call(static_cast<ProxyCall*>(data));
@@ -370,12 +377,46 @@ void onProxySent(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   guint status = soup_message_get_status(call->message.get());
+  g_debug("flash: %s answered %u", call->target.c_str(), status);
   SoupMessageHeaders* headers = soup_message_get_response_headers(call->message.get());
+  if (SOUP_STATUS_IS_REDIRECTION(status)) {
+    // Followed here, so a redirect cannot lead the fetcher to a server the user never opened.
+    const char* location = soup_message_headers_get_one(headers, "Location");
+    GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location, G_URI_FLAGS_ENCODED,
+                                                  nullptr)
+                         : nullptr);
+    if (next && call->hops < kMostRedirects && state().allowedOrigins.count(originOf(next.get()))) {
+      call->target = next.get();
+      ++call->hops;
+      sendProxied(std::move(call));
+    } else {
+      g_debug("flash: not following the redirect of %s", call->target.c_str());
+      finishText(call->request.get(), 502, "text/html",
+                 errorPage("这个文件被转到了别的网站。", call->target));
+    }
+    return;
+  }
   const char* type = soup_message_headers_get_content_type(headers, nullptr);
   gint64 length = soup_message_headers_get_content_length(headers);
   if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) length = -1;
   finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
          body.get(), length, nullptr);
+}
+
+void sendProxied(std::unique_ptr<ProxyCall> call) {
+  SoupMessage* message = soup_message_new(call->method.c_str(), call->target.c_str());
+  if (!message) {
+    finishNotFound(call->request.get(), call->target);
+    return;
+  }
+  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+  g_debug("flash: fetching %s", call->target.c_str());
+  call->message.reset(message);
+  if (!state().session) {
+    state().session.reset(soup_session_new_with_options("timeout", 60, nullptr));
+  }
+  soup_session_send_async(state().session.get(), message, G_PRIORITY_DEFAULT, nullptr, onProxySent,
+                          call.release());
 }
 
 // zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query, for the
@@ -400,19 +441,11 @@ void serveProxied(WebKitURISchemeRequest* request, GUri* uri, std::string_view r
     finishNotFound(request, target);
     return;
   }
-  SoupMessage* message = soup_message_new(method.c_str(), target.c_str());
-  if (!message) {
-    finishNotFound(request, target);
-    return;
-  }
-  if (!state().session) {
-    state().session.reset(soup_session_new_with_options("timeout", 60, nullptr));
-  }
-  auto* call = new ProxyCall{GObjectPtr<WebKitURISchemeRequest>(
-                                 WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))),
-                             GObjectPtr<SoupMessage>(message)};
-  soup_session_send_async(state().session.get(), message, G_PRIORITY_DEFAULT, nullptr,
-                          onProxySent, call);
+  auto call = std::make_unique<ProxyCall>();
+  call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+  call->method = method;
+  call->target = target;
+  sendProxied(std::move(call));
 }
 
 void onLocalScheme(WebKitURISchemeRequest* request, gpointer) {
