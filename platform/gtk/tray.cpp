@@ -1,41 +1,231 @@
-// The tray icon: an XEmbed status icon, where a tray host is running. GtkStatusIcon is
-// deprecated but it is still what X11 trays embed, and it costs nothing without a host.
+// The tray icon. Where the session runs a StatusNotifierWatcher (KDE, GNOME with the
+// AppIndicator extension, newer panels) the icon is a StatusNotifierItem on the session bus;
+// otherwise an XEmbed status icon for X11 trays. GtkStatusIcon is deprecated but it is still
+// what X11 trays embed, and it costs nothing without a host.
 
+#include "platform/gtk/tray.h"
+
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
+#include <gio/gio.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include "platform/gtk/pictures.h"
-#include "platform/gtk/tray.h"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 namespace zelmora::gtk {
 
-struct GtkTray::Icon {
-  GtkStatusIcon* icon = nullptr;
-  ~Icon() {
-    if (icon) {
-      g_signal_handlers_disconnect_matched(icon, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                           this);
-      gtk_status_icon_set_visible(icon, FALSE);
-      g_object_unref(icon);
-    }
-  }
-  GtkTray* owner = nullptr;
-};
-
 namespace {
+
+constexpr const char* kWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemXml = R"xml(
+<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+struct ErrorFree {
+  void operator()(GError* e) const { g_error_free(e); }
+};
+using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
 void setPicture(GtkStatusIcon* icon, int size) {
   Glib::RefPtr<Gdk::Pixbuf> mark = renderPicture(platform::Picture::ProductMark, size);
   gtk_status_icon_set_from_pixbuf(icon, mark->gobj());
 }
 
+// The mark at a few sizes as StatusNotifierItem pixmaps: ARGB32, straight alpha, bytes in
+// network order.
+GVariant* markPixmaps() {
+  GVariantBuilder pixmaps;
+  g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
+  for (int size : {16, 22, 32, 48}) {
+    auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, size, size);
+    drawPicture(Cairo::Context::create(surface), platform::Picture::ProductMark, size);
+    surface->flush();
+    const unsigned char* data = surface->get_data();
+    const int stride = surface->get_stride();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(size * size * 4));
+    for (int y = 0; y < size; ++y) {
+      const auto* row = reinterpret_cast<const guint32*>(data + y * stride);
+      for (int x = 0; x < size; ++x) {
+        const guint32 p = row[x];
+        const guint a = p >> 24;
+        auto straight = [a](guint c) { return a ? static_cast<char>((c * 255 + a / 2) / a) : '\0'; };
+        bytes += static_cast<char>(a);
+        bytes += straight((p >> 16) & 0xff);
+        bytes += straight((p >> 8) & 0xff);
+        bytes += straight(p & 0xff);
+      }
+    }
+    GVariant* pixels =
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.data(), bytes.size(), 1);
+    g_variant_builder_add(&pixmaps, "(ii@ay)", size, size, pixels);
+  }
+  return g_variant_builder_end(&pixmaps);
+}
+
+// Whether the session bus has a StatusNotifierWatcher now; the bus is kept for the item.
+GDBusConnection* busWithWatcher() {
+  GError* raw = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  ErrorPtr error(raw);
+  if (!bus) return nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+      "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
+      G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+  gboolean present = FALSE;
+  if (reply) {
+    g_variant_get(reply, "(b)", &present);
+    g_variant_unref(reply);
+  }
+  if (!present) {
+    g_object_unref(bus);
+    return nullptr;
+  }
+  return bus;
+}
+
 }  // namespace
+
+struct GtkTray::Icon {
+  GtkTray* owner = nullptr;
+  GtkStatusIcon* icon = nullptr;
+  ~Icon() {
+    if (!icon) return;
+    g_signal_handlers_disconnect_matched(icon, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, this);
+    gtk_status_icon_set_visible(icon, FALSE);
+    g_object_unref(icon);
+  }
+};
+
+struct GtkTray::Item {
+  GtkTray* owner = nullptr;
+  GDBusConnection* bus = nullptr;
+  GDBusNodeInfo* node = nullptr;
+  guint object = 0;
+  guint name = 0;
+  std::string service;
+  std::string tip;
+
+  ~Item() {
+    if (name) g_bus_unown_name(name);
+    if (object) g_dbus_connection_unregister_object(bus, object);
+    if (node) g_dbus_node_info_unref(node);
+    if (bus) g_object_unref(bus);
+  }
+
+  static void onMethod(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                       const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                       gpointer data) {
+    auto* item = static_cast<Item*>(data);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    // KDE activates on a left click and asks for the context menu on a right click.
+    const std::string m = method;
+    platform::TrayAction action = platform::TrayAction::Other;
+    if (m == "Activate") action = platform::TrayAction::LeftClick;
+    if (m == "ContextMenu") action = platform::TrayAction::RightClick;
+    item->owner->event.raise(action);
+  }
+
+  static GVariant* onProperty(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                              const gchar* property, GError**, gpointer data) {
+    auto* item = static_cast<Item*>(data);
+    const std::string p = property;
+    if (p == "Category") return g_variant_new_string("ApplicationStatus");
+    if (p == "Id") return g_variant_new_string("zelmora");
+    if (p == "Title") return g_variant_new_string(item->tip.c_str());
+    if (p == "Status") return g_variant_new_string("Active");
+    if (p == "WindowId") return g_variant_new_int32(0);
+    if (p == "IconName") return g_variant_new_string("");
+    if (p == "IconPixmap") return markPixmaps();
+    if (p == "ToolTip") {
+      return g_variant_new("(s@a(iiay)ss)", "",
+                           g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),
+                           item->tip.c_str(), "");
+    }
+    if (p == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (p == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
+    return nullptr;
+  }
+
+  static void onNameAcquired(GDBusConnection* bus, const gchar* name, gpointer) {
+    g_dbus_connection_call(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", name), nullptr,
+                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+
+  bool start() {
+    GError* raw = nullptr;
+    node = g_dbus_node_info_new_for_xml(kItemXml, &raw);
+    ErrorPtr parse(raw);
+    if (!node) return false;
+    static const GDBusInterfaceVTable vtable = {onMethod, onProperty, nullptr, {}};
+    raw = nullptr;
+    object = g_dbus_connection_register_object(bus, kItemPath, node->interfaces[0], &vtable, this,
+                                               nullptr, &raw);
+    ErrorPtr registration(raw);
+    if (!object) return false;
+    service = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+    name = g_bus_own_name_on_connection(bus, service.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                        onNameAcquired, nullptr, this, nullptr);
+    return true;
+  }
+
+  void setTip(const std::string& text) {
+    if (text == tip) return;
+    tip = text;
+    g_dbus_connection_emit_signal(bus, nullptr, kItemPath, "org.kde.StatusNotifierItem",
+                                  "NewToolTip", nullptr, nullptr);
+    g_dbus_connection_emit_signal(bus, nullptr, kItemPath, "org.kde.StatusNotifierItem",
+                                  "NewTitle", nullptr, nullptr);
+  }
+};
 
 GtkTray::GtkTray() = default;
 GtkTray::~GtkTray() = default;
 
 void GtkTray::show(const std::string& tip) {
+  shown_ = true;
+  if (item_) {
+    item_->setTip(tip);
+    return;
+  }
+  if (!icon_) {
+    if (GDBusConnection* bus = busWithWatcher()) {
+      auto item = std::make_unique<Item>();
+      item->owner = this;
+      item->bus = bus;
+      item->tip = tip;
+      if (item->start()) {
+        item_ = std::move(item);
+        return;
+      }
+    }
+  }
   if (!icon_) {
     icon_ = std::make_unique<Icon>();
     icon_->owner = this;
@@ -70,19 +260,16 @@ void GtkTray::show(const std::string& tip) {
   gtk_status_icon_set_tooltip_text(icon_->icon, tip.c_str());
   gtk_status_icon_set_title(icon_->icon, tip.c_str());
   gtk_status_icon_set_visible(icon_->icon, TRUE);
-  shown_ = true;
 }
 
 void GtkTray::remove() {
+  // The item leaves the bus, so the host drops it; the next show registers it anew.
+  item_.reset();
   if (icon_) gtk_status_icon_set_visible(icon_->icon, FALSE);
   shown_ = false;
 }
 
 bool GtkTray::shown() const { return shown_; }
-
-bool GtkTray::embedded() const {
-  return icon_ && shown_ && gtk_status_icon_is_embedded(icon_->icon);
-}
 
 }  // namespace zelmora::gtk
 

@@ -15,12 +15,12 @@ class GtkTray : public platform::Tray {
   void show(const std::string& tip) override;
   void remove() override;
   bool shown() const override;
-  // Whether a tray host shows the icon now.
-  bool embedded() const;
 
  private:
-  struct Icon;
+  struct Icon;  // XEmbed, for X11 tray hosts
+  struct Item;  // StatusNotifierItem, for desktops that run a watcher
   std::unique_ptr<Icon> icon_;
+  std::unique_ptr<Item> item_;
   bool shown_ = false;
 };
 
