@@ -30,7 +30,9 @@ std::string swfAddressOf(const std::string& internalUri);
 // loads: a local SWF or page opened this way lets its folder and subfolders be served.
 void noteUserNavigation(const std::string& uri);
 
-// Settings a view needs to play the player page: autoplay with sound.
+// Settings a view needs to play the player page: autoplay with sound, keyboard focus once it
+// has loaded, and links clicked to a SWF opened in the player page. Call it before connecting
+// the view's own "decide-policy" handler: it decides navigations to the player pages itself.
 void configureView(WebKitWebView* view);
 
 }  // namespace zelmora::gtk::flash
