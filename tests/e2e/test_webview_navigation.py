@@ -73,6 +73,7 @@ class Navigation(harness.E2ETestCase):
             ("empty address", "", "about:blank", None, None),
             ("missing file", folder + "/没有.html", "file://" + folder + "/没有.html", None, "无法显示此网页"),
             ("refused connection", closed, closed, None, "无法显示此网页"),
+            ("a drive letter nobody has", "Y:\\", "file:///Y:/", None, "无法显示此网页"),
             ("unknown scheme", "zelmora-nothing:x", "zelmora-nothing:x", None, "无法显示此网页"),
         ]
         for what, given, reported, request, title in cases:
