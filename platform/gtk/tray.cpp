@@ -128,10 +128,12 @@ struct GtkTray::Item {
   GDBusNodeInfo* node = nullptr;
   guint object = 0;
   guint name = 0;
+  guint watch = 0;
   std::string service;
   std::string tip;
 
   ~Item() {
+    if (watch) g_bus_unwatch_name(watch);
     if (name) g_bus_unown_name(name);
     if (object) g_dbus_connection_unregister_object(bus, object);
     if (node) g_dbus_node_info_unref(node);
@@ -172,10 +174,28 @@ struct GtkTray::Item {
     return nullptr;
   }
 
-  static void onNameAcquired(GDBusConnection* bus, const gchar* name, gpointer) {
+  void registerWithWatcher() {
     g_dbus_connection_call(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
-                           "RegisterStatusNotifierItem", g_variant_new("(s)", name), nullptr,
-                           G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                           "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+  }
+
+  static void onNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
+    auto* item = static_cast<Item*>(data);
+    if (item->watch) {
+      item->registerWithWatcher();
+      return;
+    }
+    // The watch reports the watcher now, and again whenever it comes back (the panel
+    // restarted), so each of them learns of us.
+    {
+      item->watch = g_bus_watch_name_on_connection(
+          item->bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+          [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+            static_cast<Item*>(data)->registerWithWatcher();
+          },
+          nullptr, item, nullptr);
+    }
   }
 
   bool start() {

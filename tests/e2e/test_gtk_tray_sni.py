@@ -65,6 +65,12 @@ class StatusNotifierItem(harness.E2ETestCase):
         self.assertTrue(s.is_viewable(wid))
         self.assertTrue(app.running())
 
+        # The panel restarts: the new watcher learns of the item too.
+        watcher.stop()
+        again = s.start("watcher", ["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")])
+        s.wait_until(lambda: f"registered {service}" in again.stdout(), timeout=20,
+                     what="the item registered with the new watcher")
+
 
 if __name__ == "__main__":
     harness.main()
