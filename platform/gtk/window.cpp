@@ -76,6 +76,9 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
       created.raise();
       if (!visible_) return;
     }
+    // Shown means in sight: a window minimized before it was hidden comes back restored, or a
+    // desktop without a task bar would have no way to bring it back.
+    window_->deiconify();
     window_->present();
     // A window shown again goes back where the program put it, not where the manager likes.
     if (!fullscreen_) window_->move(rect_.left, rect_.top);

@@ -169,6 +169,18 @@ class HideWithTray(MenuCase):
         s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window back")
         self.assertEqual(s.geometry(wid), SCREEN)
 
+    def test_a_minimized_window_comes_back_restored_through_the_tray(self):
+        s = self.session
+        app, wid = self.start()
+        self.choose("最小化窗口")
+        s.wait_until(lambda: wm_hidden(s, wid), timeout=10, what="the window iconified")
+        s.click_tray_icon(1, app.pid)  # hides it
+        time.sleep(1.0)
+        s.click_tray_icon(1, app.pid)  # shows it
+        s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window restored")
+        self.assertFalse(wm_hidden(s, wid))
+        self.assertEqual(s.geometry(wid), SCREEN)
+
 
 if __name__ == "__main__":
     harness.main()
