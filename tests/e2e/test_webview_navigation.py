@@ -358,8 +358,8 @@ class Geometry(harness.E2ETestCase):
         s = self.session
         d = Driver(self)
         s.wait_until(lambda: d.geometry("main")[4] == 1, what="the view to be mapped")
-        x, y, w, h, mapped, allocations = d.geometry("main")
-        self.assertEqual((x, y, w, h), (0, 0, 700, 700))
+        x, y, w, h, mapped, allocations, sensitive = d.geometry("main")
+        self.assertEqual((x, y, w, h, sensitive), (0, 0, 700, 700, 1))
         # The tick routine re-applies the same layout 60 times a second: nothing may happen.
         for _ in range(100):
             d.send("move main 0 0 700 700")
@@ -378,6 +378,25 @@ class Geometry(harness.E2ETestCase):
         d.send("show main")
         s.wait_until(lambda: d.geometry("main")[4] == 1, what="the view to show again")
         self.assertEqual(d.geometry("main")[:4], (10, 40, 300, 200))
+
+        # A disabled view takes no clicks; enabled again, it does.
+        s.server.route("/target", page("target"))
+        s.server.route("/clickable", page("clickable", "<a href='/target' style='display:block;"
+                                                       "width:100vw;height:100vh'>x</a>"))
+        d.navigate("main", s.server.url("/clickable"))
+        d.wait_title("main", "clickable")
+        d.send("disable main")
+        s.wait_until(lambda: d.geometry("main")[6] == 0, what="the view to be disabled")
+        wid = s.wait_for_window(name="web view driver")
+        x0, y0, _, _ = s.geometry(wid)
+        mark = d.mark()
+        s.click(x0 + 100, y0 + 100)
+        wait_quiet(1.5)
+        self.assertEqual(d.afters("main", mark), [])
+        d.send("enable main")
+        s.wait_until(lambda: d.geometry("main")[6] == 1, what="the view to be enabled")
+        s.click(x0 + 100, y0 + 100)
+        d.wait_after("main", s.server.url("/target"))
 
 
 if __name__ == "__main__":

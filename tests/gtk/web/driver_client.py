@@ -122,10 +122,10 @@ class Driver:
         return _decode_address(v[2:])[0]
 
     def geometry(self, view):
-        """(x, y, w, h, mapped, allocations) of the view's widget."""
+        """(x, y, w, h, mapped, allocations, sensitive) of the view's widget."""
         self.send(f"geom {view}")
         v = self.wait_line(lambda v: v[:2] == ["geom", view], what=f"geom {view}")
-        return tuple(int(x) for x in v[2:8])
+        return tuple(int(x) for x in v[2:9])
 
     def afters(self, view, since=0):
         """Addresses of the after-navigation events of a view from line `since` on."""

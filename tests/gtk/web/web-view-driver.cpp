@@ -9,7 +9,7 @@
 //   title <view>               -> "title <view> <hex of the page title>"
 //   move <view> <l> <t> <w> <h>  (a '-' keeps that value)
 //   show <view> | hide <view> | enable <view> | disable <view>
-//   geom <view>                -> "geom <view> <x> <y> <w> <h> <mapped> <allocations>"
+//   geom <view>                -> "geom <view> <x> <y> <w> <h> <mapped> <allocations> <sensitive>"
 //   onafter <view> <command>   runs the command inside the view's next afterNavigation
 //   quit
 // <view> is "main" (超文本浏览框1) or "fav" (收藏夹浏览框). Events:
@@ -200,7 +200,8 @@ class Driver {
       gtk_widget_get_allocation(slot.widget, &a);
       std::ostringstream out;
       out << "geom " << key << ' ' << a.x << ' ' << a.y << ' ' << a.width << ' ' << a.height << ' '
-          << (gtk_widget_get_mapped(slot.widget) ? 1 : 0) << ' ' << slot.allocations;
+          << (gtk_widget_get_mapped(slot.widget) ? 1 : 0) << ' ' << slot.allocations << ' '
+          << (gtk_widget_is_sensitive(slot.widget) ? 1 : 0);
       say(out.str());
     } else {
       say("error unknown verb " + verb);
