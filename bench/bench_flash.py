@@ -93,10 +93,17 @@ def plain_shown(session):
     return harness.fraction_near(grab(session), PLAIN, None, 16) > 0.95
 
 
-def measure(session, start, shown, playing_seconds=5.0):
+def measure(session, start, shown, name, playing_seconds=5.0):
+    """Figures of one start, or None (and a screenshot) when it never showed."""
     t0 = time.monotonic()
     proc = start()
-    seconds = common.time_until(lambda: shown(session), t0, timeout=120, interval=0.02)
+    try:
+        seconds = common.time_until(lambda: shown(session), t0, timeout=60, interval=0.02)
+    except TimeoutError:
+        session.screenshot(save=f"never-shown {name}")
+        print(f"  {name}: nothing after 60 s, run left out", flush=True)
+        proc.stop()
+        return None
     figures = {"start to first frame (s)": seconds}
     if shown is first_frame:
         time.sleep(0.5)
@@ -148,14 +155,16 @@ def main():
         # Alternate the sides, so a busy moment does not fall on one of them only.
         for i in range(RUNS):
             for name, (start_flash, start_plain) in sides.items():
-                f = measure(s, start_flash, first_frame)
-                b = measure(s, start_plain, plain_shown)
+                f = measure(s, start_flash, first_frame, name)
+                b = measure(s, start_plain, plain_shown, name + " plain page")
+                if f is None or b is None:
+                    continue
                 flash[name].append(f)
                 bare[name].append(b)
                 print(f"  run {i + 1} {name}: first frame {f['start to first frame (s)']:.2f} s, "
                       f"plain page {b['start to first frame (s)']:.2f} s", flush=True)
 
-        figures = {name: median(runs) for name, runs in flash.items()}
+        figures = {name: median(runs) for name, runs in flash.items() if runs}
         for name in figures:
             figures[name]["plain page shown (s)"] = median(bare[name])["start to first frame (s)"]
             figures[name]["the movie adds (s)"] = (figures[name]["start to first frame (s)"]

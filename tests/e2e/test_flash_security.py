@@ -137,6 +137,16 @@ class FlashSecurity(harness.E2ETestCase):
         for name, _, _ in cases:
             with self.subTest(case=name):
                 self.assertTrue(got[name].startswith("blocked"), f"{name}: {got[name]!r}")
+        # A redirect is followed on the same server, never to another one.
+        s.server.route("/moved.swf", harness.Response(302, "text/plain", b"", (("Location", "/m.swf"),)))
+        s.server.route("/away.swf", harness.Response(
+            302, "text/plain", b"", (("Location", other.url("/private")),)))
+        d.navigate(s.server.url("/"))
+        s.wait_for_colour("#3366cc")
+        d.navigate(s.server.url("/moved.swf"))
+        flashdriver.wait_for_frames(s, OPENED, FULL, frames=(1,))
+        d.navigate(s.server.url("/away.swf"))
+        d.wait_eval("document.getElementById('zelmora-flash-error') !== null", timeout=60)
         # The fetcher never went to a server the user did not open a movie from.
         self.assertEqual([r.path for r in other.recorded()], [])
 
