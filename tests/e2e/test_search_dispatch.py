@@ -121,6 +121,8 @@ class Search(harness.E2ETestCase):
         time.sleep(1.0)
         s.save(s.screenshot(), "image-search-engines-open")
         s.key("Escape")
+        # Where the lists lay, the page shows again.
+        s.wait_for_colour((0xe0, 0xe0, 0xe0), fraction=0.98, box=(702, 40, 862, 240), timeout=5)
 
 
 if __name__ == "__main__":

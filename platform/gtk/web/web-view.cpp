@@ -3,12 +3,9 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
-#include <gtkmm/filechooserdialog.h>
-#include <gtkmm/window.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +14,9 @@
 #include "platform/drives.h"
 #include "platform/gtk/flash/flash.h"
 #include "platform/gtk/web/create-web-view.h"
+#include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/web/save-page.h"
+#include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk {
@@ -25,26 +25,9 @@ namespace {
 using platform::BrowserCommand;
 using platform::Move;
 using platform::Rect;
-
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
-
-struct GErrorFree {
-  void operator()(GError* e) const {
-    if (e) g_error_free(e);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using web::GCharPtr;
+using web::GObjectPtr;
+using web::hasScheme;
 
 // Longer addresses are not handed to WebKit: a 50 MB "address" read from a file would only
 // stall the web process. Browsers stop at about the same length.
@@ -53,11 +36,6 @@ constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
 constexpr goffset kLargestShortcut = 64 * 1024;
 // Shortcuts that lead to shortcuts: this many hops, then we give up.
 constexpr int kShortcutHops = 8;
-
-bool hasScheme(std::string_view uri, std::string_view scheme) {
-  return uri.size() > scheme.size() && uri[scheme.size()] == ':' &&
-         g_ascii_strncasecmp(uri.data(), scheme.data(), scheme.size()) == 0;
-}
 
 bool isLocalPage(const char* uri) {
   return !uri || !*uri || hasScheme(uri, "file") || hasScheme(uri, "about");
@@ -80,8 +58,6 @@ std::string asValidUri(std::string uri) {
   return out;
 }
 
-std::string homeFolder() { return g_get_home_dir(); }
-
 // A folder that happens to be named "x.url" is listed like any folder.
 bool isFolder(const char* fileUri) {
   GCharPtr path(g_filename_from_uri(fileUri, nullptr, nullptr));
@@ -101,155 +77,10 @@ std::string windowsFileUri(const std::string& uri) {
   return platform::toUri(path.get(), platform::listDrives());
 }
 
-// Asks where to put a file; empty when the user cancels.
-std::string askSaveName(GtkWidget* near, const std::string& title, const std::string& suggested) {
-  Gtk::FileChooserDialog dialog(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
-  GtkWidget* top = near ? gtk_widget_get_toplevel(near) : nullptr;
-  if (top && gtk_widget_is_toplevel(top) && GTK_IS_WINDOW(top))
-    gtk_window_set_transient_for(GTK_WINDOW(dialog.gobj()), GTK_WINDOW(top));
-  dialog.add_button("取消", Gtk::RESPONSE_CANCEL);
-  dialog.add_button("保存", Gtk::RESPONSE_ACCEPT);
-  dialog.set_default_response(Gtk::RESPONSE_ACCEPT);
-  dialog.set_do_overwrite_confirmation(true);
-  dialog.set_modal(true);
-  dialog.set_current_folder(homeFolder());
-  dialog.set_current_name(suggested);
-  if (dialog.run() != Gtk::RESPONSE_ACCEPT) return {};
-  return dialog.get_filename();
-}
-
-// Writes beside the target and renames, so a failure leaves no half-written file.
-void writeWhole(const std::string& path, const char* data, gsize length) {
-  GError* raw = nullptr;
-  if (!g_file_set_contents_full(path.c_str(), data, static_cast<gssize>(length),
-                                G_FILE_SET_CONTENTS_CONSISTENT, 0666, &raw)) {
-    GErrorPtr error(raw);
-    g_debug("saving %s failed: %s", path.c_str(), error->message);
-  }
-}
-
-// The view whose page started a download is told, so that the load turned into a download
-// does not end on an error page.
-void noteDownload(WebKitWebView* view, const char* uri);
-
-// The one web context of the program. It lives while a view uses it.
-class SharedContext {
- public:
-  SharedContext() : context_(webkit_web_context_new_ephemeral()) {
-    std::string tag = web::languageTagFor(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
-    const gchar* languages[] = {tag.c_str(), nullptr};
-    webkit_web_context_set_preferred_languages(context_.get(), languages);
-    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    downloadStarted_ = g_signal_connect(context_.get(), "download-started",
-                                        G_CALLBACK(&SharedContext::onDownloadStarted), nullptr);
-    flash::install(context_.get());
-  }
-  ~SharedContext() { g_signal_handler_disconnect(context_.get(), downloadStarted_); }
-  SharedContext(const SharedContext&) = delete;
-  SharedContext& operator=(const SharedContext&) = delete;
-
-  WebKitWebContext* get() const { return context_.get(); }
-
-  static std::shared_ptr<SharedContext> instance() {
-    static std::weak_ptr<SharedContext> shared;
-    auto context = shared.lock();
-    if (!context) {
-      context = std::make_shared<SharedContext>();
-      shared = context;
-    }
-    return context;
-  }
-
- private:
-  static std::string_view env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-  }
-
-  // No download starts without the user choosing where it goes.
-  static void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
-    WebKitURIRequest* request = webkit_download_get_request(download);
-    if (WebKitWebView* view = webkit_download_get_web_view(download); view && request)
-      noteDownload(view, webkit_uri_request_get_uri(request));
-    g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
-    g_signal_connect(download, "failed", G_CALLBACK(&onDownloadFailed), nullptr);
-  }
-
-  static gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
-    if (webkit_download_get_destination(download)) return FALSE;  // set by the program
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    std::string path = askSaveName(view ? GTK_WIDGET(view) : nullptr, "下载文件",
-                                   web::suggestedFileName(suggested ? suggested : "", "", ""));
-    if (path.empty()) {
-      webkit_download_cancel(download);
-      return TRUE;
-    }
-    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-    if (!uri) {
-      webkit_download_cancel(download);
-      return TRUE;
-    }
-    webkit_download_set_allow_overwrite(download, TRUE);  // the dialog asked already
-    webkit_download_set_destination(download, uri.get());
-    return TRUE;
-  }
-
-  static void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
-    const gchar* destination = webkit_download_get_destination(download);
-    g_debug("download to %s failed: %s", destination ? destination : "(nowhere)", error->message);
-    if (!destination || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
-      return;
-    GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
-    if (path) g_unlink(path.get());  // no half-written file stays behind
-  }
-
-  GObjectPtr<WebKitWebContext> context_;
-  gulong downloadStarted_ = 0;
-};
-
-// A save in flight: where it goes. Owns what it needs; never points back at the view.
-struct PendingSave {
-  std::string path;
-};
-
-void onResourceData(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingSave> save(static_cast<PendingSave*>(data));
-  gsize length = 0;
-  GError* raw = nullptr;
-  GCharPtr bytes(reinterpret_cast<gchar*>(
-      webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &raw)));
-  GErrorPtr error(raw);
-  if (!bytes) {
-    g_debug("no page data to save: %s", error ? error->message : "");
-    return;
-  }
-  writeWhole(save->path, bytes.get(), length);
-}
-
-void onArchiveMade(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingSave> save(static_cast<PendingSave*>(data));
-  GError* raw = nullptr;
-  GObjectPtr<GInputStream> stream(webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &raw));
-  GErrorPtr error(raw);
-  if (!stream) {
-    g_debug("no web archive: %s", error ? error->message : "");
-    return;
-  }
-  GObjectPtr<GOutputStream> memory(g_memory_output_stream_new_resizable());
-  if (g_output_stream_splice(memory.get(), stream.get(),
-                             static_cast<GOutputStreamSpliceFlags>(
-                                 G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                             nullptr, nullptr) < 0)
-    return;
-  auto* out = G_MEMORY_OUTPUT_STREAM(memory.get());
-  writeWhole(save->path, static_cast<const char*>(g_memory_output_stream_get_data(out)),
-             g_memory_output_stream_get_data_size(out));
-}
-
-class GtkWebView final : public platform::WebView {
+class GtkWebView final : public platform::WebView, private web::DownloadListener {
  public:
   GtkWebView(Gtk::Fixed& parent, const platform::UnitSpec& spec)
-      : shared_(SharedContext::instance()),
+      : shared_(web::SharedContext::instance()),
         contentManager_(webkit_user_content_manager_new()),
         parent_(parent),
         rect_(spec.rect),
@@ -261,7 +92,11 @@ class GtkWebView final : public platform::WebView {
                                               "user-content-manager", contentManager_.get(),
                                               nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
-    g_object_set_data(G_OBJECT(view), kViewKey, this);
+    web::setDownloadListener(view, this);
+    // Composited frames are not painted again when a menu, a tooltip or a dialog that lay over
+    // the view goes away on an X server without a compositing manager: the place stays white.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     flash::configureView(view);
 
     GtkWidget* widget = GTK_WIDGET(view);
@@ -285,7 +120,7 @@ class GtkWebView final : public platform::WebView {
     g_cancellable_cancel(cancellable_.get());
     followShortcut_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
-    g_object_set_data(G_OBJECT(view_.get()), kViewKey, nullptr);
+    web::setDownloadListener(view_.get(), nullptr);
     GtkWidget* widget = GTK_WIDGET(view_.get());
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
       gtk_container_remove(GTK_CONTAINER(parent), widget);
@@ -294,14 +129,6 @@ class GtkWebView final : public platform::WebView {
 
   GtkWebView(const GtkWebView&) = delete;
   GtkWebView& operator=(const GtkWebView&) = delete;
-
-  static constexpr const char* kViewKey = "zelmora-web-view";
-
-  // A load that became a download (and perhaps was cancelled) leaves the page as it was.
-  void downloadStarted(const char* uri) {
-    if (uri) downloads_.push_back(uri);
-    if (downloads_.size() > 16) downloads_.erase(downloads_.begin());
-  }
 
   Rect rect() const override { return rect_; }
 
@@ -389,13 +216,19 @@ class GtkWebView final : public platform::WebView {
         webkit_web_view_stop_loading(view);
         break;
       case BrowserCommand::SaveAs:
-        saveAs();
+        web::savePage(view, cancellable_.get());
         break;
     }
   }
 
  private:
   enum class Override { None, Pending, Shown };
+
+  // A load that became a download (and perhaps was cancelled) leaves the page as it was.
+  void downloadStarted(const char* uri) override {
+    if (uri) downloads_.push_back(uri);
+    if (downloads_.size() > 16) downloads_.erase(downloads_.begin());
+  }
 
   template <typename Callback>
   void connect(const char* signal, Callback callback) {
@@ -603,53 +436,7 @@ class GtkWebView final : public platform::WebView {
     return platform::displayAddress(swf.empty() ? uri : swf);
   }
 
-  void saveAs() {
-    WebKitWebView* view = view_.get();
-    const gchar* uri = webkit_web_view_get_uri(view);
-    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
-    if (!uri || !resource) return;
-    std::string swf = flash::swfAddressOf(uri);
-    const gchar* title = webkit_web_view_get_title(view);
-    std::string mime;
-    if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
-      if (const gchar* type = webkit_uri_response_get_mime_type(response)) mime = type;
-    }
-    bool html = swf.empty() && (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml");
-    std::string suggested = html ? web::suggestedFileName(title ? title : "", uri, ".html")
-                                 : web::suggestedFileName("", swf.empty() ? uri : swf, "");
-    std::string path = askSaveName(GTK_WIDGET(view), "网页另存", suggested);
-    if (path.empty()) return;
-    if (!swf.empty()) {
-      saveSwf(swf, path);
-    } else if (web::wantsWebArchive(path)) {
-      webkit_web_view_save(view, WEBKIT_SAVE_MODE_MHTML, cancellable_.get(), &onArchiveMade,
-                           new PendingSave{path});
-    } else {
-      webkit_web_resource_get_data(resource, cancellable_.get(), &onResourceData,
-                                   new PendingSave{path});
-    }
-  }
-
-  // A Flash page is saved as the SWF itself, the way a browser saves an embedded movie.
-  void saveSwf(const std::string& swfUri, const std::string& path) {
-    if (hasScheme(swfUri, "file")) {
-      GCharPtr source(g_filename_from_uri(swfUri.c_str(), nullptr, nullptr));
-      gchar* raw = nullptr;
-      gsize length = 0;
-      if (source && g_file_get_contents(source.get(), &raw, &length, nullptr)) {
-        GCharPtr bytes(raw);
-        writeWhole(path, bytes.get(), length);
-      }
-      return;
-    }
-    GCharPtr target(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-    if (!target) return;
-    GObjectPtr<WebKitDownload> download(webkit_web_view_download_uri(view_.get(), swfUri.c_str()));
-    webkit_download_set_allow_overwrite(download.get(), TRUE);
-    webkit_download_set_destination(download.get(), target.get());
-  }
-
-  std::shared_ptr<SharedContext> shared_;
+  std::shared_ptr<web::SharedContext> shared_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   GObjectPtr<WebKitWebView> view_;
   Gtk::Fixed& parent_;
@@ -672,11 +459,6 @@ class GtkWebView final : public platform::WebView {
   int shortcutHops_ = 0;
   std::vector<std::string> downloads_;  // addresses whose load became a download
 };
-
-void noteDownload(WebKitWebView* view, const char* uri) {
-  if (auto* self = static_cast<GtkWebView*>(g_object_get_data(G_OBJECT(view), GtkWebView::kViewKey)))
-    self->downloadStarted(uri);
-}
 
 }  // namespace
 
