@@ -135,6 +135,11 @@ std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
   return std::nullopt;
 }
 
+bool hasScheme(std::string_view uri, std::string_view scheme) {
+  return uri.size() > scheme.size() && uri[scheme.size()] == ':' &&
+         equalsIgnoringCase(uri.substr(0, scheme.size()), scheme);
+}
+
 bool isShortcutUri(std::string_view uri) {
   if (uri.size() < 7 || !equalsIgnoringCase(uri.substr(0, 7), "file://")) return false;
   std::string_view path = uri.substr(0, uri.find_first_of("?#"));

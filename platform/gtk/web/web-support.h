@@ -18,6 +18,9 @@ std::string languageTagFor(std::string_view lcAll, std::string_view lcMessages,
 // such address or names a scheme other than http, https, ftp or file.
 std::optional<std::string> shortcutAddress(std::string_view fileBytes);
 
+// True when uri begins with "scheme:", the scheme in any case.
+bool hasScheme(std::string_view uri, std::string_view scheme);
+
 // True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
 bool isShortcutUri(std::string_view uri);
 

@@ -1,0 +1,43 @@
+#pragma once
+// The one web context both views share: ephemeral, with the locale's language, Flash
+// installed, and every download asked for.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "platform/gtk/web/glib-handles.h"
+
+namespace zelmora::gtk::web {
+
+// What a view hears of the downloads its pages start.
+class DownloadListener {
+ public:
+  // A load of this address became a download.
+  virtual void downloadStarted(const char* uri) = 0;
+
+ protected:
+  ~DownloadListener() = default;
+};
+
+// Sets (or with nullptr removes) the listener of a view.
+void setDownloadListener(WebKitWebView* view, DownloadListener* listener);
+
+class SharedContext {
+ public:
+  SharedContext();
+  ~SharedContext();
+  SharedContext(const SharedContext&) = delete;
+  SharedContext& operator=(const SharedContext&) = delete;
+
+  WebKitWebContext* get() const { return context_.get(); }
+
+  // The context while any view holds it; made anew after the last one let it go.
+  static std::shared_ptr<SharedContext> instance();
+
+ private:
+  GObjectPtr<WebKitWebContext> context_;
+  gulong downloadStarted_ = 0;
+};
+
+}  // namespace zelmora::gtk::web
