@@ -4,6 +4,7 @@
 #include <gdkmm/monitor.h>
 #include <gdkmm/seat.h>
 #include <glibmm/markup.h>
+#include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 
 #include <cstring>
@@ -34,7 +35,44 @@ int GtkScreen::width() const { return monitorGeometry().width; }
 
 int GtkScreen::height() const { return monitorGeometry().height; }
 
+GtkScreen::GtkScreen() { gdk_event_handler_set(&GtkScreen::onEvent, this, nullptr); }
+
+GtkScreen::~GtkScreen() {
+  gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr,
+                        nullptr);
+}
+
+void GtkScreen::onEvent(GdkEvent* event, gpointer self) {
+  static_cast<GtkScreen*>(self)->watch(event);
+  gtk_main_do_event(event);
+}
+
+// The tick routine reads the pointer some sixty times a second; asking the X server each time
+// costs more than all the rest of the idle viewer. While the pointer moves over windows of ours
+// that report its motion, their events already say where it is. Over a window that does not
+// report motion (a button), or once it has left, the position is asked for again.
+void GtkScreen::watch(const GdkEvent* event) {
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+      last_ = {static_cast<int>(event->motion.x_root), static_cast<int>(event->motion.y_root)};
+      known_ = true;
+      break;
+    case GDK_ENTER_NOTIFY:
+      last_ = {static_cast<int>(event->crossing.x_root), static_cast<int>(event->crossing.y_root)};
+      known_ = event->crossing.window &&
+               (gdk_window_get_events(event->crossing.window) & GDK_POINTER_MOTION_MASK) != 0;
+      break;
+    case GDK_LEAVE_NOTIFY:
+    case GDK_GRAB_BROKEN:
+      known_ = false;
+      break;
+    default:
+      break;
+  }
+}
+
 platform::Point GtkScreen::pointer() const {
+  if (known_) return last_;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return {};
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
@@ -55,6 +93,14 @@ void GtkMessageBox::show(const std::string& text, const std::string& title, Icon
     box.set_transient_for(*parent);
   }
   if (!title.empty()) box.set_title(title);
+  if (icon == Icon::Error) {
+    // GTK 3 no longer draws a message type's icon by itself.
+    auto* image = Gtk::make_managed<Gtk::Image>("dialog-error", Gtk::ICON_SIZE_DIALOG);
+    image->show();
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    box.set_image(*image);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+  }
   box.get_style_context()->add_class("zelmora-message");
   box.run();
   box.hide();

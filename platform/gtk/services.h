@@ -12,9 +12,23 @@ namespace zelmora::gtk {
 
 class GtkScreen : public platform::Screen {
  public:
+  GtkScreen();
+  ~GtkScreen() override;
+  GtkScreen(const GtkScreen&) = delete;
+  GtkScreen& operator=(const GtkScreen&) = delete;
+
   int width() const override;
   int height() const override;
+  // From the program's own pointer events while they tell where the pointer is; otherwise
+  // asked of the display server (one round trip).
   platform::Point pointer() const override;
+
+ private:
+  static void onEvent(GdkEvent* event, gpointer self);
+  void watch(const GdkEvent* event);
+
+  bool known_ = false;  // the last event says where the pointer is now
+  platform::Point last_;
 };
 
 class GtkMessageBox : public platform::MessageBox {
