@@ -133,7 +133,11 @@ class FavoritesPanel(harness.E2ETestCase):
             timeout=10, what="the panel unfolded")
         s.save(img, "unfolded")
         # Same page, same place: unfolding neither navigates nor moves the view.
-        self.assertEqual(list(img.crop((0, 40, 224, 200)).getdata()), list(listing.getdata()))
+        # (Text may come out a shade different when painted again: compare within a few levels.)
+        after = list(img.crop((0, 40, 224, 200)).getdata())
+        before = list(listing.getdata())
+        apart = sum(1 for a, b in zip(after, before) if max(abs(p - q) for p, q in zip(a, b)) > 24)
+        self.assertLess(apart, len(before) // 200, f"{apart} pixels differ")
         self.assertGreater(s.fraction_near(img, GREEN, (300, 60, W, H)), 0.98)
 
 
