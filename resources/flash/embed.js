@@ -45,6 +45,8 @@
     if (loaded) return;
     loaded = true;
     window.RufflePlayer = window.RufflePlayer || {};
+    // Pages keep the engine's rule on sound: it starts with the first click on the movie.
+    // Ruffle's overlay asking for that click would hide the movie until then.
     window.RufflePlayer.config = Object.assign({
       publicPath: RUFFLE,
       autoplay: "on",
