@@ -40,10 +40,24 @@
     }
   }
 
+  // The plain build of Ruffle, as in the player page: a web process that has run one build
+  // breaks running the other. Only the probe Ruffle runs to choose is answered differently.
+  function hideSimd() {
+    const probe = [0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8,
+                   0, 65, 0, 253, 15, 253, 98, 11];
+    const validate = WebAssembly.validate.bind(WebAssembly);
+    WebAssembly.validate = (bytes) => {
+      const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+      if (b.length === probe.length && probe.every((v, i) => b[i] === v)) return false;
+      return validate(bytes);
+    };
+  }
+
   let loaded = false;
   function loadRuffle() {
     if (loaded) return;
     loaded = true;
+    hideSimd();
     window.RufflePlayer = window.RufflePlayer || {};
     // Pages keep the engine's rule on sound: it starts with the first click on the movie.
     // Ruffle's overlay asking for that click would hide the movie until then.

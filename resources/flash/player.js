@@ -4,10 +4,11 @@
 (() => {
   const params = new URLSearchParams(location.search);
   const swf = params.get("swf") || "";
-  // Ruffle's build that uses WebAssembly extensions now and then fails to start in this
-  // engine; after a failure the page comes back once with the plain build.
-  const plain = params.get("engine") === "plain";
-  if (plain) hideSimd();
+  // Ruffle comes in two builds. The one with WebAssembly extensions starts slower in this
+  // engine, and a web process that has run one build breaks running the other, so every page
+  // here (embed.js too) takes the plain one. The engine still breaks now and then inside
+  // Ruffle: a failed start comes back once.
+  hideSimd();
 
   function hideSimd() {
     // The probe Ruffle runs to choose its build; failing it picks the plain one.
@@ -22,11 +23,11 @@
   }
 
   let retrying = false;
-  function retryPlain() {
-    if (plain) return false;
+  function retryOnce() {
+    if (params.has("retried")) return false;
     if (retrying) return true;
     retrying = true;
-    params.set("engine", "plain");
+    params.set("retried", "1");
     location.replace(location.pathname + "?" + params.toString());
     return true;
   }
@@ -108,10 +109,25 @@
     }
     if (status < 0 || status >= 400) {
       showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
-    } else if (!retryPlain()) {
+    } else if (!retryOnce()) {
       showError(reason || "Ruffle 无法播放这个文件。");
     }
   }
+  // The engine's WebAssembly sometimes breaks inside Ruffle without its panic screen: that
+  // counts as a failed start too, instead of a black screen for good. Ruffle's scripts come
+  // from another origin, so what broke is hidden from this page (the error is null).
+  let running = false;
+  player.addEventListener("loadeddata", () => { running = true; });
+  function engineFault(error) {
+    const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||
+        (error == null && !running);
+    if (!broken) return;
+    watch.disconnect();
+    failed(error ? String(error.message || error) : "Ruffle 没有启动。");
+  }
+  window.addEventListener("error", (event) => engineFault(event.error));
+  window.addEventListener("unhandledrejection", (event) => engineFault(event.reason));
+
   if (player.shadowRoot) {
     watch.observe(player.shadowRoot, {childList: true, subtree: true});
   }

@@ -154,27 +154,41 @@ class FlashPlayback(harness.E2ETestCase):
         s.wait_for_colour("#3366cc", fraction=0.9)
         self.assertEqual(d.eval(probe), "suspended")
 
-    def test_the_plain_build_of_ruffle_plays_too(self):
-        # After a failed start the player comes back on Ruffle's build without WebAssembly
-        # extensions; that build must play the same.
+    def test_a_broken_engine_gets_one_more_start(self):
+        # The engine's WebAssembly now and then breaks inside Ruffle: the player starts again,
+        # once; a second fault shows the error page. Ruffle's plain build plays every time.
         s = self.session
         movie = swfgen.Movie(fps=1.0)
         swf = file_uri(write(os.path.join(s.tmp, "p", "动画.swf"), movie.build()))
+        trap = ("window.dispatchEvent(new ErrorEvent('error', {error: "
+                "new WebAssembly.RuntimeError('Out of bounds memory access')})); return 1;")
+        # What a page sees of an error in a script from another origin: no error at all.
+        hidden = "window.dispatchEvent(new ErrorEvent('error', {error: null})); return 1;"
         d = flashdriver.Driver(s)
         d.navigate(swf)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
-        self.assertIn("WebAssembly extensions: ON", d.proc.stdout() + d.proc.stderr())
-        internal = d.eval("location.href")
-        d.navigate(s.server.url("/"))
-        s.wait_for_colour("#3366cc")
-        mark = d.mark()
-        d.navigate(internal + "&engine=plain")
+        d.eval(trap)
+        d.wait_eval("location.search.includes('retried=1')", what="the player started again")
         shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         self.assert_fills_view(shots[2], movie)
-        d.wait_line("finished ", after=mark)
         self.assertEqual(d.address(), swf)
+        d.eval(trap)
+        text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
+                           "document.getElementById('zelmora-flash-error').innerText")
+        self.assertIn("Out of bounds memory access", text)
+        self.assertEqual(d.address(), swf)
+
+        # Once the movie runs, an error the page may not read is no reason to start again.
+        d.navigate(swf)
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
+        d.eval(hidden)
+        time.sleep(2)
+        self.assertFalse(d.eval("location.search.includes('retried')"))
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+
         logs = d.proc.stdout() + d.proc.stderr()
         self.assertIn("WebAssembly extensions: OFF", logs)
+        self.assertNotIn("WebAssembly extensions: ON", logs)
 
     def test_back_forward_and_reload_across_a_swf(self):
         s = self.session
