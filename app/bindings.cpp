@@ -13,6 +13,22 @@
 #include "search/dispatch.h"
 
 namespace zelmora {
+namespace {
+
+// The dialog "添加 URL" is made anew each time it opens, so its events are bound then.
+void bindAddUrlDialog(Viewer& v) {
+  AddUrlDialog& d = *v.addUrl;
+  d.按钮1->clicked.bind([&v] { player::addTypedUrl(v); });
+  d.按钮2->clicked.bind([&v] { player::closeAddUrlDialog(v); });
+  // Closed from its title bar it is hidden, not destroyed inside its own close request; the
+  // next open, "确定" or "取消" gets rid of it.
+  d.window->closeRequest.bind([&d] {
+    d.window->setVisible(false);
+    return true;
+  });
+}
+
+}  // namespace
 
 void bind(Viewer& v) {
   MainWindow& m = v.main;
@@ -93,7 +109,12 @@ void bind(Viewer& v) {
 
     m.按钮2->clicked.bind(call(addLocalAudio));
     onItem(*m.添加, "添加本地音频", addLocalAudio);
-    onItem(*m.添加, "添加网络URL", openAddUrlDialog);  // binds the dialog's own buttons
+    if (platform::MenuItem* item = m.添加->item("添加网络URL")) {
+      item->clicked.bind([&v] {
+        openAddUrlDialog(v);
+        bindAddUrlDialog(v);
+      });
+    }
     m.超级列表框1->rightButtonDown.bind([&v](int, int, unsigned) { popUpAddMenu(v); });
     m.删除表项按钮->clicked.bind(call(deleteSelectedRow));
     m.全部删除按钮->clicked.bind(call(deleteAllRows));

@@ -24,18 +24,7 @@ void addLocalAudio(Viewer& v) {
 
 void popUpAddMenu(Viewer& v) { v.main.添加->popupAtPointer(); }
 
-void openAddUrlDialog(Viewer& v) {
-  v.addUrl = createAddUrlDialog(v.toolkit);
-  AddUrlDialog& d = *v.addUrl;
-  d.按钮1->clicked.bind([&v] { addTypedUrl(v); });
-  d.按钮2->clicked.bind([&v] { closeAddUrlDialog(v); });
-  // Refused and hidden rather than destroyed inside its own close request; the next open,
-  // "确定" or "取消" gets rid of it.
-  d.window->closeRequest.bind([&d] {
-    d.window->setVisible(false);
-    return true;
-  });
-}
+void openAddUrlDialog(Viewer& v) { v.addUrl = createAddUrlDialog(v.toolkit); }
 
 void addTypedUrl(Viewer& v) {
   if (!v.addUrl) return;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bindings.h"
 #include "app/catalogue.h"
 #include "player/playback.h"
 #include "player/playlist-file.h"
@@ -59,21 +60,12 @@ class TempDir {
   fs::path path_;
 };
 
-// The music panel's events bound as the program binds them.
+// The music panel's events bound by the program's binding table.
 class Playlist : public testing::Test {
  protected:
   void SetUp() override {
     v.main = createMainWindow(tk);
-    using namespace player;
-    m().按钮2->clicked.bind([this] { addLocalAudio(v); });
-    m().添加->item("添加本地音频")->clicked.bind([this] { addLocalAudio(v); });
-    m().添加->item("添加网络URL")->clicked.bind([this] { openAddUrlDialog(v); });
-    m().超级列表框1->rightButtonDown.bind([this](int, int, unsigned) { popUpAddMenu(v); });
-    m().删除表项按钮->clicked.bind([this] { deleteSelectedRow(v); });
-    m().删除表项按钮1->clicked.bind([this] { openTrackList(v); });
-    m().全部删除按钮->clicked.bind([this] { deleteAllRows(v); });
-    m().超级按钮7->clicked.bind([this] { saveTrackList(v); });
-    m().超级列表框1->rowActivated.bind([this] { playSelectedRow(v); });
+    bind(v);
   }
 
   MainWindow& m() { return v.main; }
