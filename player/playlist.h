@@ -20,8 +20,8 @@ void addLocalAudio(Viewer& viewer);
 // 超级列表框1 right button down: the "添加" menu at the pointer.
 void popUpAddMenu(Viewer& viewer);
 
-// "添加网络URL": a fresh "添加 URL" window (replacing one still open), its "确定" and "取消"
-// bound to addTypedUrl and closeAddUrlDialog; a close from its title bar closes it as "取消".
+// "添加网络URL": a fresh "添加 URL" window in viewer.addUrl, replacing one still open. The
+// binding table binds its "确定" to addTypedUrl and its "取消" to closeAddUrlDialog.
 void openAddUrlDialog(Viewer& viewer);
 // "确定": inserts 编辑框1's text exactly as typed, enables 超级按钮7, closes the dialog.
 void addTypedUrl(Viewer& viewer);
