@@ -3,7 +3,6 @@
 #include "platform/gtk/flash/flash.h"
 
 #include <libsoup/soup.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
