@@ -69,6 +69,9 @@
       warnOnUnsupportedContent: false,
       showSwfDownload: false,
       logLevel: "error",
+      // Ruffle's own WebGL renderer: the wgpu one fails now and then in this engine's
+      // WebAssembly while it checks its shaders.
+      preferredRenderer: "webgl",
     }, window.RufflePlayer.config || {});
     const script = document.createElement("script");
     script.src = RUFFLE + "ruffle.js";

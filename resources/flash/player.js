@@ -167,5 +167,8 @@
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     logLevel: "error",
+    // Ruffle's own WebGL renderer: the wgpu one fails now and then in this engine's
+    // WebAssembly while it checks its shaders.
+    preferredRenderer: "webgl",
   }).catch((e) => failed(String(e && e.message || e)));
 })();
