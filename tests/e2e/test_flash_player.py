@@ -255,10 +255,14 @@ class FlashErrors(harness.E2ETestCase):
                     timeout=60, what=f"the error page for {name}")
                 self.assertIn("无法播放这个 Flash 动画", text)
                 self.assertIn(detail, text)
-                img = s.screenshot(save=f"error-{name}")
-                # Readable: light text on black, somewhere in the middle of the screen.
+                # Readable: light text on black, somewhere in the middle of the screen (the
+                # page may be painted a moment after its text is there).
                 middle = (0, H // 3, W, 2 * H // 3)
-                self.assertGreater(harness.fraction_near(img, (238, 238, 238), middle, 40), 0.001)
+                img = s.wait_until(
+                    lambda: (lambda i: i if harness.fraction_near(i, (238, 238, 238), middle, 40)
+                             > 0.001 else None)(s.screenshot()),
+                    timeout=15, what=f"the error page for {name} painted")
+                s.save(img, f"error-{name}")
                 self.assertEqual(d.address(), uri)
                 # The view still plays what it can.
                 d.navigate(good)

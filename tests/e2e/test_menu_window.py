@@ -83,7 +83,11 @@ class MenuCase(harness.E2ETestCase):
 
     def choose(self, item):
         s = self.session
-        self.open_menu()
+        _, (x, y, w, h) = self.open_menu()
+        # The menu opens with its corner under the pointer, which may light an item up; with
+        # the pointer away from it the keys count from the bottom.
+        s.move(x + w + 80, y + h + 80)
+        time.sleep(0.3)
         s.key(*ITEM_KEYS[item])
         time.sleep(0.3)
         s.key("Return")
