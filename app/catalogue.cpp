@@ -6,39 +6,39 @@ namespace {
 using platform::Font;
 using platform::Picture;
 using platform::Rect;
-using platform::UnitSpec;
+using platform::UnitDesign;
 
-UnitSpec unit(const char* name, Rect rect, bool visible = true) {
-  UnitSpec s;
+UnitDesign unit(const char* name, Rect rect, bool visible = true) {
+  UnitDesign s;
   s.name = name;
   s.rect = rect;
   s.visible = visible;
   return s;
 }
 
-UnitSpec styled(const char* name, Rect rect, const char* caption, const char* hint,
+UnitDesign styled(const char* name, Rect rect, const char* caption, const char* hint,
                 bool visible = true, Font font = Font::Default) {
-  UnitSpec s = unit(name, rect, visible);
+  UnitDesign s = unit(name, rect, visible);
   s.caption = caption;
   s.hint = hint;
   s.font = font;
   return s;
 }
 
-UnitSpec captioned(const char* name, Rect rect, const char* caption) {
-  UnitSpec s = unit(name, rect);
+UnitDesign captioned(const char* name, Rect rect, const char* caption) {
+  UnitDesign s = unit(name, rect);
   s.caption = caption;
   return s;
 }
 
-platform::MenuSpec item(const char* caption, bool checked = false) {
-  return platform::MenuSpec{caption, checked, {}};
+platform::MenuDesign item(const char* caption, bool checked = false) {
+  return platform::MenuDesign{caption, checked, {}};
 }
 
-platform::MenuSpec separator() { return item("-"); }
+platform::MenuDesign separator() { return item("-"); }
 
-platform::MenuSpec mainMenu() {
-  return platform::MenuSpec{
+platform::MenuDesign mainMenu() {
+  return platform::MenuDesign{
       "菜单",
       false,
       {
@@ -49,7 +49,7 @@ platform::MenuSpec mainMenu() {
           item("音乐"),
           item("打开收藏夹"),
           separator(),
-          platform::MenuSpec{"工具",
+          platform::MenuDesign{"工具",
                              false,
                              {item("显示器"), item("计算器"), item("记事本"), item("音量控制"),
                               separator(), item("注销计算机"), item("重启计算机"),
@@ -68,8 +68,8 @@ platform::MenuSpec mainMenu() {
       }};
 }
 
-platform::MenuSpec addMenu() {
-  return platform::MenuSpec{"添加", false, {item("添加本地音频"), item("添加网络URL")}};
+platform::MenuDesign addMenu() {
+  return platform::MenuDesign{"添加", false, {item("添加本地音频"), item("添加网络URL")}};
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ const char* const kAudioFilter = "MP3格式|*.MP3|WMA格式|*.WMA|WAV格式|*.WA
 
 MainWindow createMainWindow(platform::Toolkit& tk) {
   MainWindow m;
-  platform::WindowSpec ws;
+  platform::WindowDesign ws;
   ws.name = "主窗口";
   ws.rect = {50, 50, 1095, 579};
   ws.borderless = true;
@@ -95,7 +95,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.图片框2 = tk.createPanel(w, unit("图片框2", {216, 120, 406, 416}, false));
   // Created after the toolbar, so it lies above it: the toolbar leaves its first 26 pixels
   // to the menu button, which stays in view and clickable while the toolbar shows.
-  UnitSpec menuButton = unit("图形按钮1", {2, 0, 23, 24});
+  UnitDesign menuButton = unit("图形按钮1", {2, 0, 23, 24});
   menuButton.picture = Picture::ProductMark;
   m.图形按钮1 = tk.createImageButton(w, menuButton);
   m.收藏夹浏览框 = tk.createWebView(w, unit("收藏夹浏览框", {48, 40, 224, 256}, false));
@@ -103,7 +103,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.超级2 = tk.createStyledButton(w, styled("超级2", {10, 24, 10, 20}, "<", "后退", false, Font::Song12));
   m.超级1 = tk.createStyledButton(w, styled("超级1", {24, 24, 10, 20}, ">", "前进", false, Font::Song12));
   m.驱动器框2 = tk.createDriveSelector(w, unit("驱动器框2", {34, 24, 144, 20}, false));
-  UnitSpec up = styled("超级3", {186, 24, 20, 16}, "", "向上一级", false);
+  UnitDesign up = styled("超级3", {186, 24, 20, 16}, "", "向上一级", false);
   up.picture = Picture::FolderUp;
   m.超级3 = tk.createStyledButton(w, up);
   m.超级4 = tk.createStyledButton(w, styled("超级4", {208, 24, 16, 16}, "<<", "隐藏收藏夹", false, Font::Song12));
@@ -125,7 +125,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.超级按钮8 = tk.createStyledButton(bar, styled("超级按钮8", {654, 4, 48, 20}, ">> 转到", "跳转"));
   m.搜索分类组合框 = tk.createComboBox(bar, unit("搜索分类组合框", {702, 4, 80, 20}));
   m.搜索商组合框 = tk.createComboBox(bar, unit("搜索商组合框", {782, 4, 80, 20}));
-  UnitSpec search = styled("搜索按钮", {861, 4, 57, 20}, "搜索", "搜索");
+  UnitDesign search = styled("搜索按钮", {861, 4, 57, 20}, "搜索", "搜索");
   search.picture = Picture::MagnifyingGlass;
   m.搜索按钮 = tk.createStyledButton(bar, search);
   m.驱动器框1 = tk.createDriveSelector(bar, unit("驱动器框1", {920, 4, 104, 20}));
@@ -141,7 +141,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.超级列表框1 = tk.createReportList(music, unit("超级列表框1", {6, 194, 390, 216}),
                                       {platform::ReportColumn{"歌曲地址", 300}});
   // Created after the list, so it lies over the list's header row.
-  UnitSpec save = styled("超级按钮7", {320, 198, 72, 12}, "保存曲目列表", "保存曲目列表");
+  UnitDesign save = styled("超级按钮7", {320, 198, 72, 12}, "保存曲目列表", "保存曲目列表");
   save.enabled = false;
   m.超级按钮7 = tk.createStyledButton(music, save);
   m.时钟2 = tk.createTimer();
@@ -154,7 +154,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
 
 std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk) {
   auto d = std::make_unique<AddUrlDialog>();
-  platform::WindowSpec ws;
+  platform::WindowDesign ws;
   ws.name = "添加 URL";
   ws.title = "添加 URL";
   ws.rect = {50, 50, 365, 79};

@@ -8,7 +8,7 @@
 namespace zelmora::platform {
 
 // Push button; a styled button (hint, picture, font) is the same interface, created with
-// those settings from its UnitSpec.
+// those settings from its UnitDesign.
 class Button : public Unit {
  public:
   Event<void()> clicked;

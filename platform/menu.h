@@ -11,10 +11,10 @@ namespace zelmora::platform {
 
 // Design-time description of a menu; an item whose caption is "-" is a separator, an item
 // with children opens a submenu.
-struct MenuSpec {
+struct MenuDesign {
   std::string caption;
   bool checked = false;
-  std::vector<MenuSpec> children;
+  std::vector<MenuDesign> children;
 };
 
 class MenuItem {

@@ -29,38 +29,38 @@ class Toolkit {
  public:
   virtual ~Toolkit() = default;
 
-  // Units. A child is placed in its parent at spec.rect and takes spec's visibility and
+  // Units. A child is placed in its parent at design.rect and takes design's visibility and
   // enabled state; it is destroyed before its parent.
-  virtual std::unique_ptr<Window> createWindow(const WindowSpec& spec) = 0;
-  virtual std::unique_ptr<Panel> createPanel(Container& parent, const UnitSpec& spec) = 0;
-  virtual std::unique_ptr<Button> createButton(Container& parent, const UnitSpec& spec) = 0;
+  virtual std::unique_ptr<Window> createWindow(const WindowDesign& design) = 0;
+  virtual std::unique_ptr<Panel> createPanel(Container& parent, const UnitDesign& design) = 0;
+  virtual std::unique_ptr<Button> createButton(Container& parent, const UnitDesign& design) = 0;
   // Caption, hint shown when the pointer rests on it, optional picture and font.
-  virtual std::unique_ptr<Button> createStyledButton(Container& parent, const UnitSpec& spec) = 0;
+  virtual std::unique_ptr<Button> createStyledButton(Container& parent, const UnitDesign& design) = 0;
   virtual std::unique_ptr<ImageButton> createImageButton(Container& parent,
-                                                         const UnitSpec& spec) = 0;
-  virtual std::unique_ptr<EditBox> createEditBox(Container& parent, const UnitSpec& spec) = 0;
+                                                         const UnitDesign& design) = 0;
+  virtual std::unique_ptr<EditBox> createEditBox(Container& parent, const UnitDesign& design) = 0;
   // Lies above the units created before it in the same container.
   virtual std::unique_ptr<TransparentLabel> createTransparentLabel(Container& parent,
-                                                                   const UnitSpec& spec) = 0;
-  virtual std::unique_ptr<Label> createLabel(Container& parent, const UnitSpec& spec) = 0;
-  virtual std::unique_ptr<ComboBox> createComboBox(Container& parent, const UnitSpec& spec) = 0;
+                                                                   const UnitDesign& design) = 0;
+  virtual std::unique_ptr<Label> createLabel(Container& parent, const UnitDesign& design) = 0;
+  virtual std::unique_ptr<ComboBox> createComboBox(Container& parent, const UnitDesign& design) = 0;
   virtual std::unique_ptr<DriveSelector> createDriveSelector(Container& parent,
-                                                             const UnitSpec& spec) = 0;
+                                                             const UnitDesign& design) = 0;
   virtual std::unique_ptr<RadioButton> createRadioButton(Container& parent,
-                                                         const UnitSpec& spec) = 0;
-  virtual std::unique_ptr<ReportList> createReportList(Container& parent, const UnitSpec& spec,
+                                                         const UnitDesign& design) = 0;
+  virtual std::unique_ptr<ReportList> createReportList(Container& parent, const UnitDesign& design,
                                                        const std::vector<ReportColumn>& columns) = 0;
-  virtual std::unique_ptr<WebView> createWebView(Container& parent, const UnitSpec& spec) = 0;
+  virtual std::unique_ptr<WebView> createWebView(Container& parent, const UnitDesign& design) = 0;
   virtual std::unique_ptr<MediaPlayer> createMediaPlayer(Container& parent,
-                                                         const UnitSpec& spec) = 0;
+                                                         const UnitDesign& design) = 0;
 
   // Non-visual units.
   virtual std::unique_ptr<Timer> createTimer() = 0;
   // A file dialog that belongs to a window; kind Open, the given filter, empty file name.
   virtual std::unique_ptr<FileDialog> createFileDialog(Window& owner, const std::string& filter,
                                                        const std::string& alternateFilter) = 0;
-  // spec is the menu's top-level item; its children are what pops up.
-  virtual std::unique_ptr<Menu> createMenu(Window& owner, const MenuSpec& spec) = 0;
+  // design is the menu's top-level item; its children are what pops up.
+  virtual std::unique_ptr<Menu> createMenu(Window& owner, const MenuDesign& design) = 0;
 
   // Services.
   virtual Screen& screen() = 0;

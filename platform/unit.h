@@ -59,7 +59,7 @@ enum class Font {
 };
 
 // Design-time description of one unit. Only the fields a kind uses are read.
-struct UnitSpec {
+struct UnitDesign {
   std::string name;  // the catalogue name, also the toolkit widget's name (e2e tests find it)
   Rect rect;
   bool visible = true;

@@ -7,7 +7,7 @@
 
 namespace zelmora::platform {
 
-struct WindowSpec {
+struct WindowDesign {
   std::string name;
   std::string title;
   Rect rect;                 // outer size

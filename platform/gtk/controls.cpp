@@ -31,7 +31,7 @@ void applyFont(Gtk::Widget& widget, platform::Font font) {
 
 class PanelUnit : public UnitBase<platform::Panel>, public FixedHolder {
  public:
-  PanelUnit(UnitFixed& parent, const platform::UnitSpec& spec) : UnitBase(parent, spec) {
+  PanelUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
     auto box = std::make_unique<Gtk::EventBox>();
     box->set_visible_window(true);
     box->get_style_context()->add_class("zelmora-panel");
@@ -66,17 +66,17 @@ class PanelUnit : public UnitBase<platform::Panel>, public FixedHolder {
 
 class ButtonUnit : public UnitBase<platform::Button> {
  public:
-  ButtonUnit(UnitFixed& parent, const platform::UnitSpec& spec, bool styled)
-      : UnitBase(parent, spec) {
+  ButtonUnit(UnitFixed& parent, const platform::UnitDesign& design, bool styled)
+      : UnitBase(parent, design) {
     auto holder = makeHolder();
     auto* button = Gtk::make_managed<Gtk::Button>();
     auto style = button->get_style_context();
     style->add_class("zelmora-button");
     style->add_class(styled ? "zelmora-styled" : "zelmora-push");
-    applyFont(*button, spec.font);
+    applyFont(*button, design.font);
     if (styled) button->set_focus_on_click(false);
-    if (!spec.hint.empty()) button->set_tooltip_text(spec.hint);
-    auto* face = Gtk::make_managed<Face>(spec.caption, spec.picture, Face::Align::Center);
+    if (!design.hint.empty()) button->set_tooltip_text(design.hint);
+    auto* face = Gtk::make_managed<Face>(design.caption, design.picture, Face::Align::Center);
     button->add(*face);
     face->show();
     holder->add(*button);
@@ -88,14 +88,14 @@ class ButtonUnit : public UnitBase<platform::Button> {
 
 class ImageButtonUnit : public UnitBase<platform::ImageButton> {
  public:
-  ImageButtonUnit(UnitFixed& parent, const platform::UnitSpec& spec) : UnitBase(parent, spec) {
+  ImageButtonUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
     auto holder = makeHolder();
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->get_style_context()->add_class("zelmora-button");
     button->get_style_context()->add_class("zelmora-image");
     button->set_focus_on_click(false);
-    if (!spec.hint.empty()) button->set_tooltip_text(spec.hint);
-    auto* face = Gtk::make_managed<Face>("", spec.picture, Face::Align::Center);
+    if (!design.hint.empty()) button->set_tooltip_text(design.hint);
+    auto* face = Gtk::make_managed<Face>("", design.picture, Face::Align::Center);
     button->add(*face);
     face->show();
     holder->add(*button);
@@ -116,13 +116,13 @@ class ImageButtonUnit : public UnitBase<platform::ImageButton> {
 
 class EditBoxUnit : public UnitBase<platform::EditBox> {
  public:
-  EditBoxUnit(UnitFixed& parent, const platform::UnitSpec& spec) : UnitBase(parent, spec) {
+  EditBoxUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
     auto holder = makeHolder();
     entry_ = Gtk::make_managed<Gtk::Entry>();
     entry_->get_style_context()->add_class("zelmora-entry");
     entry_->set_width_chars(0);
-    entry_->set_text(spec.caption);
-    if (!spec.hint.empty()) entry_->set_tooltip_text(spec.hint);
+    entry_->set_text(design.caption);
+    if (!design.hint.empty()) entry_->set_tooltip_text(design.hint);
     holder->add(*entry_);
     entry_->show();
     core_.track(entry_->signal_key_press_event().connect(
@@ -149,8 +149,8 @@ class EditBoxUnit : public UnitBase<platform::EditBox> {
 
 class TransparentLabelUnit : public UnitBase<platform::TransparentLabel> {
  public:
-  TransparentLabelUnit(UnitFixed& parent, const platform::UnitSpec& spec)
-      : UnitBase(parent, spec) {
+  TransparentLabelUnit(UnitFixed& parent, const platform::UnitDesign& design)
+      : UnitBase(parent, design) {
     auto catcher = std::make_unique<InputCatcher>();
     catcher->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
     core_.track(catcher->signal_button_press_event().connect(
@@ -167,12 +167,12 @@ class TransparentLabelUnit : public UnitBase<platform::TransparentLabel> {
 
 class LabelUnit : public UnitBase<platform::Label> {
  public:
-  LabelUnit(UnitFixed& parent, const platform::UnitSpec& spec) : UnitBase(parent, spec) {
+  LabelUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
     auto holder = makeHolder();
-    face_ = Gtk::make_managed<Face>(spec.caption, spec.picture, Face::Align::Left);
+    face_ = Gtk::make_managed<Face>(design.caption, design.picture, Face::Align::Left);
     face_->get_style_context()->add_class("zelmora-label");
-    applyFont(*face_, spec.font);
-    if (!spec.hint.empty()) holder->set_tooltip_text(spec.hint);
+    applyFont(*face_, design.font);
+    if (!design.hint.empty()) holder->set_tooltip_text(design.hint);
     holder->add(*face_);
     face_->show();
     core_.attach(std::move(holder));
@@ -188,7 +188,7 @@ class LabelUnit : public UnitBase<platform::Label> {
 // program makes never raise the changed callback: only the user's choice does.
 class DropDown {
  public:
-  DropDown(UnitCore& core, const platform::UnitSpec& spec, std::function<void()> changed) {
+  DropDown(UnitCore& core, const platform::UnitDesign& design, std::function<void()> changed) {
     auto holder = makeHolder();
     combo_ = Gtk::make_managed<Gtk::ComboBoxText>(false);
     combo_->get_style_context()->add_class("zelmora-combo");
@@ -199,7 +199,7 @@ class DropDown {
         text->set_padding(2, 0);
       }
     }
-    if (!spec.hint.empty()) combo_->set_tooltip_text(spec.hint);
+    if (!design.hint.empty()) combo_->set_tooltip_text(design.hint);
     holder->add(*combo_);
     combo_->show();
     changed_ = combo_->signal_changed().connect(std::move(changed));
@@ -241,8 +241,8 @@ class DropDown {
 
 class ComboBoxUnit : public UnitBase<platform::ComboBox> {
  public:
-  ComboBoxUnit(UnitFixed& parent, const platform::UnitSpec& spec)
-      : UnitBase(parent, spec), list_(core_, spec, [this] { selectionChanged.raise(); }) {}
+  ComboBoxUnit(UnitFixed& parent, const platform::UnitDesign& design)
+      : UnitBase(parent, design), list_(core_, design, [this] { selectionChanged.raise(); }) {}
 
   int count() const override { return list_.count(); }
   std::string item(int index) const override { return list_.item(index); }
@@ -257,10 +257,10 @@ class ComboBoxUnit : public UnitBase<platform::ComboBox> {
 
 class DriveSelectorUnit : public UnitBase<platform::DriveSelector> {
  public:
-  DriveSelectorUnit(UnitFixed& parent, const platform::UnitSpec& spec)
-      : UnitBase(parent, spec),
+  DriveSelectorUnit(UnitFixed& parent, const platform::UnitDesign& design)
+      : UnitBase(parent, design),
         drives_(platform::listDrives()),
-        list_(core_, spec, [this] { driveChanged.raise(); }) {
+        list_(core_, design, [this] { driveChanged.raise(); }) {
     for (const auto& d : drives_) list_.append(std::string(1, d.letter) + ": " + d.mountPoint);
     list_.setSelection(0);
   }
@@ -278,7 +278,7 @@ class DriveSelectorUnit : public UnitBase<platform::DriveSelector> {
 
 class RadioButtonUnit : public UnitBase<platform::RadioButton> {
  public:
-  RadioButtonUnit(UnitFixed& parent, const platform::UnitSpec& spec) : UnitBase(parent, spec) {
+  RadioButtonUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
     // A radio button alone in its group would start checked; a hidden partner holds the group's
     // check until the user clicks ours, which then stays checked, as on Windows.
     Gtk::RadioButton::Group group = partner_->get_group();
@@ -286,9 +286,9 @@ class RadioButtonUnit : public UnitBase<platform::RadioButton> {
     radio_ = Gtk::make_managed<Gtk::RadioButton>(group);
     radio_->get_style_context()->add_class("zelmora-radio");
     radio_->set_focus_on_click(false);
-    applyFont(*radio_, spec.font);
-    if (!spec.hint.empty()) radio_->set_tooltip_text(spec.hint);
-    auto* face = Gtk::make_managed<Face>(spec.caption, platform::Picture::None, Face::Align::Left);
+    applyFont(*radio_, design.font);
+    if (!design.hint.empty()) radio_->set_tooltip_text(design.hint);
+    auto* face = Gtk::make_managed<Face>(design.caption, platform::Picture::None, Face::Align::Left);
     radio_->add(*face);
     face->show();
     partner_->set_active(true);
@@ -310,38 +310,38 @@ class RadioButtonUnit : public UnitBase<platform::RadioButton> {
 
 }  // namespace
 
-std::unique_ptr<platform::Panel> makePanel(UnitFixed& parent, const platform::UnitSpec& spec) {
-  return std::make_unique<PanelUnit>(parent, spec);
+std::unique_ptr<platform::Panel> makePanel(UnitFixed& parent, const platform::UnitDesign& design) {
+  return std::make_unique<PanelUnit>(parent, design);
 }
-std::unique_ptr<platform::Button> makeButton(UnitFixed& parent, const platform::UnitSpec& spec,
+std::unique_ptr<platform::Button> makeButton(UnitFixed& parent, const platform::UnitDesign& design,
                                              bool styled) {
-  return std::make_unique<ButtonUnit>(parent, spec, styled);
+  return std::make_unique<ButtonUnit>(parent, design, styled);
 }
 std::unique_ptr<platform::ImageButton> makeImageButton(UnitFixed& parent,
-                                                       const platform::UnitSpec& spec) {
-  return std::make_unique<ImageButtonUnit>(parent, spec);
+                                                       const platform::UnitDesign& design) {
+  return std::make_unique<ImageButtonUnit>(parent, design);
 }
-std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitSpec& spec) {
-  return std::make_unique<EditBoxUnit>(parent, spec);
+std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitDesign& design) {
+  return std::make_unique<EditBoxUnit>(parent, design);
 }
 std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(UnitFixed& parent,
-                                                                 const platform::UnitSpec& spec) {
-  return std::make_unique<TransparentLabelUnit>(parent, spec);
+                                                                 const platform::UnitDesign& design) {
+  return std::make_unique<TransparentLabelUnit>(parent, design);
 }
-std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitSpec& spec) {
-  return std::make_unique<LabelUnit>(parent, spec);
+std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitDesign& design) {
+  return std::make_unique<LabelUnit>(parent, design);
 }
 std::unique_ptr<platform::ComboBox> makeComboBox(UnitFixed& parent,
-                                                 const platform::UnitSpec& spec) {
-  return std::make_unique<ComboBoxUnit>(parent, spec);
+                                                 const platform::UnitDesign& design) {
+  return std::make_unique<ComboBoxUnit>(parent, design);
 }
 std::unique_ptr<platform::DriveSelector> makeDriveSelector(UnitFixed& parent,
-                                                           const platform::UnitSpec& spec) {
-  return std::make_unique<DriveSelectorUnit>(parent, spec);
+                                                           const platform::UnitDesign& design) {
+  return std::make_unique<DriveSelectorUnit>(parent, design);
 }
 std::unique_ptr<platform::RadioButton> makeRadioButton(UnitFixed& parent,
-                                                       const platform::UnitSpec& spec) {
-  return std::make_unique<RadioButtonUnit>(parent, spec);
+                                                       const platform::UnitDesign& design) {
+  return std::make_unique<RadioButtonUnit>(parent, design);
 }
 
 }  // namespace zelmora::gtk

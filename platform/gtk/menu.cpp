@@ -55,11 +55,11 @@ class MenuItemUnit : public platform::MenuItem {
 
 class MenuUnit : public platform::Menu {
  public:
-  MenuUnit(platform::Window& owner, const platform::MenuSpec& spec)
+  MenuUnit(platform::Window& owner, const platform::MenuDesign& design)
       : menu_(std::make_unique<Gtk::Menu>()) {
     menu_->get_style_context()->add_class("zelmora-menu");
     if (Gtk::Window* window = gtkWindowOf(owner)) menu_->attach_to_widget(*window);
-    fill(*menu_, spec.children);
+    fill(*menu_, design.children);
   }
 
   ~MenuUnit() override {
@@ -134,7 +134,7 @@ class MenuUnit : public platform::Menu {
     return menu_->get_visible();
   }
 
-  void fill(Gtk::Menu& menu, const std::vector<platform::MenuSpec>& children) {
+  void fill(Gtk::Menu& menu, const std::vector<platform::MenuDesign>& children) {
     for (const auto& child : children) {
       if (child.caption == "-") {
         auto* separator = Gtk::make_managed<Gtk::SeparatorMenuItem>();
@@ -170,8 +170,8 @@ class MenuUnit : public platform::Menu {
 
 }  // namespace
 
-std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuSpec& spec) {
-  return std::make_unique<MenuUnit>(owner, spec);
+std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuDesign& design) {
+  return std::make_unique<MenuUnit>(owner, design);
 }
 
 }  // namespace zelmora::gtk

@@ -28,9 +28,9 @@ class Columns : public Gtk::TreeModel::ColumnRecord {
 
 class ReportListUnit : public UnitBase<platform::ReportList> {
  public:
-  ReportListUnit(UnitFixed& parent, const platform::UnitSpec& spec,
+  ReportListUnit(UnitFixed& parent, const platform::UnitDesign& design,
                  const std::vector<platform::ReportColumn>& columns)
-      : UnitBase(parent, spec), store_(Gtk::ListStore::create(columns_)) {
+      : UnitBase(parent, design), store_(Gtk::ListStore::create(columns_)) {
     auto holder = std::make_unique<Gtk::EventBox>();
     holder->set_visible_window(true);
     holder->get_style_context()->add_class("zelmora-unit");
@@ -188,9 +188,9 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
 }  // namespace
 
 std::unique_ptr<platform::ReportList> makeReportList(
-    UnitFixed& parent, const platform::UnitSpec& spec,
+    UnitFixed& parent, const platform::UnitDesign& design,
     const std::vector<platform::ReportColumn>& columns) {
-  return std::make_unique<ReportListUnit>(parent, spec, columns);
+  return std::make_unique<ReportListUnit>(parent, design, columns);
 }
 
 }  // namespace zelmora::gtk

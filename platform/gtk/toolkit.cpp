@@ -41,65 +41,65 @@ class GtkToolkit : public platform::Toolkit {
     buryRetired();
   }
 
-  std::unique_ptr<platform::Window> createWindow(const platform::WindowSpec& spec) override {
-    return makeWindow(spec);
+  std::unique_ptr<platform::Window> createWindow(const platform::WindowDesign& design) override {
+    return makeWindow(design);
   }
   std::unique_ptr<platform::Panel> createPanel(platform::Container& parent,
-                                               const platform::UnitSpec& spec) override {
-    return makePanel(fixedOf(parent), spec);
+                                               const platform::UnitDesign& design) override {
+    return makePanel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::Button> createButton(platform::Container& parent,
-                                                 const platform::UnitSpec& spec) override {
-    return makeButton(fixedOf(parent), spec, false);
+                                                 const platform::UnitDesign& design) override {
+    return makeButton(fixedOf(parent), design, false);
   }
   std::unique_ptr<platform::Button> createStyledButton(platform::Container& parent,
-                                                       const platform::UnitSpec& spec) override {
-    return makeButton(fixedOf(parent), spec, true);
+                                                       const platform::UnitDesign& design) override {
+    return makeButton(fixedOf(parent), design, true);
   }
   std::unique_ptr<platform::ImageButton> createImageButton(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override {
-    return makeImageButton(fixedOf(parent), spec);
+                                                           const platform::UnitDesign& design) override {
+    return makeImageButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
-                                                   const platform::UnitSpec& spec) override {
-    return makeEditBox(fixedOf(parent), spec);
+                                                   const platform::UnitDesign& design) override {
+    return makeEditBox(fixedOf(parent), design);
   }
   std::unique_ptr<platform::TransparentLabel> createTransparentLabel(
-      platform::Container& parent, const platform::UnitSpec& spec) override {
-    return makeTransparentLabel(fixedOf(parent), spec);
+      platform::Container& parent, const platform::UnitDesign& design) override {
+    return makeTransparentLabel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::Label> createLabel(platform::Container& parent,
-                                               const platform::UnitSpec& spec) override {
-    return makeLabel(fixedOf(parent), spec);
+                                               const platform::UnitDesign& design) override {
+    return makeLabel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::ComboBox> createComboBox(platform::Container& parent,
-                                                     const platform::UnitSpec& spec) override {
-    return makeComboBox(fixedOf(parent), spec);
+                                                     const platform::UnitDesign& design) override {
+    return makeComboBox(fixedOf(parent), design);
   }
   std::unique_ptr<platform::DriveSelector> createDriveSelector(
-      platform::Container& parent, const platform::UnitSpec& spec) override {
-    return makeDriveSelector(fixedOf(parent), spec);
+      platform::Container& parent, const platform::UnitDesign& design) override {
+    return makeDriveSelector(fixedOf(parent), design);
   }
   std::unique_ptr<platform::RadioButton> createRadioButton(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override {
-    return makeRadioButton(fixedOf(parent), spec);
+                                                           const platform::UnitDesign& design) override {
+    return makeRadioButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::ReportList> createReportList(
-      platform::Container& parent, const platform::UnitSpec& spec,
+      platform::Container& parent, const platform::UnitDesign& design,
       const std::vector<platform::ReportColumn>& columns) override {
-    return makeReportList(fixedOf(parent), spec, columns);
+    return makeReportList(fixedOf(parent), design, columns);
   }
   std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
-                                                   const platform::UnitSpec& spec) override {
+                                                   const platform::UnitDesign& design) override {
     UnitFixed& fixed = fixedOf(parent);
-    auto view = gtk::createWebView(fixed, spec);
+    auto view = gtk::createWebView(fixed, design);
     fixed.adoptChildren();
     return view;
   }
   std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override {
+                                                           const platform::UnitDesign& design) override {
     UnitFixed& fixed = fixedOf(parent);
-    auto player = gtk::createMediaPlayer(fixed, spec);
+    auto player = gtk::createMediaPlayer(fixed, design);
     fixed.adoptChildren();
     return player;
   }
@@ -111,8 +111,8 @@ class GtkToolkit : public platform::Toolkit {
     return makeFileDialog(owner, filter, alternateFilter);
   }
   std::unique_ptr<platform::Menu> createMenu(platform::Window& owner,
-                                             const platform::MenuSpec& spec) override {
-    return makeMenu(owner, spec);
+                                             const platform::MenuDesign& design) override {
+    return makeMenu(owner, design);
   }
 
   platform::Screen& screen() override { return screen_; }

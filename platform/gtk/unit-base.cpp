@@ -158,12 +158,12 @@ platform::Point pointIn(Gtk::Widget& widget, double xRoot, double yRoot) {
   return {static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))};
 }
 
-UnitCore::UnitCore(UnitFixed& parent, const platform::UnitSpec& spec)
+UnitCore::UnitCore(UnitFixed& parent, const platform::UnitDesign& design)
     : parent_(&parent),
-      rect_(spec.rect),
-      visible_(spec.visible),
-      enabled_(spec.enabled),
-      name_(spec.name) {}
+      rect_(design.rect),
+      visible_(design.visible),
+      enabled_(design.enabled),
+      name_(design.name) {}
 
 UnitCore::~UnitCore() {
   for (auto& connection : connections_) connection.disconnect();

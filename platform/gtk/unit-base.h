@@ -75,12 +75,12 @@ platform::Point pointIn(Gtk::Widget& widget, double xRoot, double yRoot);
 // The shared part of a unit in a container.
 class UnitCore {
  public:
-  UnitCore(UnitFixed& parent, const platform::UnitSpec& spec);
+  UnitCore(UnitFixed& parent, const platform::UnitDesign& design);
   ~UnitCore();
   UnitCore(const UnitCore&) = delete;
   UnitCore& operator=(const UnitCore&) = delete;
 
-  // Puts the unit's outermost widget into the parent at the UnitSpec's rect, with its
+  // Puts the unit's outermost widget into the parent at the UnitDesign's rect, with its
   // visibility and enabled state. Every widget inside it must already be shown.
   void attach(std::unique_ptr<Gtk::Widget> outer);
   Gtk::Widget& outer() { return *outer_; }
@@ -116,7 +116,7 @@ class UnitBase : public Interface {
   void setEnabled(bool enabled) override { core_.setEnabled(enabled); }
 
  protected:
-  UnitBase(UnitFixed& parent, const platform::UnitSpec& spec) : core_(parent, spec) {}
+  UnitBase(UnitFixed& parent, const platform::UnitDesign& design) : core_(parent, design) {}
   UnitCore core_;
 };
 

@@ -24,30 +24,30 @@ UnitFixed& fixedOf(platform::Container& container);
 // The GTK window of a window unit made here; nullptr for anything else.
 Gtk::Window* gtkWindowOf(platform::Window& window);
 
-std::unique_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec);
-std::unique_ptr<platform::Panel> makePanel(UnitFixed& parent, const platform::UnitSpec& spec);
-std::unique_ptr<platform::Button> makeButton(UnitFixed& parent, const platform::UnitSpec& spec,
+std::unique_ptr<platform::Window> makeWindow(const platform::WindowDesign& design);
+std::unique_ptr<platform::Panel> makePanel(UnitFixed& parent, const platform::UnitDesign& design);
+std::unique_ptr<platform::Button> makeButton(UnitFixed& parent, const platform::UnitDesign& design,
                                              bool styled);
 std::unique_ptr<platform::ImageButton> makeImageButton(UnitFixed& parent,
-                                                       const platform::UnitSpec& spec);
-std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitSpec& spec);
+                                                       const platform::UnitDesign& design);
+std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitDesign& design);
 std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(UnitFixed& parent,
-                                                                 const platform::UnitSpec& spec);
-std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitSpec& spec);
+                                                                 const platform::UnitDesign& design);
+std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitDesign& design);
 std::unique_ptr<platform::ComboBox> makeComboBox(UnitFixed& parent,
-                                                 const platform::UnitSpec& spec);
+                                                 const platform::UnitDesign& design);
 std::unique_ptr<platform::DriveSelector> makeDriveSelector(UnitFixed& parent,
-                                                           const platform::UnitSpec& spec);
+                                                           const platform::UnitDesign& design);
 std::unique_ptr<platform::RadioButton> makeRadioButton(UnitFixed& parent,
-                                                       const platform::UnitSpec& spec);
+                                                       const platform::UnitDesign& design);
 std::unique_ptr<platform::ReportList> makeReportList(UnitFixed& parent,
-                                                     const platform::UnitSpec& spec,
+                                                     const platform::UnitDesign& design,
                                                      const std::vector<platform::ReportColumn>& columns);
 std::unique_ptr<platform::Timer> makeTimer();
 std::unique_ptr<platform::FileDialog> makeFileDialog(platform::Window& owner,
                                                      const std::string& filter,
                                                      const std::string& alternateFilter);
-std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuSpec& spec);
+std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuDesign& design);
 
 }  // namespace zelmora::gtk
 

@@ -13,16 +13,16 @@ namespace {
 
 class WindowUnit : public platform::Window, public FixedHolder, public WindowHolder {
  public:
-  explicit WindowUnit(const platform::WindowSpec& spec)
+  explicit WindowUnit(const platform::WindowDesign& design)
       : window_(std::make_unique<Gtk::Window>()),
-        rect_(spec.rect),
-        resizable_(spec.resizable),
-        title_(spec.title) {
-    window_->set_name(spec.name);
+        rect_(design.rect),
+        resizable_(design.resizable),
+        title_(design.title) {
+    window_->set_name(design.name);
     window_->set_title(title_);
-    window_->set_decorated(!spec.borderless);
-    window_->set_resizable(spec.resizable);
-    if (spec.white) window_->get_style_context()->add_class("zelmora-white");
+    window_->set_decorated(!design.borderless);
+    window_->set_resizable(design.resizable);
+    if (design.white) window_->get_style_context()->add_class("zelmora-white");
     fixed_ = Gtk::make_managed<UnitFixed>();
     window_->add(*fixed_);
     fixed_->show();
@@ -173,8 +173,8 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
 
 }  // namespace
 
-std::unique_ptr<platform::Window> makeWindow(const platform::WindowSpec& spec) {
-  return std::make_unique<WindowUnit>(spec);
+std::unique_ptr<platform::Window> makeWindow(const platform::WindowDesign& design) {
+  return std::make_unique<WindowUnit>(design);
 }
 
 UnitFixed& fixedOf(platform::Container& container) {

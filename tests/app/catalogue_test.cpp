@@ -17,19 +17,19 @@ using platform::Font;
 using platform::Picture;
 using platform::Rect;
 
-const platform::UnitSpec* specOf(const platform::Unit* u) {
-  if (auto* x = dynamic_cast<const fake::Panel*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::Button*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::ImageButton*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::EditBox*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::TransparentLabel*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::Label*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::ComboBox*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::DriveSelector*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::RadioButton*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::ReportList*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::WebView*>(u)) return &x->spec;
-  if (auto* x = dynamic_cast<const fake::MediaPlayer*>(u)) return &x->spec;
+const platform::UnitDesign* designOf(const platform::Unit* u) {
+  if (auto* x = dynamic_cast<const fake::Panel*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::Button*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::ImageButton*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::EditBox*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::TransparentLabel*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::Label*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::ComboBox*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::DriveSelector*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::RadioButton*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::ReportList*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::WebView*>(u)) return &x->design;
+  if (auto* x = dynamic_cast<const fake::MediaPlayer*>(u)) return &x->design;
   return nullptr;
 }
 
@@ -106,21 +106,21 @@ void checkRows(const std::vector<Row>& rows, const std::vector<fake::Created>& c
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     ASSERT_NE(r.unit, nullptr);
-    const platform::UnitSpec* spec = specOf(r.unit);
-    ASSERT_NE(spec, nullptr);
+    const platform::UnitDesign* design = designOf(r.unit);
+    ASSERT_NE(design, nullptr);
     auto it = std::find_if(created.begin(), created.end(), [&](const fake::Created& c) {
       return c.name == r.name && c.parent == r.parent;
     });
     ASSERT_NE(it, created.end()) << "not created in " << r.parent;
     EXPECT_EQ(it->kind, r.kind);
-    EXPECT_EQ(spec->name, r.name);
+    EXPECT_EQ(design->name, r.name);
     EXPECT_EQ(r.unit->rect(), r.rect);
     EXPECT_EQ(r.unit->visible(), r.visible);
     EXPECT_EQ(r.unit->enabled(), r.enabled);
-    EXPECT_EQ(spec->caption, r.caption);
-    EXPECT_EQ(spec->hint, r.hint);
-    EXPECT_EQ(spec->picture, r.picture);
-    EXPECT_EQ(spec->font, r.font);
+    EXPECT_EQ(design->caption, r.caption);
+    EXPECT_EQ(design->hint, r.hint);
+    EXPECT_EQ(design->picture, r.picture);
+    EXPECT_EQ(design->font, r.font);
   }
 }
 
@@ -135,7 +135,7 @@ TEST_F(CatalogueTest, MainWindowUnits) {
 }
 
 TEST_F(CatalogueTest, MainWindowItself) {
-  const platform::WindowSpec& ws = window().windowSpec;
+  const platform::WindowDesign& ws = window().windowDesign;
   EXPECT_EQ(ws.name, "主窗口");
   EXPECT_EQ(ws.title, "");
   EXPECT_EQ(ws.rect, (Rect{50, 50, 1095, 579}));
@@ -216,8 +216,8 @@ TEST_F(CatalogueTest, TimersDialogsAndList) {
 }
 
 // A menu tree as "caption" lines, children indented, "*" after a checked item.
-void outline(const platform::MenuSpec& spec, int depth, std::vector<std::string>& out) {
-  for (const auto& c : spec.children) {
+void outline(const platform::MenuDesign& design, int depth, std::vector<std::string>& out) {
+  for (const auto& c : design.children) {
     out.push_back(std::string(static_cast<std::size_t>(depth) * 2, ' ') + c.caption +
                   (c.checked ? " *" : ""));
     outline(c, depth + 1, out);
@@ -226,8 +226,8 @@ void outline(const platform::MenuSpec& spec, int depth, std::vector<std::string>
 
 TEST_F(CatalogueTest, PopupMenus) {
   std::vector<std::string> main;
-  outline(menu().spec, 0, main);
-  EXPECT_EQ(menu().spec.caption, "菜单");
+  outline(menu().design, 0, main);
+  EXPECT_EQ(menu().design.caption, "菜单");
   const std::vector<std::string> expected{
       "打开", "网页另存", "文件另存", "-", "音乐", "打开收藏夹", "-", "工具",
       "  显示器", "  计算器", "  记事本", "  音量控制", "  -", "  注销计算机", "  重启计算机",
@@ -242,8 +242,8 @@ TEST_F(CatalogueTest, PopupMenus) {
 
   auto& add = fake::as<fake::Menu>(v.main.添加);
   std::vector<std::string> addItems;
-  outline(add.spec, 0, addItems);
-  EXPECT_EQ(add.spec.caption, "添加");
+  outline(add.design, 0, addItems);
+  EXPECT_EQ(add.design.caption, "添加");
   EXPECT_EQ(addItems, (std::vector<std::string>{"添加本地音频", "添加网络URL"}));
 }
 
@@ -252,14 +252,14 @@ TEST_F(CatalogueTest, AddUrlDialog) {
   auto d = createAddUrlDialog(tk);
   ASSERT_TRUE(d);
   const auto& w = fake::as<fake::Window>(d->window);
-  EXPECT_EQ(w.windowSpec.title, "添加 URL");
+  EXPECT_EQ(w.windowDesign.title, "添加 URL");
   EXPECT_EQ(w.title(), "添加 URL");
-  EXPECT_EQ(w.windowSpec.rect, (Rect{50, 50, 365, 79}));
-  EXPECT_FALSE(w.windowSpec.resizable);
-  EXPECT_FALSE(w.windowSpec.borderless);
+  EXPECT_EQ(w.windowDesign.rect, (Rect{50, 50, 365, 79}));
+  EXPECT_FALSE(w.windowDesign.resizable);
+  EXPECT_FALSE(w.windowDesign.borderless);
   EXPECT_TRUE(w.visible());
 
-  const char* win = w.spec.name.c_str();
+  const char* win = w.design.name.c_str();
   const std::vector<Row> rows{
       {d->标签1.get(), "标签1", "label", win, {0, 8, 80, 16}, kShown, kOn, "输入网络URL:", "", Picture::None, Font::Default},
       {d->编辑框1.get(), "编辑框1", "edit box", win, {80, 8, 272, 20}, kShown, kOn, "", "", Picture::None, Font::Default},

@@ -8,16 +8,16 @@
 namespace zelmora::fake {
 namespace {
 
-platform::UnitSpec specOf(const platform::WindowSpec& w) {
-  platform::UnitSpec s;
+platform::UnitDesign designOf(const platform::WindowDesign& w) {
+  platform::UnitDesign s;
   s.name = w.name;
   s.rect = w.rect;
   s.visible = false;
   return s;
 }
 
-void collect(const platform::MenuSpec& spec, std::vector<std::unique_ptr<MenuItem>>& out) {
-  for (const auto& child : spec.children) {
+void collect(const platform::MenuDesign& design, std::vector<std::unique_ptr<MenuItem>>& out) {
+  for (const auto& child : design.children) {
     out.push_back(std::make_unique<MenuItem>(child));
     collect(child, out);
   }
@@ -25,7 +25,7 @@ void collect(const platform::MenuSpec& spec, std::vector<std::unique_ptr<MenuIte
 
 }  // namespace
 
-Window::Window(const platform::WindowSpec& s) : Unit(specOf(s)), windowSpec(s), title_(s.title) {
+Window::Window(const platform::WindowDesign& s) : Unit(designOf(s)), windowDesign(s), title_(s.title) {
   lastSize_ = s.rect;
 }
 
@@ -92,11 +92,11 @@ bool FileDialog::show() {
   return a.confirmed;
 }
 
-Menu::Menu(const platform::MenuSpec& s) : spec(s) { collect(spec, items); }
+Menu::Menu(const platform::MenuDesign& s) : design(s) { collect(design, items); }
 
 platform::MenuItem* Menu::item(std::string_view caption) {
   auto it = std::find_if(items.begin(), items.end(),
-                         [&](const auto& i) { return i->spec.caption == caption; });
+                         [&](const auto& i) { return i->design.caption == caption; });
   return it == items.end() ? nullptr : it->get();
 }
 
@@ -124,26 +124,26 @@ bool Files::copy(const std::string& source, const std::string& target) {
 Toolkit::Toolkit() : codec_(std::make_unique<posix::IconvCodec>()) {}
 Toolkit::~Toolkit() = default;
 
-void Toolkit::note(const platform::UnitSpec& spec, const char* kind, platform::Container* parent) {
+void Toolkit::note(const platform::UnitDesign& design, const char* kind, platform::Container* parent) {
   std::string parentName;
   if (parent) {
-    if (auto* w = dynamic_cast<Window*>(parent)) parentName = w->spec.name;
-    if (auto* p = dynamic_cast<Panel*>(parent)) parentName = p->spec.name;
+    if (auto* w = dynamic_cast<Window*>(parent)) parentName = w->design.name;
+    if (auto* p = dynamic_cast<Panel*>(parent)) parentName = p->design.name;
   }
-  created.push_back({spec.name, kind, parentName});
+  created.push_back({design.name, kind, parentName});
 }
 
-std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowSpec& spec) {
-  auto w = std::make_unique<Window>(spec);
-  note(w->spec, "window", nullptr);
+std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowDesign& design) {
+  auto w = std::make_unique<Window>(design);
+  note(w->design, "window", nullptr);
   return w;
 }
 
 #define ZELMORA_FAKE_CREATE(Method, Interface, Fake, kind)                                  \
   std::unique_ptr<platform::Interface> Toolkit::Method(platform::Container& parent,         \
-                                                       const platform::UnitSpec& spec) {    \
-    note(spec, kind, &parent);                                                               \
-    return std::make_unique<Fake>(spec);                                                     \
+                                                       const platform::UnitDesign& design) {    \
+    note(design, kind, &parent);                                                               \
+    return std::make_unique<Fake>(design);                                                     \
   }
 
 ZELMORA_FAKE_CREATE(createPanel, Panel, Panel, "panel")
@@ -162,10 +162,10 @@ ZELMORA_FAKE_CREATE(createMediaPlayer, MediaPlayer, MediaPlayer, "media player")
 #undef ZELMORA_FAKE_CREATE
 
 std::unique_ptr<platform::ReportList> Toolkit::createReportList(
-    platform::Container& parent, const platform::UnitSpec& spec,
+    platform::Container& parent, const platform::UnitDesign& design,
     const std::vector<platform::ReportColumn>& columns) {
-  note(spec, "report list", &parent);
-  return std::make_unique<ReportList>(spec, columns);
+  note(design, "report list", &parent);
+  return std::make_unique<ReportList>(design, columns);
 }
 
 std::unique_ptr<platform::Timer> Toolkit::createTimer() { return std::make_unique<Timer>(); }
@@ -177,8 +177,8 @@ std::unique_ptr<platform::FileDialog> Toolkit::createFileDialog(platform::Window
 }
 
 std::unique_ptr<platform::Menu> Toolkit::createMenu(platform::Window&,
-                                                    const platform::MenuSpec& spec) {
-  return std::make_unique<Menu>(spec);
+                                                    const platform::MenuDesign& design) {
+  return std::make_unique<Menu>(design);
 }
 
 }  // namespace zelmora::fake

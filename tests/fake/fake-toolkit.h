@@ -18,8 +18,8 @@ namespace zelmora::fake {
 template <class Interface>
 class Unit : public Interface {
  public:
-  explicit Unit(const platform::UnitSpec& s)
-      : spec(s), rect_(s.rect), visible_(s.visible), enabled_(s.enabled) {}
+  explicit Unit(const platform::UnitDesign& s)
+      : design(s), rect_(s.rect), visible_(s.visible), enabled_(s.enabled) {}
 
   platform::Rect rect() const override { return rect_; }
   void move(const platform::Move& m) override {
@@ -40,7 +40,7 @@ class Unit : public Interface {
   bool enabled() const override { return enabled_; }
   void setEnabled(bool e) override { enabled_ = e; }
 
-  platform::UnitSpec spec;
+  platform::UnitDesign design;
   int moveCalls = 0;
   int moveChanges = 0;        // moves that changed the rect (would redraw)
   int visibilityChanges = 0;  // show/hide calls that changed something
@@ -57,14 +57,14 @@ class Unit : public Interface {
 
 class Window : public Unit<platform::Window> {
  public:
-  explicit Window(const platform::WindowSpec& s);
+  explicit Window(const platform::WindowDesign& s);
   std::string title() const override { return title_; }
   void setTitle(const std::string& t) override { title_ = t; }
   void minimize() override { minimized = true; }
   bool keepAbove() const override { return keepAbove_; }
   void setKeepAbove(bool above) override { keepAbove_ = above; }
 
-  platform::WindowSpec windowSpec;
+  platform::WindowDesign windowDesign;
   bool minimized = false;
   int createdCount = 0;
 
@@ -130,7 +130,7 @@ class TransparentLabel : public Unit<platform::TransparentLabel> {
 class Label : public Unit<platform::Label> {
  public:
   using Unit::Unit;
-  std::string caption() const override { return spec.caption; }
+  std::string caption() const override { return design.caption; }
 };
 
 class ComboBox : public Unit<platform::ComboBox> {
@@ -186,7 +186,7 @@ class RadioButton : public Unit<platform::RadioButton> {
 
 class ReportList : public Unit<platform::ReportList> {
  public:
-  ReportList(const platform::UnitSpec& s, std::vector<platform::ReportColumn> c)
+  ReportList(const platform::UnitDesign& s, std::vector<platform::ReportColumn> c)
       : Unit(s), columns(std::move(c)) {}
   int rowCount() const override { return static_cast<int>(rows.size()); }
   std::string title(int row) const override {
@@ -327,12 +327,12 @@ class FileDialog : public platform::FileDialog {
 
 class MenuItem : public platform::MenuItem {
  public:
-  explicit MenuItem(const platform::MenuSpec& s) : spec(s), checked_(s.checked) {}
-  std::string caption() const override { return spec.caption; }
+  explicit MenuItem(const platform::MenuDesign& s) : design(s), checked_(s.checked) {}
+  std::string caption() const override { return design.caption; }
   bool checked() const override { return checked_; }
   void setChecked(bool c) override { checked_ = c; }
 
-  platform::MenuSpec spec;
+  platform::MenuDesign design;
 
  private:
   bool checked_;
@@ -340,7 +340,7 @@ class MenuItem : public platform::MenuItem {
 
 class Menu : public platform::Menu {
  public:
-  explicit Menu(const platform::MenuSpec& s);
+  explicit Menu(const platform::MenuDesign& s);
   platform::MenuItem* item(std::string_view caption) override;
   void popupAtPointer() override { ++popups; }
 
@@ -348,7 +348,7 @@ class Menu : public platform::Menu {
   // loudly (returns false) when there is no such item.
   bool choose(std::string_view caption);
 
-  platform::MenuSpec spec;
+  platform::MenuDesign design;
   int popups = 0;
   std::vector<std::unique_ptr<MenuItem>> items;  // every item of the tree, depth first
 };
@@ -441,40 +441,40 @@ class Toolkit : public platform::Toolkit {
   Toolkit();
   ~Toolkit() override;
 
-  std::unique_ptr<platform::Window> createWindow(const platform::WindowSpec& spec) override;
+  std::unique_ptr<platform::Window> createWindow(const platform::WindowDesign& design) override;
   std::unique_ptr<platform::Panel> createPanel(platform::Container& parent,
-                                               const platform::UnitSpec& spec) override;
+                                               const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Button> createButton(platform::Container& parent,
-                                                 const platform::UnitSpec& spec) override;
+                                                 const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Button> createStyledButton(platform::Container& parent,
-                                                       const platform::UnitSpec& spec) override;
+                                                       const platform::UnitDesign& design) override;
   std::unique_ptr<platform::ImageButton> createImageButton(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override;
+                                                           const platform::UnitDesign& design) override;
   std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
-                                                   const platform::UnitSpec& spec) override;
+                                                   const platform::UnitDesign& design) override;
   std::unique_ptr<platform::TransparentLabel> createTransparentLabel(
-      platform::Container& parent, const platform::UnitSpec& spec) override;
+      platform::Container& parent, const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Label> createLabel(platform::Container& parent,
-                                               const platform::UnitSpec& spec) override;
+                                               const platform::UnitDesign& design) override;
   std::unique_ptr<platform::ComboBox> createComboBox(platform::Container& parent,
-                                                     const platform::UnitSpec& spec) override;
+                                                     const platform::UnitDesign& design) override;
   std::unique_ptr<platform::DriveSelector> createDriveSelector(
-      platform::Container& parent, const platform::UnitSpec& spec) override;
+      platform::Container& parent, const platform::UnitDesign& design) override;
   std::unique_ptr<platform::RadioButton> createRadioButton(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override;
+                                                           const platform::UnitDesign& design) override;
   std::unique_ptr<platform::ReportList> createReportList(
-      platform::Container& parent, const platform::UnitSpec& spec,
+      platform::Container& parent, const platform::UnitDesign& design,
       const std::vector<platform::ReportColumn>& columns) override;
   std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
-                                                   const platform::UnitSpec& spec) override;
+                                                   const platform::UnitDesign& design) override;
   std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
-                                                           const platform::UnitSpec& spec) override;
+                                                           const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Timer> createTimer() override;
   std::unique_ptr<platform::FileDialog> createFileDialog(platform::Window& owner,
                                                          const std::string& filter,
                                                          const std::string& alternate) override;
   std::unique_ptr<platform::Menu> createMenu(platform::Window& owner,
-                                             const platform::MenuSpec& spec) override;
+                                             const platform::MenuDesign& design) override;
 
   platform::Screen& screen() override { return screenFake; }
   platform::Tray& tray() override { return trayFake; }
@@ -495,7 +495,7 @@ class Toolkit : public platform::Toolkit {
   std::optional<int> quitCode;
 
  private:
-  void note(const platform::UnitSpec& spec, const char* kind, platform::Container* parent);
+  void note(const platform::UnitDesign& design, const char* kind, platform::Container* parent);
   std::unique_ptr<platform::Codec> codec_;
 };
 

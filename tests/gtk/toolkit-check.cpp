@@ -33,10 +33,10 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-UnitSpec unit(const std::string& name, Rect r, const std::string& caption = "",
+UnitDesign unit(const std::string& name, Rect r, const std::string& caption = "",
               const std::string& hint = "", Picture picture = Picture::None,
               Font font = Font::Default) {
-  UnitSpec s;
+  UnitDesign s;
   s.name = name;
   s.rect = r;
   s.caption = caption;
@@ -80,7 +80,7 @@ Check* check = nullptr;
 void openDialog() {
   if (check->dialog) return;
   auto d = std::make_unique<Dialog>();
-  WindowSpec ws;
+  WindowDesign ws;
   ws.name = "添加 URL";
   ws.title = "添加 URL";
   ws.rect = {300, 200, 365, 79};
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   check = &c;
   c.tk = zelmora::gtk::createToolkit(argc, argv);
 
-  WindowSpec ws;
+  WindowDesign ws;
   ws.name = "toolkit-check";
   ws.rect = {0, 0, 1024, 480};
   ws.borderless = true;
@@ -228,9 +228,9 @@ int main(int argc, char** argv) {
     // Enter and "x" are swallowed: they never reach the box.
     return code == kKeyEnter || code == 'x';
   });
-  auto labelSpec = unit("透明标签1", {286, 4, 370, 20});
-  labelSpec.visible = false;
-  c.label = c.tk->createTransparentLabel(*c.toolbar, labelSpec);
+  auto labelDesign = unit("透明标签1", {286, 4, 370, 20});
+  labelDesign.visible = false;
+  c.label = c.tk->createTransparentLabel(*c.toolbar, labelDesign);
   c.label->leftButtonDown.bind([] { say("press 透明标签1"); });
   c.buttons.push_back(c.tk->createStyledButton(*c.toolbar, unit("超级按钮8", {654, 4, 48, 20}, ">> 转到", "跳转")));
   c.combo = c.tk->createComboBox(*c.toolbar, unit("搜索分类组合框", {702, 4, 80, 20}));
@@ -297,10 +297,10 @@ int main(int argc, char** argv) {
     say("ticks " + std::to_string(check->ticks));
   });
 
-  MenuSpec menu;
+  MenuDesign menu;
   menu.caption = "菜单";
   for (const char* item : {"打开", "网页另存", "-", "音乐"}) menu.children.push_back({item, false, {}});
-  MenuSpec tools{"工具", false, {{"显示器", false, {}}, {"计算器", false, {}}, {"-", false, {}}, {"关闭计算机", false, {}}}};
+  MenuDesign tools{"工具", false, {{"显示器", false, {}}, {"计算器", false, {}}, {"-", false, {}}, {"关闭计算机", false, {}}}};
   menu.children.push_back(tools);
   menu.children.push_back({"-", false, {}});
   menu.children.push_back({"工具栏", true, {}});

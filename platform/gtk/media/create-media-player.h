@@ -10,6 +10,6 @@
 namespace zelmora::gtk {
 
 std::unique_ptr<platform::MediaPlayer> createMediaPlayer(Gtk::Fixed& parent,
-                                                         const platform::UnitSpec& spec);
+                                                         const platform::UnitDesign& design);
 
 }  // namespace zelmora::gtk

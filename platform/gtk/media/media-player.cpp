@@ -242,16 +242,16 @@ void styleTree(Gtk::Widget& w, const Glib::RefPtr<Gtk::CssProvider>& css) {
 
 class GstMediaPlayer final : public platform::MediaPlayer, public platform::PlayerControls {
  public:
-  GstMediaPlayer(Gtk::Fixed& parent, const platform::UnitSpec& spec)
-      : parent_(parent), rect_(spec.rect) {
+  GstMediaPlayer(Gtk::Fixed& parent, const platform::UnitDesign& design)
+      : parent_(parent), rect_(design.rect) {
     // GStreamer starts with the first song, not with the program: building its plugin
     // registry costs a cold start almost half a second.
-    buildWidgets(spec);
+    buildWidgets(design);
     parent_.put(root_, rect_.left, rect_.top);
     root_.set_size_request(rect_.width, rect_.height);
     root_.show_all();
-    if (!spec.visible) root_.hide();
-    root_.set_sensitive(spec.enabled);
+    if (!design.visible) root_.hide();
+    root_.set_sensitive(design.enabled);
     refresh();
   }
 
@@ -342,8 +342,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     applyVolume();
   }
 
-  void buildWidgets(const platform::UnitSpec& spec) {
-    root_.set_name(spec.name);
+  void buildWidgets(const platform::UnitDesign& design) {
+    root_.set_name(design.name);
     root_.get_style_context()->add_class("zelmora-player");
     root_.add(column_);
     column_.pack_start(screen_, true, true, 0);
@@ -353,19 +353,19 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     seek_.set_range(0, 1);
     seek_.set_increments(5, 30);
     seek_.set_sensitive(false);
-    seek_.set_name(spec.name + ".seek");
+    seek_.set_name(design.name + ".seek");
     seek_.set_size_request(-1, 12);
     seek_.signal_change_value().connect(sigc::mem_fun(*this, &GstMediaPlayer::onSeek), false);
     column_.pack_start(seek_, false, false, 0);
 
     playButton_.add(playGlyph_);
     playButton_.set_tooltip_text("播放");
-    playButton_.set_name(spec.name + ".play");
+    playButton_.set_name(design.name + ".play");
     playButton_.set_relief(Gtk::RELIEF_NONE);
     playButton_.signal_clicked().connect(sigc::mem_fun(*this, &GstMediaPlayer::onPlayPause));
     stopButton_.add(stopGlyph_);
     stopButton_.set_tooltip_text("停止");
-    stopButton_.set_name(spec.name + ".stop");
+    stopButton_.set_name(design.name + ".stop");
     stopButton_.set_relief(Gtk::RELIEF_NONE);
     stopButton_.signal_clicked().connect(sigc::mem_fun(*this, &GstMediaPlayer::onStop));
     buttons_.pack_start(playButton_, false, false, 0);
@@ -380,7 +380,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     volume_.set_value(volumePercent_);
     volume_.set_size_request(80, -1);
     volume_.set_tooltip_text("音量");
-    volume_.set_name(spec.name + ".volume");
+    volume_.set_name(design.name + ".volume");
     volume_.signal_value_changed().connect([this] {
       volumePercent_ = volume_.get_value();
       applyVolume();
@@ -392,7 +392,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     statusLine_.get_style_context()->add_class("status");
     statusLine_.set_xalign(0.0f);
     statusLine_.set_ellipsize(Pango::ELLIPSIZE_END);
-    statusLine_.set_name(spec.name + ".status");
+    statusLine_.set_name(design.name + ".status");
     statusBox_.get_style_context()->add_class("status");
     statusBox_.add(statusLine_);
     column_.pack_start(statusBox_, false, false, 0);
@@ -638,8 +638,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
 }  // namespace
 
 std::unique_ptr<platform::MediaPlayer> createMediaPlayer(Gtk::Fixed& parent,
-                                                         const platform::UnitSpec& spec) {
-  return std::make_unique<GstMediaPlayer>(parent, spec);
+                                                         const platform::UnitDesign& design) {
+  return std::make_unique<GstMediaPlayer>(parent, design);
 }
 
 }  // namespace zelmora::gtk

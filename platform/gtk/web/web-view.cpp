@@ -79,13 +79,13 @@ std::string windowsFileUri(const std::string& uri) {
 
 class GtkWebView final : public platform::WebView, private web::DownloadListener {
  public:
-  GtkWebView(Gtk::Fixed& parent, const platform::UnitSpec& spec)
+  GtkWebView(Gtk::Fixed& parent, const platform::UnitDesign& design)
       : shared_(web::SharedContext::instance()),
         contentManager_(webkit_user_content_manager_new()),
         parent_(parent),
-        rect_(spec.rect),
-        visible_(spec.visible),
-        enabled_(spec.enabled),
+        rect_(design.rect),
+        visible_(design.visible),
+        enabled_(design.enabled),
         cancellable_(g_cancellable_new()) {
     flash::addToPage(contentManager_.get());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
@@ -100,7 +100,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     flash::configureView(view);
 
     GtkWidget* widget = GTK_WIDGET(view);
-    gtk_widget_set_name(widget, spec.name.c_str());
+    gtk_widget_set_name(widget, design.name.c_str());
     // The toolkit may show_all() the window; only setVisible decides about this view.
     gtk_widget_set_no_show_all(widget, TRUE);
     gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
@@ -462,8 +462,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
 }  // namespace
 
-std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent, const platform::UnitSpec& spec) {
-  return std::make_unique<GtkWebView>(parent, spec);
+std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent, const platform::UnitDesign& design) {
+  return std::make_unique<GtkWebView>(parent, design);
 }
 
 }  // namespace zelmora::gtk

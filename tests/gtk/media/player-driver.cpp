@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
   window.set_title("player-driver");
   Gtk::Fixed fixed;
   window.add(fixed);
-  zelmora::platform::UnitSpec spec;
-  spec.name = "播放器1";
-  spec.rect = {6, 6, 390, 160};
-  auto player = zelmora::gtk::createMediaPlayer(fixed, spec);
+  zelmora::platform::UnitDesign design;
+  design.name = "播放器1";
+  design.rect = {6, 6, 390, 160};
+  auto player = zelmora::gtk::createMediaPlayer(fixed, design);
   window.show_all();
   window.signal_map_event().connect(
       [&](GdkEventAny*) {

@@ -88,11 +88,11 @@ class Driver {
 
  private:
   void add(const std::string& key, const std::string& name, zelmora::platform::Rect rect) {
-    zelmora::platform::UnitSpec spec;
-    spec.name = name;
-    spec.rect = rect;
+    zelmora::platform::UnitDesign design;
+    design.name = name;
+    design.rect = rect;
     Slot& slot = slots_[key];
-    slot.view = zelmora::gtk::createWebView(fixed_, spec);
+    slot.view = zelmora::gtk::createWebView(fixed_, design);
     for (Gtk::Widget* child : fixed_.get_children()) {
       if (child->get_name() == name) slot.widget = child->gobj();
     }
