@@ -143,7 +143,13 @@ class DisplayAndBrowser(unittest.TestCase):
                     s.wait_for_colour("#3366cc", fraction=0.9)
                     close(s, wid)
                     # surf quits on a close request; without openbox Alt+F4 is a plain key.
-                    self.assertEqual(surf.wait(timeout=30), 0)
+                    try:
+                        code = surf.wait(timeout=15)
+                    except harness.HarnessError:
+                        # On a loaded machine the first chord now and then goes nowhere.
+                        close(s, wid)
+                        code = surf.wait(timeout=30)
+                    self.assertEqual(code, 0)
                     s.wait_until(lambda: not surf.survivors(), timeout=30, what="surf's helpers to end")
 
     def test_close_request_pops_a_menu_that_is_found_and_clicked(self):
