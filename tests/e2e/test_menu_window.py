@@ -4,12 +4,12 @@
 # the about message.
 # ctest-timeout: 400
 import os
-import re
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 
 SCREEN = (0, 0, 1024, 768)
 BUTTON_CENTRE = (13, 12)   # the menu button lies at 2, 0, 23 by 24
@@ -30,28 +30,6 @@ START_PAGE = """<!DOCTYPE html><html><head><meta charset="utf-8"><title>教程</
 <p style="margin:20px 0 0 300px;color:#555">第一课：打开菜单。Lesson one: the menu.</p>
 </body></html>"""
 PAGE = (0xf4, 0xf0, 0xe0)
-
-
-def popups(s):
-    """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
-    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
-    found = []
-    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
-        wid = int(m.group(1), 16)
-        info = s.xwininfo(wid)
-        if info.get("Override Redirect State") != "yes" or info.get("Map State") != "IsViewable":
-            continue
-        g = s.geometry(wid)
-        if g and g[2] >= 60 and g[3] >= 100:
-            found.append((wid, g))
-    return found
-
-
-def at_pointer(g, p, slack=6):
-    x, y, w, h = g
-    xs = (abs(x - p[0]) <= slack) or (abs(x + w - p[0]) <= slack)
-    ys = (abs(y - p[1]) <= slack) or (abs(y + h - p[1]) <= slack)
-    return xs and ys
 
 
 def wm_hidden(s, wid):
@@ -75,9 +53,9 @@ class MenuCase(harness.E2ETestCase):
     def open_menu(self, button=1):
         s = self.session
         s.click(*BUTTON_CENTRE, button=button)
-        menus = s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        menus = s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
         self.assertEqual(len(menus), 1, menus)
-        self.assertTrue(at_pointer(menus[0][1], BUTTON_CENTRE),
+        self.assertTrue(viewer.at_pointer(menus[0][1], BUTTON_CENTRE),
                         f"menu at {menus[0][1]}, pointer at {BUTTON_CENTRE}")
         return menus[0]
 
@@ -88,10 +66,12 @@ class MenuCase(harness.E2ETestCase):
         # the pointer away from it the keys count from the bottom.
         s.move(x + w + 80, y + h + 80)
         time.sleep(0.3)
-        s.key(*ITEM_KEYS[item])
+        for key in ITEM_KEYS[item]:
+            s.key(key)
+            time.sleep(0.1)
         time.sleep(0.3)
         s.key("Return")
-        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
 
 
 class MenuButton(MenuCase):
@@ -105,13 +85,13 @@ class MenuButton(MenuCase):
         # The tools' submenu, sixth item down, opens beside it.
         s.key(*["Down"] * 6)
         s.key("Right")
-        s.wait_until(lambda: len(popups(s)) == 2, timeout=10, what="the submenu of 工具")
+        s.wait_until(lambda: len(viewer.popups(s)) == 2, timeout=10, what="the submenu of 工具")
         s.save(s.screenshot(), "tools-submenu")
         s.key("Escape", "Escape")
-        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
         self.open_menu(button=3)
         s.key("Escape")
-        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
         self.assertTrue(app.running())
         self.assertTrue(s.is_viewable(wid))
 

@@ -1,27 +1,15 @@
 #!/usr/bin/python3
 # The real player control (GStreamer) on its own, in the small driver window: songs that end,
 # items that cannot be played, an http stream, and the control's own pause, play and stop.
-import math
 import os
-import struct
 import sys
 import time
-import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness
+import viewer
 
 STOPPED = "已停止"
-
-
-def make_wav(path, seconds, freq=440, rate=22050):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        frames = int(rate * seconds)
-        w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * freq * i / rate)))
-                               for i in range(frames)))
 
 
 def driver_path():
@@ -73,8 +61,8 @@ class PlayerControl(harness.E2ETestCase):
 
     def test_songs_end_and_bad_items_stop_quickly(self):
         s = self.session
-        make_wav(self.file("a.wav"), 1.0)
-        make_wav(self.file("b.wav"), 0.6, 660)
+        viewer.make_wav(self.file("a.wav"), 1.0)
+        viewer.make_wav(self.file("b.wav"), 0.6, 660)
         with open(self.file("text.mp3"), "w") as f:
             f.write("this is no audio\n" * 50)
         with open(self.file("b.wav"), "rb") as f:
@@ -131,7 +119,7 @@ class PlayerControl(harness.E2ETestCase):
     def test_pause_play_and_stop_from_the_control_itself(self):
         s = self.session
         song = self.file("long.wav")
-        make_wav(song, 8.0)
+        viewer.make_wav(song, 8.0)
         proc = s.start("driver", [driver_path(), song])
         wid = s.wait_for_window(name="player-driver", pid=proc.pid, timeout=30)
 

@@ -4,16 +4,14 @@
 # "打开列表", a row started by double click, the row above following when it ends (a row that
 # cannot be played passed over, the first row wrapping to the last), and music going on while
 # the panel is hidden. Playback is watched through the player's debug lines.
-import math
 import os
 import re
-import struct
 import sys
 import time
-import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness
+import viewer
 
 SCREEN = (1024, 768)
 # The panel sits 20 px from the bottom-right corner; the rest is its design layout.
@@ -22,21 +20,10 @@ OPEN_LIST = (PANEL[0] + 128 + 31, PANEL[1] + 168 + 12)
 HIDE = (PANEL[0] + 270 + 23, PANEL[1] + 168 + 12)
 LIST_TOP = PANEL[1] + 194
 LIST_BOX = (PANEL[0] + 6, LIST_TOP, PANEL[0] + 396, PANEL[1] + 410)
-MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)  # 音乐 in the toolbar
 # The player's own play/pause and stop buttons, below its seek bar.
 PLAYER_PLAY = (PANEL[0] + 6 + 12, PANEL[1] + 6 + 130)
 PLAYER_STOP = (PANEL[0] + 6 + 37, PANEL[1] + 6 + 130)
 STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
-
-
-def make_wav(path, seconds, freq=440, rate=22050):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        frames = int(rate * seconds)
-        w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * freq * i / rate)))
-                               for i in range(frames)))
 
 
 def statuses(app):
@@ -65,7 +52,7 @@ class MusicPanel(harness.E2ETestCase):
 
     def song(self, name, seconds, freq):
         path = os.path.join(self.media, name)
-        make_wav(path, seconds, freq)
+        viewer.make_wav(path, seconds, freq)
         return path
 
     def open_panel_with(self, rows):
@@ -77,14 +64,7 @@ class MusicPanel(harness.E2ETestCase):
         app = s.start_zelmora(one_txt=b"", debug=True)
         app.wait_for_window()
         # The toolbar shows while the pointer is at the top; its 音乐 shows the panel.
-        s.move(500, 5)
-        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
-                     timeout=20, what="toolbar shown")
-        s.click(*MUSIC_BUTTON)
-        s.move(300, 400)
-        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
-                                                                   PANEL[0] + 380, PANEL[1] + 100))
-                     ["mean"][2] < 120, timeout=20, what="panel shown (the player's dark screen)")
+        viewer.show_music_panel(s, what="panel shown (the player's dark screen)")
         s.click(*OPEN_LIST)
         chooser = s.wait_for_window(name="打开", timeout=20)
         s.type(listfile)
@@ -147,14 +127,7 @@ class MusicPanel(harness.E2ETestCase):
         self.assertTrue(harness.is_uniform(img, (255, 255, 255),
                                            (PANEL[0], PANEL[1], PANEL[0] + 406, PANEL[1] + 416), tol=8))
         # Shown again, at the same place.
-        s.move(500, 5)
-        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
-                     timeout=20, what="toolbar shown")
-        s.click(*MUSIC_BUTTON)
-        s.move(300, 400)
-        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
-                                                                   PANEL[0] + 380, PANEL[1] + 100))
-                     ["mean"][2] < 120, timeout=20, what="panel shown again")
+        viewer.show_music_panel(s, what="panel shown again")
 
     def test_the_players_own_stop_moves_on_and_its_pause_does_not(self):
         s = self.session

@@ -10,28 +10,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness
+import viewer
 
 SCREEN = (1024, 768)
 PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)
 LIST_TOP = PANEL[1] + 194
 SAVE_BUTTON = (PANEL[0] + 320 + 36, PANEL[1] + 198 + 6)
-MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)
 SAVE_TITLE = "请输入欲保存到的文本文件名："
 
 
 class Playlist(harness.E2ETestCase):
     wm = True
-
-    def show_panel(self):
-        s = self.session
-        s.move(500, 5)
-        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
-                     timeout=20, what="toolbar shown")
-        s.click(*MUSIC_BUTTON)
-        s.move(300, 400)
-        s.wait_until(lambda: harness.region_stats(s.screenshot(), (PANEL[0] + 20, PANEL[1] + 20,
-                                                                   PANEL[0] + 380, PANEL[1] + 100))
-                     ["mean"][2] < 120, timeout=20, what="panel shown")
 
     def add_url(self, app, text):
         s = self.session
@@ -73,7 +62,7 @@ class Playlist(harness.E2ETestCase):
         s = self.session
         app = s.start_zelmora(one_txt=b"")
         main = app.wait_for_window()
-        self.show_panel()
+        viewer.show_music_panel(self.session)
         self.add_url(app, "http://127.0.0.1:1/x.mp3")
         s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
                                                     (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 200,
@@ -112,7 +101,7 @@ class Playlist(harness.E2ETestCase):
         s = self.session
         app = s.start_zelmora(one_txt=b"")
         app.wait_for_window()
-        self.show_panel()
+        viewer.show_music_panel(self.session)
         for how in ("取消", "close"):
             with self.subTest(how=how):
                 known = app.windows()

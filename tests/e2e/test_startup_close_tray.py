@@ -3,45 +3,15 @@
 # icon's left click toggles the window and its right click opens the menu.
 # ctest-timeout: 400
 import os
-import re
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 
 PAGE = (40, 90, 160)
 SCREEN = (0, 0, 1024, 768)
-
-
-def colour_page(colour):
-    r, g, b = colour
-    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
-            f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
-
-
-def popups(s):
-    """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
-    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
-    found = []
-    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
-        wid = int(m.group(1), 16)
-        info = s.xwininfo(wid)
-        if info.get("Override Redirect State") != "yes" or info.get("Map State") != "IsViewable":
-            continue
-        g = s.geometry(wid)
-        if g and g[2] >= 60 and g[3] >= 100:
-            found.append((wid, g))
-    return found
-
-
-def at_pointer(g, p, slack=6):
-    """The menu lies at the pointer: one of its corners is where the pointer is (a menu near
-    the screen's edge opens up or to the left of it)."""
-    x, y, w, h = g
-    xs = (abs(x - p[0]) <= slack) or (abs(x + w - p[0]) <= slack)
-    ys = (abs(y - p[1]) <= slack) or (abs(y + h - p[1]) <= slack)
-    return xs and ys
 
 
 class Shell(harness.E2ETestCase):
@@ -49,7 +19,7 @@ class Shell(harness.E2ETestCase):
 
     def start(self):
         s = self.session
-        s.server.route("/page", colour_page(PAGE))
+        s.server.route("/page", viewer.colour_page(PAGE))
         app = s.start_zelmora(one_txt=s.server.url("/page"))
         wid = app.wait_for_window()
         s.server.wait_for_request(lambda r: r.route == "/page")
@@ -58,10 +28,10 @@ class Shell(harness.E2ETestCase):
 
     def wait_menu(self, pointer):
         s = self.session
-        menus = s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        menus = s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
         self.assertEqual(len(menus), 1, menus)
         wid, g = menus[0]
-        self.assertTrue(at_pointer(g, pointer), f"menu at {g}, pointer at {pointer}")
+        self.assertTrue(viewer.at_pointer(g, pointer), f"menu at {g}, pointer at {pointer}")
         return wid, g
 
     def choose_quit(self, app):
@@ -89,7 +59,7 @@ class Shell(harness.E2ETestCase):
         # Escape closes the menu; a second close request, sent the way a title bar's close
         # button sends it, opens it again at the pointer's new place.
         s.key("Escape")
-        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
         pointer = (200, 150)
         s.move(*pointer)
         s.request_close(wid)
@@ -120,7 +90,7 @@ class Tray(harness.E2ETestCase):
 
     def test_left_click_toggles_right_click_opens_the_menu(self):
         s = self.session
-        s.server.route("/page", colour_page(PAGE))
+        s.server.route("/page", viewer.colour_page(PAGE))
         app = s.start_zelmora(one_txt=s.server.url("/page"))
         wid = app.wait_for_window()
         s.server.wait_for_request(lambda r: r.route == "/page")
@@ -144,10 +114,10 @@ class Tray(harness.E2ETestCase):
 
         self.reach_icon(box)
         s.right_click(*centre)
-        s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
-        menus = popups(s)
+        s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
+        menus = viewer.popups(s)
         self.assertEqual(len(menus), 1)
-        self.assertTrue(at_pointer(menus[0][1], centre), f"menu at {menus[0][1]}, icon at {centre}")
+        self.assertTrue(viewer.at_pointer(menus[0][1], centre), f"menu at {menus[0][1]}, icon at {centre}")
         s.save(s.screenshot(), "tray-menu")
         self.assertTrue(s.is_viewable(wid))
 

@@ -9,18 +9,13 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 
 GREEN = (0, 200, 0)
 RED = (220, 0, 0)
 BLUE = (0, 0, 220)
 SCREEN = (0, 0, 1024, 768)
 MENU_BUTTON = (2, 0, 25, 24)   # left, top, right, bottom
-
-
-def colour_page(colour):
-    r, g, b = colour
-    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
-            f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
 
 
 class StartPage(harness.E2ETestCase):
@@ -46,7 +41,7 @@ class StartPage(harness.E2ETestCase):
 
     def test_http_address_is_requested_and_covers_the_screen(self):
         s = self.session
-        s.server.route("/start.html", colour_page(GREEN))
+        s.server.route("/start.html", viewer.colour_page(GREEN))
         app = s.start_zelmora(one_txt=s.server.url("/start.html"))
         wid = app.wait_for_window()
         self.assertEqual(s.geometry(wid), SCREEN)
@@ -62,7 +57,7 @@ class StartPage(harness.E2ETestCase):
         # Capitals in the scheme and a trailing line break stay in the address; the web view
         # makes of them what a browser makes of such an address.
         s = self.session
-        s.server.route("/Caps", colour_page(BLUE))
+        s.server.route("/Caps", viewer.colour_page(BLUE))
         url = s.server.url("/Caps")
         app = s.start_zelmora(one_txt=("HTTP" + url[4:] + "\r\n").encode("ascii"))
         app.wait_for_window()
@@ -71,8 +66,8 @@ class StartPage(harness.E2ETestCase):
 
     def test_backslash_path_in_the_program_folder(self):
         s = self.session
-        s.server.route("/wrong", colour_page(BLUE))
-        app = s.start_zelmora(one_txt="\\page.html", files={"page.html": colour_page(RED)})
+        s.server.route("/wrong", viewer.colour_page(BLUE))
+        app = s.start_zelmora(one_txt="\\page.html", files={"page.html": viewer.colour_page(RED)})
         wid = app.wait_for_window()
         self.assertEqual(s.geometry(wid), SCREEN)
         img = self.wait_covered(RED, "the local start page")
@@ -83,7 +78,7 @@ class StartPage(harness.E2ETestCase):
     def test_gbk_path_with_chinese_name(self):
         s = self.session
         app = s.start_zelmora(one_txt="\\动画页.html".encode("gbk"),
-                              files={"动画页.html": colour_page(GREEN)})
+                              files={"动画页.html": viewer.colour_page(GREEN)})
         app.wait_for_window()
         self.check_covered(self.wait_covered(GREEN, "the GBK-named page"), GREEN, "gbk")
 
@@ -91,12 +86,12 @@ class StartPage(harness.E2ETestCase):
         # The folder's own 1.txt names an http page; the working directory's names a page in
         # the program folder, which is where the relative address still leads.
         s = self.session
-        s.server.route("/folder-own", colour_page(BLUE))
+        s.server.route("/folder-own", viewer.colour_page(BLUE))
         cwd = tempfile.mkdtemp(dir=s.tmp)
         harness.write_text(os.path.join(cwd, "1.txt"), "\\page.html")
-        harness.write_text(os.path.join(cwd, "page.html"), colour_page(GREEN))
+        harness.write_text(os.path.join(cwd, "page.html"), viewer.colour_page(GREEN))
         app = s.start_zelmora(one_txt=s.server.url("/folder-own"), cwd=cwd,
-                              files={"page.html": colour_page(RED)})
+                              files={"page.html": viewer.colour_page(RED)})
         app.wait_for_window()
         self.check_covered(self.wait_covered(RED, "the program folder's page"), RED, "cwd")
         self.assertEqual(s.server.recorded(lambda r: r.route == "/folder-own"), [])

@@ -10,6 +10,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 from test_toolbar_autohide import GREEN, RED, striped_page, toolbar_shown, view_top  # noqa: E402
 
 BUTTON_CENTRE = (13, 12)   # the menu button: left 2, top 0, 23 by 24
@@ -23,22 +24,6 @@ def button_shown(img):
     # Hidden, the page's red stripe and green lie where the button was.
     page = (harness.fraction_near(img, RED, BUTTON) + harness.fraction_near(img, GREEN, BUTTON))
     return page < 0.5
-
-
-def popups(s):
-    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
-    found = []
-    for line in out.splitlines():
-        line = line.strip()
-        if not line.startswith("0x"):
-            continue
-        wid = int(line.split()[0], 16)
-        info = s.xwininfo(wid)
-        if info.get("Override Redirect State") == "yes" and info.get("Map State") == "IsViewable":
-            g = s.geometry(wid)
-            if g and g[2] >= 60 and g[3] >= 100:
-                found.append(wid)
-    return found
 
 
 class MenuItems(harness.E2ETestCase):
@@ -56,11 +41,11 @@ class MenuItems(harness.E2ETestCase):
     def choose(self, item):
         s = self.session
         s.click(*BUTTON_CENTRE)
-        s.wait_until(lambda: popups(s), timeout=15, what="the popup menu")
+        s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
         s.key(*ITEM_KEYS[item])
         time.sleep(0.3)
         s.key("Return")
-        s.wait_until(lambda: not popups(s), timeout=10, what="the menu closing")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
 
     def hidden_after(self, predicate, limit=12.0):
         """Seconds until predicate(screenshot) holds, polling back to back."""

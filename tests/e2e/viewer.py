@@ -1,0 +1,65 @@
+# What several e2e scripts need of the viewer's screen: pages, popup menus, the music panel,
+# sound files. Not a test itself (only test_*.py are registered).
+import math
+import re
+import struct
+import wave
+
+import harness
+
+SCREEN = (1024, 768)
+MUSIC_PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)  # parked 20 px from the corner
+MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)  # 音乐 in the toolbar
+
+
+def colour_page(colour):
+    r, g, b = colour
+    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
+            f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
+
+
+def popups(s):
+    """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
+    out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
+    found = []
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.M):
+        wid = int(m.group(1), 16)
+        info = s.xwininfo(wid)
+        if info.get("Override Redirect State") != "yes" or info.get("Map State") != "IsViewable":
+            continue
+        g = s.geometry(wid)
+        if g and g[2] >= 60 and g[3] >= 100:
+            found.append((wid, g))
+    return found
+
+
+def at_pointer(g, p, slack=6):
+    """The menu lies at the pointer: one of its corners is where the pointer is (a menu near
+    the screen's edge opens up or to the left of it)."""
+    x, y, w, h = g
+    xs = (abs(x - p[0]) <= slack) or (abs(x + w - p[0]) <= slack)
+    ys = (abs(y - p[1]) <= slack) or (abs(y + h - p[1]) <= slack)
+    return xs and ys
+
+
+def show_music_panel(s, what="panel shown"):
+    """Brings the toolbar down with the pointer and opens the music panel with its 音乐."""
+    s.move(500, 5)
+    s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (26, 6, 60, 20)),
+                 timeout=20, what="toolbar shown")
+    s.click(*MUSIC_BUTTON)
+    s.move(300, 400)
+    x, y = MUSIC_PANEL
+    # The player's dark screen at the top of the panel.
+    s.wait_until(lambda: harness.region_stats(s.screenshot(), (x + 20, y + 20, x + 380, y + 100))
+                 ["mean"][2] < 120, timeout=20, what=what)
+
+
+def make_wav(path, seconds, freq=440, rate=22050):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        frames = int(rate * seconds)
+        w.writeframes(b"".join(struct.pack("<h", int(6000 * math.sin(2 * math.pi * freq * i / rate)))
+                               for i in range(frames)))
