@@ -71,9 +71,11 @@ void bind(Viewer& v) {
     m.超文本浏览框1->afterNavigation.bind(call(onMainViewAfterNavigation));
     m.图片框1->mouseMoved.bind([&v](int, int, unsigned) { onToolbarMouseMoved(v); });
     m.透明标签1->leftButtonDown.bind(call(onAddressLabelPressed));
-    m.搜索框->keyDown.bind(
-        [&v](unsigned key, unsigned modifiers) { return onAddressKeyDown(v, key, modifiers); });
-    m.超级按钮8->clicked.bind(call(onGo));
+    // Plain words typed into the address box are searched as the search button would.
+    m.搜索框->keyDown.bind([&v](unsigned key, unsigned modifiers) {
+      return onAddressKeyDown(v, search::onSearchButtonClicked, key, modifiers);
+    });
+    m.超级按钮8->clicked.bind([&v] { onGo(v, search::onSearchButtonClicked); });
     m.超级按钮1->clicked.bind(call(onBack));
     m.超级按钮2->clicked.bind(call(onForward));
     m.超级按钮3->clicked.bind(call(onStop));

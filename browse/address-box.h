@@ -10,13 +10,18 @@ namespace zelmora::browse {
 // top three rows (it starts at window row 2).
 inline constexpr int kArmingRows = 5;
 
-// 超级按钮8 ">> 转到": the main view to exactly the box's text (no trimming, no scheme, no check;
-// the empty text too).
-void onGo(Viewer& viewer);
+// What Go runs for plain words: the search button's own routine, handed in by the shell.
+using SearchRoutine = void (*)(Viewer&);
+
+// 超级按钮8 ">> 转到": the box's text as platform::classifyTyped reads it. An address (the
+// empty text, a path, a schemed address, an existing file) goes to the main view exactly as
+// typed; a host goes as "http://" + host; plain words are searched through search, as the
+// search button would.
+void onGo(Viewer& viewer, SearchRoutine search);
 
 // 搜索框 key down: key code 13 (whatever the modifiers) goes and is swallowed (true); any
 // other key passes to the box (false).
-bool onAddressKeyDown(Viewer& viewer, unsigned keyCode, unsigned modifiers);
+bool onAddressKeyDown(Viewer& viewer, SearchRoutine search, unsigned keyCode, unsigned modifiers);
 
 // 超文本浏览框1 after navigation: the box shows the main view's current address.
 void onMainViewAfterNavigation(Viewer& viewer);

@@ -61,7 +61,100 @@ bool readableWhenDecoded(std::string_view s, std::size_t i, std::size_t n) {
   return c != 0x3000;
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool allDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool isIpv4(std::string_view host) {
+  int parts = 0;
+  while (true) {
+    auto dot = host.find('.');
+    std::string_view part = host.substr(0, dot);
+    if (!allDigits(part) || part.size() > 3 || std::stoi(std::string(part)) > 255) return false;
+    ++parts;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return parts == 4;
+}
+
+// A label of a host name: letters, digits and inner hyphens; bytes of UTF-8 letters too, so
+// "例子.中国" is a host.
+bool isLabel(std::string_view label) {
+  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+  for (char c : label) {
+    auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && c != '-' && u < 0x80) return false;
+  }
+  return true;
+}
+
+// "localhost" or two or more labels whose last is not a number ("1.5" is a number, not a
+// host; IPv4 addresses are checked apart).
+bool isHostName(std::string_view host) {
+  if (host == "localhost") return true;
+  int labels = 0;
+  std::string_view last;
+  while (true) {
+    auto dot = host.find('.');
+    last = host.substr(0, dot);
+    if (!isLabel(last)) return false;
+    ++labels;
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  return labels >= 2 && !allDigits(last) && !std::isdigit(static_cast<unsigned char>(last.front()));
+}
+
+// host [":" port] [("/" | "?" | "#") rest], nothing blank anywhere.
+bool looksLikeHost(std::string_view text) {
+  for (char c : text) {
+    if (isBlank(c) || static_cast<unsigned char>(c) < 0x20) return false;
+  }
+  auto end = text.find_first_of("/?#");
+  std::string_view authority = text.substr(0, end);
+  if (auto at = authority.find('@'); at != std::string_view::npos) return false;
+  auto colon = authority.find(':');
+  std::string_view host = authority.substr(0, colon);
+  if (colon != std::string_view::npos) {
+    std::string_view port = authority.substr(colon + 1);
+    if (!allDigits(port) || port.size() > 5 || std::stoi(std::string(port)) > 65535) return false;
+  }
+  return isIpv4(host) || isHostName(host);
+}
+
+// "C:", "C:\\x", "D:a": the drive table maps them all.
+bool isDrivePath(std::string_view text) {
+  return text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+}
+
 }  // namespace
+
+TypedKind classifyTyped(std::string_view text, const std::function<bool(const std::string&)>& fileExists) {
+  std::string_view t = trimmed(text);
+  if (t.empty() || t.front() == '/' || t.front() == '\\' || isDrivePath(t)) return TypedKind::Address;
+  // "localhost:8080" and "www.example.com:8080" read as schemes; a host with a port wins.
+  bool host = looksLikeHost(t);
+  if (!host && hasUrlScheme(t)) return TypedKind::Address;
+  std::string path = localPath(text, {});
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  if (fileExists && fileExists(path)) return TypedKind::Address;
+  return host ? TypedKind::Host : TypedKind::Words;
+}
+
+std::string hostAddress(std::string_view text) { return "http://" + std::string(trimmed(text)); }
 
 bool hasUrlScheme(std::string_view address) {
   auto colon = address.find(':');

@@ -5,6 +5,7 @@
 // "X:" is mapped through the drive table, every "\" becomes "/", and the result is loaded as a
 // file:// URI.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,5 +27,20 @@ std::string toUri(std::string_view address, const std::vector<Drive>& drives);
 // ("file:///opt/t/%E5%8A%A8.swf" → "file:///opt/t/动.swf"); escapes of reserved ASCII
 // characters and of invalid bytes stay escaped.
 std::string displayAddress(std::string_view uri);
+
+// What Go makes of a text typed into the address box.
+enum class TypedKind {
+  Address,  // opened as it is: empty, schemed, a drive or Windows path, an absolute path, an
+            // existing file
+  Host,     // a host name or an IPv4 address, optionally with a port and a path: opened as http
+  Words,    // anything else: searched
+};
+
+// Classifies a typed text. fileExists is asked about the local path a schemeless text would
+// open ("readme.txt" opens "/readme.txt"): an existing file wins over a host or words.
+TypedKind classifyTyped(std::string_view text, const std::function<bool(const std::string&)>& fileExists);
+
+// The text a host-like typed text opens: "http://" before it, blanks around it dropped.
+std::string hostAddress(std::string_view text);
 
 }  // namespace zelmora::platform

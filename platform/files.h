@@ -26,6 +26,9 @@ class Files {
   // file (which stays intact), or on any failure; a failed copy leaves no half-written target.
   virtual bool copy(const std::string& source, const std::string& target) = 0;
 
+  // Whether something (a file, a folder, anything stat() finds through links) is at path.
+  virtual bool exists(const std::string& path) = 0;
+
   // The folder of the program file, without a trailing slash.
   virtual std::string programDirectory() = 0;
 

@@ -259,6 +259,11 @@ bool PosixFiles::copy(const std::string& source, const std::string& target) {
   return replaceFile(target, stream, &st);
 }
 
+bool PosixFiles::exists(const std::string& path) {
+  struct stat info;
+  return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
 std::string PosixFiles::programDirectory() {
   std::vector<char> buffer(PATH_MAX);
   while (true) {

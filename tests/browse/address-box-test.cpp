@@ -1,8 +1,12 @@
 // The address box, the first-click selection and the browser commands on the main view.
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 
+#include "search/boxes.h"
+#include "search/dispatch.h"
 #include "tests/browse/browse-fixture.h"
 
 namespace zelmora::testing {
@@ -42,19 +46,66 @@ TEST_F(AddressBox, EnterGoesAndIsSwallowedWhateverTheModifiers) {
   }
 }
 
-TEST_F(AddressBox, GoNavigatesToExactlyTheText) {
-  const char* texts[] = {"", "  spaced  ", "127.0.0.1", "C:\\", "http://127.0.0.1/?q=中文"};
-  for (const char* text : texts) {
-    SCOPED_TRACE(std::string("text \"") + text + "\"");
-    box().userTypes(text);
+TEST_F(AddressBox, GoOpensAddressesAsTypedHostsAsHttpAndSearchesWords) {
+  search::setUpSearch(v);  // 网页搜索, 百度 chosen, the default hosts
+  const std::string existing = ::testing::TempDir() + "zelmora-typed-file.txt";
+  { std::ofstream(existing) << "x"; }
+  struct Case {
+    std::string text;
+    std::string navigated;
+  } cases[] = {
+      {"", ""},
+      {"C:\\", "C:\\"},
+      {"/opt/t/动画.swf", "/opt/t/动画.swf"},
+      {"http://127.0.0.1/?q=中文", "http://127.0.0.1/?q=中文"},
+      {existing, existing},
+      {"127.0.0.1", "http://127.0.0.1"},
+      {"127.0.0.1:8080/a", "http://127.0.0.1:8080/a"},
+      {" www.example.com ", "http://www.example.com"},
+      {"小猫 cat", "http://www.baidu.com/s?cl=3&wd=小猫 cat"},
+      {"  spaced  ", "http://www.baidu.com/s?cl=3&wd=  spaced  "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text \"" + c.text + "\"");
+    box().userTypes(c.text);
     click(v.main.超级按钮8);
     ASSERT_FALSE(mainView().navigations.empty());
-    EXPECT_EQ(mainView().navigations.back(), text);
+    EXPECT_EQ(mainView().navigations.back(), c.navigated);
+    mainView().navigations.clear();
     box().press(13, platform::kShift);
-    EXPECT_EQ(mainView().navigations.back(), text);
+    ASSERT_EQ(mainView().navigations.size(), 1u);
+    EXPECT_EQ(mainView().navigations.back(), c.navigated);
+    EXPECT_EQ(box().text(), c.text) << "the box keeps the typed text until the view moves";
   }
   EXPECT_TRUE(favoritesView().navigations.empty());
   EXPECT_EQ(box().setTextCalls, 0) << "going does not rewrite the box";
+  std::remove(existing.c_str());
+}
+
+TEST_F(AddressBox, WordsGoToTheChosenEngineAsTheSearchButtonWould) {
+  search::setUpSearch(v);
+  auto& categories = fake::as<fake::ComboBox>(v.main.搜索分类组合框);
+  auto& engines = fake::as<fake::ComboBox>(v.main.搜索商组合框);
+  struct Case {
+    int category;
+    int engine;
+    std::string url;
+  } cases[] = {
+      {0, 7, "http://www.youdao.com/search?q=小猫 cat"},
+      // An encoded entry: the URL carries the encoded form, the box gets the words back.
+      {0, 9, "http://www.bing.com/results.aspx?q=%E5%B0%8F%E7%8C%AB%20%63%61%74"},
+      {1, 0, "http://image.baidu.com/i?ct=201326592&cl=2&lm=-1&tn=baiduimage&pv=&word=小猫 cat"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    categories.choose(c.category);
+    engines.setSelection(c.engine);
+    box().userTypes("小猫 cat");
+    box().press(13, platform::kNoModifier);
+    EXPECT_EQ(mainView().navigations.back(), c.url);
+    EXPECT_EQ(v.values.searchUrl, c.url);
+    EXPECT_EQ(box().text(), "小猫 cat");
+  }
 }
 
 TEST_F(AddressBox, FollowsEveryNavigationOfTheMainView) {

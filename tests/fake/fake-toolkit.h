@@ -418,6 +418,7 @@ class Files : public platform::Files {
   std::optional<std::string> read(const std::string& path) override;
   bool write(const std::string& path, std::string_view bytes) override;
   bool copy(const std::string& source, const std::string& target) override;
+  bool exists(const std::string& path) override { return real_->exists(path); }
   std::string programDirectory() override { return programDir; }
   std::string favoritesFolder() override { return favorites; }
 

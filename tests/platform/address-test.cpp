@@ -110,5 +110,83 @@ TEST(Address, DisplayAddress) {
   }
 }
 
+TEST(Address, ClassifyTyped) {
+  struct Row {
+    const char* text;
+    TypedKind kind;
+  };
+  using enum TypedKind;
+  const std::vector<Row> rows = {
+      // Opened as typed: nothing, paths, drives, schemed addresses.
+      {"", Address},
+      {"   ", Address},
+      {"/opt/t/动画.swf", Address},
+      {"\\动画.swf", Address},
+      {"C:\\", Address},
+      {"d:", Address},
+      {"D:a\\b", Address},
+      {"http://127.0.0.1/", Address},
+      {"about:blank", Address},
+      {"file:///etc", Address},
+      {"mailto:a@b.c", Address},
+      {"view-source:http://x.y", Address},
+      // Hosts: dotted names, addresses, ports, paths.
+      {"www.example.com", Host},
+      {"example.com", Host},
+      {" www.example.com ", Host},
+      {"127.0.0.1", Host},
+      {"127.0.0.1:8080/a", Host},
+      {"127.0.0.1:8080", Host},
+      {"www.example.com:8080", Host},
+      {"localhost", Host},
+      {"localhost:8000/x?y=1", Host},
+      {"example.com/a/b?q=中文#top", Host},
+      {"例子.中国", Host},
+      {"a-b.example.org", Host},
+      // Words: blanks, single words, numbers, malformed hosts.
+      {"小猫 cat", Words},
+      {"小猫", Words},
+      {"cat", Words},
+      {"  spaced  ", Words},
+      {"1.5", Words},
+      {"3.14159", Words},
+      {"256.1.1.1", Words},
+      {"1.2.3", Words},
+      {"127.0.0.1:99999", Words},
+      {"127.0.0.1:port", Words},
+      {"www.example.com/a b", Words},
+      {"-bad.example.com", Words},
+      {"example..com", Words},
+      {"user@example.com", Words},
+      {"example.com.", Words},
+      {".com", Words},
+      {"how to use example.com", Words},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string("\"") + r.text + "\"");
+    EXPECT_EQ(classifyTyped(r.text, [](const std::string&) { return false; }), r.kind);
+  }
+}
+
+TEST(Address, ClassifyTypedLetsAnExistingFileWin) {
+  // The file that a schemeless text would open is asked about, as the view would open it.
+  std::vector<std::string> asked;
+  auto existing = [&asked](const std::string& path) {
+    asked.push_back(path);
+    return path == "/readme.txt" || path == "/home/u/小猫 cat";
+  };
+  EXPECT_EQ(classifyTyped("readme.txt", existing), TypedKind::Address);
+  EXPECT_EQ(asked.back(), "/readme.txt");
+  EXPECT_EQ(classifyTyped("home\\u\\小猫 cat", existing), TypedKind::Address);
+  EXPECT_EQ(asked.back(), "/home/u/小猫 cat");
+  EXPECT_EQ(classifyTyped("other.txt", existing), TypedKind::Host);
+  EXPECT_EQ(classifyTyped("小猫 cat", existing), TypedKind::Words);
+}
+
+TEST(Address, HostAddress) {
+  EXPECT_EQ(hostAddress("127.0.0.1:8080/a"), "http://127.0.0.1:8080/a");
+  EXPECT_EQ(hostAddress("  www.example.com\t"), "http://www.example.com");
+}
+
 }  // namespace
 }  // namespace zelmora::platform
