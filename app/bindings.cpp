@@ -15,11 +15,10 @@
 namespace zelmora {
 namespace {
 
-// The dialog "添加 URL" is made anew each time it opens, so its events are bound then.
-void bindAddUrlDialog(Viewer& v) {
-  AddUrlDialog& d = *v.addUrl;
-  d.按钮1->clicked.bind([&v] { player::addTypedUrl(v); });
-  d.按钮2->clicked.bind([&v] { player::closeAddUrlDialog(v); });
+// The dialog "添加 URL" is made anew each time it opens; the holder hands each new one here.
+void bindAddUrlDialog(player::View& pv, AddUrlDialog& d) {
+  d.按钮1->clicked.bind([&pv] { player::addTypedUrl(pv); });
+  d.按钮2->clicked.bind([&pv] { player::closeAddUrlDialog(pv); });
   // Closed from its title bar it is hidden, not destroyed inside its own close request; the
   // next open, "确定" or "取消" gets rid of it.
   d.window->closeRequest.bind([&d] {
@@ -32,7 +31,6 @@ void bindAddUrlDialog(Viewer& v) {
 
 void bind(Viewer& v) {
   MainWindow& m = v.main;
-  (void)m;
 
   // Application shell: start-up, close request, tray, menu button, window and system commands.
   m.window->created.bind([&v] { onMainWindowCreated(v); });
@@ -56,10 +54,12 @@ void bind(Viewer& v) {
   // Browsing: toolbar, browser commands and address box, favorites panel.
   {
     using namespace browse;
-    // Each handler takes the viewer; the closure stays small enough to be copied without
+    View& bv = v.browseView;
+    search::View& sv = v.searchView;
+    // Each handler takes the browsing view; the closure stays small enough to be copied without
     // allocating when the event is raised (时钟1 raises its tick all the time).
-    auto call = [&v](void (*handler)(Viewer&)) { return [&v, handler] { handler(v); }; };
-    auto onMenu = [&](const char* caption, void (*handler)(Viewer&)) {
+    auto call = [&bv](void (*handler)(View&)) { return [&bv, handler] { handler(bv); }; };
+    auto onMenu = [&](const char* caption, void (*handler)(View&)) {
       if (platform::MenuItem* item = m.菜单->item(caption)) item->clicked.bind(call(handler));
     };
 
@@ -69,13 +69,14 @@ void bind(Viewer& v) {
     onMenu("菜单可透明", onMenuButtonItem);
 
     m.超文本浏览框1->afterNavigation.bind(call(onMainViewAfterNavigation));
-    m.图片框1->mouseMoved.bind([&v](int, int, unsigned) { onToolbarMouseMoved(v); });
+    m.图片框1->mouseMoved.bind([&bv](int, int, unsigned) { onToolbarMouseMoved(bv); });
     m.透明标签1->leftButtonDown.bind(call(onAddressLabelPressed));
     // Plain words typed into the address box are searched as the search button would.
-    m.搜索框->keyDown.bind([&v](unsigned key, unsigned modifiers) {
-      return onAddressKeyDown(v, search::onSearchButtonClicked, key, modifiers);
+    const SearchRoutine searchWords = [&sv] { search::onSearchButtonClicked(sv); };
+    m.搜索框->keyDown.bind([&bv, searchWords](unsigned key, unsigned modifiers) {
+      return onAddressKeyDown(bv, searchWords, key, modifiers);
     });
-    m.超级按钮8->clicked.bind([&v] { onGo(v, search::onSearchButtonClicked); });
+    m.超级按钮8->clicked.bind([&bv, searchWords] { onGo(bv, searchWords); });
     m.超级按钮1->clicked.bind(call(onBack));
     m.超级按钮2->clicked.bind(call(onForward));
     m.超级按钮3->clicked.bind(call(onStop));
@@ -97,27 +98,26 @@ void bind(Viewer& v) {
   }
 
   // Search: category box and search button.
-  m.搜索分类组合框->selectionChanged.bind([&v] { search::onCategoryChanged(v); });
-  m.搜索按钮->clicked.bind([&v] { search::onSearchButtonClicked(v); });
+  {
+    search::View& sv = v.searchView;
+    m.搜索分类组合框->selectionChanged.bind([&sv] { search::onCategoryChanged(sv); });
+    m.搜索按钮->clicked.bind([&sv] { search::onSearchButtonClicked(sv); });
+  }
 
   // Music: playlist, its file, playback and the panel.
-  // --- music (player/) ---
   {
     using namespace player;
-    auto call = [&v](void (*handler)(Viewer&)) { return [&v, handler] { handler(v); }; };
-    auto onItem = [&](platform::Menu& menu, const char* caption, void (*handler)(Viewer&)) {
+    View& pv = v.playerView;
+    auto call = [&pv](void (*handler)(View&)) { return [&pv, handler] { handler(pv); }; };
+    auto onItem = [&](platform::Menu& menu, const char* caption, void (*handler)(View&)) {
       if (platform::MenuItem* item = menu.item(caption)) item->clicked.bind(call(handler));
     };
 
     m.按钮2->clicked.bind(call(addLocalAudio));
     onItem(*m.添加, "添加本地音频", addLocalAudio);
-    if (platform::MenuItem* item = m.添加->item("添加网络URL")) {
-      item->clicked.bind([&v] {
-        openAddUrlDialog(v);
-        bindAddUrlDialog(v);
-      });
-    }
-    m.超级列表框1->rightButtonDown.bind([&v](int, int, unsigned) { popUpAddMenu(v); });
+    v.addUrl.setBinder([&pv](AddUrlDialog& d) { bindAddUrlDialog(pv, d); });
+    onItem(*m.添加, "添加网络URL", openAddUrlDialog);
+    m.超级列表框1->rightButtonDown.bind([&pv](int, int, unsigned) { popUpAddMenu(pv); });
     m.删除表项按钮->clicked.bind(call(deleteSelectedRow));
     m.全部删除按钮->clicked.bind(call(deleteAllRows));
     m.超级按钮7->clicked.bind(call(saveTrackList));
@@ -130,7 +130,6 @@ void bind(Viewer& v) {
     m.音乐->clicked.bind(call(toggleMusicPanel));
     onItem(*m.菜单, "音乐", toggleMusicPanel);
   }
-  // --- end of music ---
 }
 
 }  // namespace zelmora

@@ -1,7 +1,7 @@
 #pragma once
 // The one binding table: every event the program handles meets its handler here.
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 
 namespace zelmora {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 
 namespace zelmora {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/bindings.h"
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "tests/fake/fake-toolkit.h"
 
 namespace {
@@ -50,7 +50,6 @@ int main(int argc, char** argv) {
 
   zelmora::fake::Toolkit tk;
   zelmora::Viewer v(tk);
-  v.main = zelmora::createMainWindow(tk);
   zelmora::bind(v);
   v.main.window->move({0, 0, tk.screenFake.w, tk.screenFake.h});
   auto& menu = dynamic_cast<zelmora::fake::Menu&>(*v.main.菜单);

@@ -11,46 +11,46 @@ const char* const kCopyList =
 
 namespace {
 
-void mainViewCommand(Viewer& v, platform::BrowserCommand command) {
-  v.main.超文本浏览框1->command(command);
+void mainViewCommand(View& v, platform::BrowserCommand command) {
+  v.超文本浏览框1.command(command);
 }
 
 }  // namespace
 
-void onBack(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::Back); }
-void onForward(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::Forward); }
-void onStop(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::Stop); }
-void onRefresh(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::Refresh); }
-void onHome(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::Home); }
-void onSavePage(Viewer& v) { mainViewCommand(v, platform::BrowserCommand::SaveAs); }
+void onBack(View& v) { mainViewCommand(v, platform::BrowserCommand::Back); }
+void onForward(View& v) { mainViewCommand(v, platform::BrowserCommand::Forward); }
+void onStop(View& v) { mainViewCommand(v, platform::BrowserCommand::Stop); }
+void onRefresh(View& v) { mainViewCommand(v, platform::BrowserCommand::Refresh); }
+void onHome(View& v) { mainViewCommand(v, platform::BrowserCommand::Home); }
+void onSavePage(View& v) { mainViewCommand(v, platform::BrowserCommand::SaveAs); }
 
-void onToolbarDriveChanged(Viewer& v) {
-  v.main.超文本浏览框1->navigate(v.main.驱动器框1->drive() + ":\\");
+void onToolbarDriveChanged(View& v) {
+  v.超文本浏览框1.navigate(v.驱动器框1.drive() + ":\\");
 }
 
-void onOpenFile(Viewer& v) {
-  platform::FileDialog& dialog = *v.main.通用对话框1;
+void onOpenFile(View& v) {
+  platform::FileDialog& dialog = v.通用对话框1;
   dialog.setKind(platform::FileDialog::Kind::Open);
   dialog.setFilter(kOpenFilter);
   dialog.setTitle("打开");
   // A cancel still navigates, to whatever the dialog then holds.
   dialog.show();
-  v.values.openedFile = dialog.fileName();
-  v.main.超文本浏览框1->navigate(v.values.openedFile);
+  v.openedFile = dialog.fileName();
+  v.超文本浏览框1.navigate(v.openedFile);
 }
 
-void onCopyFile(Viewer& v) {
-  platform::FileDialog& dialog = *v.main.通用对话框1;
+void onCopyFile(View& v) {
+  platform::FileDialog& dialog = v.通用对话框1;
   const std::string source = dialog.fileName();
   dialog.setKind(platform::FileDialog::Kind::Save);
   dialog.setTitle("保存");
   dialog.setAlternateFilter(kCopyList);
   if (dialog.show()) {
-    v.values.copyTarget = dialog.fileName();
+    v.copyTarget = dialog.fileName();
     // copy() refuses a source that names the same file as the target, so the user's file
     // cannot be truncated by copying it onto itself.
-    const bool copied = v.toolkit.files().copy(source, v.values.copyTarget);
-    v.toolkit.messageBox().show(copied ? "复制成功" : "复制失败", "",
+    const bool copied = v.files.copy(source, v.copyTarget);
+    v.messageBox.show(copied ? "复制成功" : "复制失败", "",
                                 platform::MessageBox::Icon::None);
   }
   dialog.setFileName("");

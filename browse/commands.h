@@ -2,7 +2,7 @@
 // The main view's browser commands, the toolbar's drive box and the file commands of the
 // popup menu ("打开", "网页另存", "文件另存") on 通用对话框1, whose settings persist between uses.
 
-#include "app/catalogue.h"
+#include "browse/view.h"
 
 namespace zelmora::browse {
 
@@ -13,24 +13,24 @@ extern const char* const kCopyList;
 
 // 超级按钮1..5 and "网页另存": one browser command on the main view (one that cannot act does
 // nothing).
-void onBack(Viewer& viewer);
-void onForward(Viewer& viewer);
-void onStop(Viewer& viewer);
-void onRefresh(Viewer& viewer);
-void onHome(Viewer& viewer);
-void onSavePage(Viewer& viewer);
+void onBack(View& view);
+void onForward(View& view);
+void onStop(View& view);
+void onRefresh(View& view);
+void onHome(View& view);
+void onSavePage(View& view);
 
 // 驱动器框1 drive changed: the main view to the chosen letter followed by ":\".
-void onToolbarDriveChanged(Viewer& viewer);
+void onToolbarDriveChanged(View& view);
 
 // "打开": dialog to kind open, kOpenFilter, title "打开"; show (outcome not consulted); store its
 // file name, whatever it holds, in openedFile and navigate the main view there.
-void onOpenFile(Viewer& viewer);
+void onOpenFile(View& view);
 
 // "文件另存": the dialog's file name is the source; kind save, title "保存", alternate list
 // kCopyList (filter left as it is); on confirm store the name in copyTarget, copy and tell
 // "复制成功" or "复制失败" (no title, no icon); on cancel nothing. Either way the file name is
 // emptied afterwards.
-void onCopyFile(Viewer& viewer);
+void onCopyFile(View& view);
 
 }  // namespace zelmora::browse

@@ -9,29 +9,29 @@ namespace {
 
 using platform::Move;
 
-bool itemChecked(Viewer& v, std::string_view caption) {
-  const platform::MenuItem* item = v.main.菜单->item(caption);
+bool itemChecked(View& v, std::string_view caption) {
+  const platform::MenuItem* item = v.菜单.item(caption);
   return item && item->checked();
 }
 
-void setItemChecked(Viewer& v, std::string_view caption, bool checked) {
-  if (platform::MenuItem* item = v.main.菜单->item(caption)) item->setChecked(checked);
+void setItemChecked(View& v, std::string_view caption, bool checked) {
+  if (platform::MenuItem* item = v.菜单.item(caption)) item->setChecked(checked);
 }
 
 }  // namespace
 
-void onTimer1Tick(Viewer& v) {
-  std::string& countdown = v.values.hideCountdown;
-  platform::Screen& screen = v.toolkit.screen();
+void onTimer1Tick(View& v) {
+  std::string& countdown = v.hideCountdown;
+  platform::Screen& screen = v.screen;
 
   if (itemChecked(v, "菜单可透明")) {
     decrementCountdown(countdown);
     const platform::Point p = screen.pointer();
     if (p.y < kTopBand && p.x < kTopBand) {
-      v.main.图形按钮1->setVisible(true);
+      v.图形按钮1.setVisible(true);
       writeCountdown(countdown, kCountdownFull);
     } else if (countdownBelowTwo(countdown)) {
-      v.main.图形按钮1->setVisible(false);
+      v.图形按钮1.setVisible(false);
       writeCountdown(countdown, 0);
     }
   }
@@ -48,34 +48,33 @@ void onTimer1Tick(Viewer& v) {
   }
 }
 
-void onToolbarItem(Viewer& v) {
-  MainWindow& m = v.main;
+void onToolbarItem(View& v) {
   if (itemChecked(v, "工具栏")) {
-    const platform::Rect window = m.window->rect();
+    const platform::Rect window = v.window.rect();
     setItemChecked(v, "工具栏", false);
-    m.图片框1->setVisible(false);
-    m.超文本浏览框1->move(Move{0, 0, window.width, window.height});
-    m.收藏夹浏览框->move(Move{0, 25, 224, window.height - 25});
-    if (m.收藏夹浏览框->visible()) {
+    v.图片框1.setVisible(false);
+    v.超文本浏览框1.move(Move{0, 0, window.width, window.height});
+    v.收藏夹浏览框.move(Move{0, 25, 224, window.height - 25});
+    if (v.收藏夹浏览框.visible()) {
       closeFavoritesPanel(v);
-      m.收藏夹浏览框->move(Move{0, 36, 224, window.height - 36});
+      v.收藏夹浏览框.move(Move{0, 36, 224, window.height - 36});
     }
   } else {
     applyShownLayout(v);
     setItemChecked(v, "工具栏", true);
-    m.图片框1->setVisible(true);
+    v.图片框1.setVisible(true);
   }
 }
 
-void onMenuButtonItem(Viewer& v) {
+void onMenuButtonItem(View& v) {
   const bool wasChecked = itemChecked(v, "菜单可透明");
   setItemChecked(v, "菜单可透明", !wasChecked);
-  v.main.图形按钮1->setVisible(wasChecked);
+  v.图形按钮1.setVisible(wasChecked);
 }
 
-void onMainWindowSizeChanged(Viewer& v) {
-  const platform::Rect window = v.main.window->rect();
-  v.main.超文本浏览框1->move(Move{0, 0, window.width - 20, window.height});
+void onMainWindowSizeChanged(View& v) {
+  const platform::Rect window = v.window.rect();
+  v.超文本浏览框1.move(Move{0, 0, window.width - 20, window.height});
 }
 
 }  // namespace zelmora::browse

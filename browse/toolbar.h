@@ -1,8 +1,8 @@
 #pragma once
 // The auto-hiding toolbar and the hiding menu button, both driven by 时钟1 through the
-// shared countdown viewer.values.hideCountdown, and the window's size rule.
+// shared countdown hideCountdown, and the window's size rule.
 
-#include "app/catalogue.h"
+#include "browse/view.h"
 
 namespace zelmora::browse {
 
@@ -16,18 +16,18 @@ inline constexpr long long kCountdownFull = 300;
 // shows 图形按钮1 and sets "300", else a countdown below 2 hides it and sets "0". Then with
 // "工具栏" checked: decrement again; pointer (read afresh) in the top band applies the shown
 // layout and sets "300", else a countdown below 2 applies the hidden layout and sets "0".
-void onTimer1Tick(Viewer& viewer);
+void onTimer1Tick(View& view);
 
 // Menu item "工具栏". Checked: uncheck, hide the toolbar, main view 0,0,W,H, favorites view
 // 0,25,224,H-25, and a visible favorites view closes the panel (then view 0,36,224,H-36).
 // Unchecked: shown layout, check, show the toolbar. The countdown is not touched.
-void onToolbarItem(Viewer& viewer);
+void onToolbarItem(View& view);
 
 // Menu item "菜单可透明": flips the check mark and gives 图形按钮1 the visibility the mark had
 // before, so turning it on hides the button at once and turning it off shows it for good.
-void onMenuButtonItem(Viewer& viewer);
+void onMenuButtonItem(View& view);
 
 // Main window size changed: main view to 0,0,W-20,H; nothing else moves.
-void onMainWindowSizeChanged(Viewer& viewer);
+void onMainWindowSizeChanged(View& view);
 
 }  // namespace zelmora::browse

@@ -2,24 +2,24 @@
 // Playback from the playlist: the row the user starts, "循环播放", the watch timer that moves
 // on when the player has stopped, and the panel's show and hide.
 
-#include "app/catalogue.h"
+#include "player/view.h"
 
 namespace zelmora::player {
 
 // 超级列表框1 row activated: the selected row's title (empty with no row) becomes 播放器1's URL.
-void playSelectedRow(Viewer& viewer);
+void playSelectedRow(View& view);
 
 // 单选框1 "循环播放": a paused or stopped player plays again; otherwise nothing.
-void resumePlayback(Viewer& viewer);
+void resumePlayback(View& view);
 
 // 时钟2 tick: while 播放器1 reports exactly "已停止", selects the row above the selected one
 // (row 0 wraps to the last; no selection gives -2, which selects nothing) and plays its title
 // (the empty text when no row is selected).
-void stepOnStop(Viewer& viewer);
+void stepOnStop(View& view);
 
 // 全部删除按钮1 "隐藏": hides 图片框2. The player and the timer go on.
-void hideMusicPanel(Viewer& viewer);
+void hideMusicPanel(View& view);
 // 音乐 and the menu item "音乐": hides a visible 图片框2, shows a hidden one.
-void toggleMusicPanel(Viewer& viewer);
+void toggleMusicPanel(View& view);
 
 }  // namespace zelmora::player

@@ -14,43 +14,43 @@ void insertAtSelection(platform::ReportList& list, const std::string& title) {
 
 }  // namespace
 
-void addLocalAudio(Viewer& v) {
-  platform::FileDialog& dialog = *v.main.通用对话框2;
+void addLocalAudio(View& v) {
+  platform::FileDialog& dialog = v.通用对话框2;
   dialog.show();
-  insertAtSelection(*v.main.超级列表框1, dialog.fileName());
-  v.main.超级按钮7->setEnabled(true);
+  insertAtSelection(v.超级列表框1, dialog.fileName());
+  v.超级按钮7.setEnabled(true);
   dialog.setFileName("");
 }
 
-void popUpAddMenu(Viewer& v) { v.main.添加->popupAtPointer(); }
+void popUpAddMenu(View& v) { v.添加.popupAtPointer(); }
 
-void openAddUrlDialog(Viewer& v) { v.addUrl = createAddUrlDialog(v.toolkit); }
+void openAddUrlDialog(View& v) { v.addUrl.open(); }
 
-void addTypedUrl(Viewer& v) {
+void addTypedUrl(View& v) {
   if (!v.addUrl) return;
-  insertAtSelection(*v.main.超级列表框1, v.addUrl->编辑框1->text());
-  v.main.超级按钮7->setEnabled(true);
+  insertAtSelection(v.超级列表框1, v.addUrl->编辑框1->text());
+  v.超级按钮7.setEnabled(true);
   closeAddUrlDialog(v);
 }
 
-void closeAddUrlDialog(Viewer& v) { v.addUrl.reset(); }
+void closeAddUrlDialog(View& v) { v.addUrl.close(); }
 
-void deleteSelectedRow(Viewer& v) {
-  platform::ReportList& list = *v.main.超级列表框1;
+void deleteSelectedRow(View& v) {
+  platform::ReportList& list = v.超级列表框1;
   list.deleteRow(list.selection());
 }
 
-void deleteAllRows(Viewer& v) { v.main.超级列表框1->clear(); }
+void deleteAllRows(View& v) { v.超级列表框1.clear(); }
 
-void saveTrackList(Viewer& v) {
-  v.values.playlistText = playlistTextOf(*v.main.超级列表框1);
+void saveTrackList(View& v) {
+  v.playlistText = playlistTextOf(v.超级列表框1);
   writeListFile(v);
-  v.main.超级按钮7->setEnabled(false);
+  v.超级按钮7.setEnabled(false);
 }
 
-void writeListFile(Viewer& v) {
-  std::string fileName = v.values.savedListFile;
-  platform::FileDialog& dialog = *v.main.通用对话框1;
+void writeListFile(View& v) {
+  std::string fileName = v.savedListFile;
+  platform::FileDialog& dialog = v.通用对话框1;
   dialog.setKind(platform::FileDialog::Kind::Save);
   dialog.setTitle("保存");
   dialog.setFilter(std::string(kListFilter));
@@ -60,34 +60,33 @@ void writeListFile(Viewer& v) {
     if (!dialog.show()) return;
     fileName = dialog.fileName();
   }
-  std::string bytes = v.toolkit.codec().encode(listFileLine(v.values.playlistText));
+  std::string bytes = v.codec.encode(listFileLine(v.playlistText));
   // Written beside the target and put in its place only when complete, so a failed save
   // keeps the list already on disk.
-  if (fileName.empty() || !v.toolkit.files().write(fileName, bytes)) {
-    v.toolkit.messageBox().show(std::string(kSaveFailed), "错误",
-                                platform::MessageBox::Icon::Error);
+  if (fileName.empty() || !v.files.write(fileName, bytes)) {
+    v.messageBox.show(std::string(kSaveFailed), "错误", platform::MessageBox::Icon::Error);
     return;
   }
-  v.values.savedListFile = fileName;
-  v.main.window->setTitle("记事本 - " + fileName);
+  v.savedListFile = fileName;
+  v.window.setTitle("记事本 - " + fileName);
 }
 
-void openTrackList(Viewer& v) {
-  platform::FileDialog& dialog = *v.main.通用对话框1;
+void openTrackList(View& v) {
+  platform::FileDialog& dialog = v.通用对话框1;
   dialog.setKind(platform::FileDialog::Kind::Open);
   dialog.setTitle("打开");
   dialog.setFilter(std::string(kListFilter));
   std::string fileName;
   if (dialog.show()) {
     fileName = dialog.fileName();
-    v.main.超级按钮7->setEnabled(true);
+    v.超级按钮7.setEnabled(true);
   }
-  platform::ReportList& list = *v.main.超级列表框1;
+  platform::ReportList& list = v.超级列表框1;
   list.clear();
   if (fileName.empty()) return;
-  std::optional<std::string> bytes = v.toolkit.files().read(fileName);
+  std::optional<std::string> bytes = v.files.read(fileName);
   if (!bytes) return;
-  for (const std::string& row : listFileRows(v.toolkit.codec().decode(*bytes))) {
+  for (const std::string& row : listFileRows(v.codec.decode(*bytes))) {
     insertAtSelection(list, row);
   }
 }

@@ -14,24 +14,24 @@ void fillEngines(platform::ComboBox& box, const Category& category) {
 
 }  // namespace
 
-void setUpSearch(Viewer& v) {
-  v.searchHosts = defaultHosts();
-  platform::Files& files = v.toolkit.files();
+void setUpSearch(View& v) {
+  v.hosts = defaultHosts();
+  platform::Files& files = v.files;
   if (auto text = files.read(files.programDirectory() + "/search-hosts.txt")) {
-    applyHostSettings(v.searchHosts, v.toolkit.codec().decode(*text));
+    applyHostSettings(v.hosts, v.codec.decode(*text));
   }
 
-  platform::ComboBox& categories = *v.main.搜索分类组合框;
+  platform::ComboBox& categories = v.搜索分类组合框;
   categories.clear();
   for (const auto& c : searchCatalogue) categories.append(std::string(c.label));
   categories.setSelection(0);
-  fillEngines(*v.main.搜索商组合框, searchCatalogue[0]);
+  fillEngines(v.搜索商组合框, searchCatalogue[0]);
 }
 
-void onCategoryChanged(Viewer& v) {
-  int p = v.main.搜索分类组合框->selection();
+void onCategoryChanged(View& v) {
+  int p = v.搜索分类组合框.selection();
   if (p < 0 || p >= static_cast<int>(searchCatalogue.size())) return;
-  fillEngines(*v.main.搜索商组合框, searchCatalogue[static_cast<std::size_t>(p)]);
+  fillEngines(v.搜索商组合框, searchCatalogue[static_cast<std::size_t>(p)]);
 }
 
 }  // namespace zelmora::search

@@ -19,26 +19,26 @@ std::string assembleUrl(const Entry& entry, const Hosts& hosts, const std::strin
   return url;
 }
 
-void buildSearchUrl(Viewer& v) {
+void buildSearchUrl(View& v) {
   const Entry* entry =
-      lookupEntry(v.main.搜索分类组合框->selection(), v.main.搜索商组合框->selection());
+      lookupEntry(v.搜索分类组合框.selection(), v.搜索商组合框.selection());
   if (!entry) return;
   if (entry->form == Form::Fixed) {
-    v.values.searchUrl = assembleUrl(*entry, v.searchHosts, {});
+    v.searchUrl = assembleUrl(*entry, v.hosts, {});
     return;
   }
   if (entry->text == QueryText::Typed) {
-    v.values.searchUrl = assembleUrl(*entry, v.searchHosts, v.main.搜索框->text());
+    v.searchUrl = assembleUrl(*entry, v.hosts, v.搜索框.text());
     return;
   }
   encodeBoxQuery(v);
-  v.values.searchUrl = assembleUrl(*entry, v.searchHosts, v.main.搜索框->text());
-  v.main.搜索框->setText(v.values.savedQuery);
+  v.searchUrl = assembleUrl(*entry, v.hosts, v.搜索框.text());
+  v.搜索框.setText(v.savedQuery);
 }
 
-void onSearchButtonClicked(Viewer& v) {
+void onSearchButtonClicked(View& v) {
   buildSearchUrl(v);
-  v.main.超文本浏览框1->navigate(v.values.searchUrl);
+  v.超文本浏览框1.navigate(v.searchUrl);
 }
 
 }  // namespace zelmora::search

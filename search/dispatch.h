@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/catalogue.h"
+#include "search/view.h"
 #include "search/catalogue.h"
 #include "search/hosts.h"
 
@@ -13,9 +13,9 @@ std::string assembleUrl(const Entry& entry, const Hosts& hosts, const std::strin
 
 // Builds searchUrl from the two boxes' positions and 搜索框; no entry there: searchUrl keeps
 // its value. Encoded entries encode the box, read it, then restore the user's text.
-void buildSearchUrl(Viewer& v);
+void buildSearchUrl(View& v);
 
 // 搜索按钮 clicked: builds the URL, then sends the main view to searchUrl in any case.
-void onSearchButtonClicked(Viewer& v);
+void onSearchButtonClicked(View& v);
 
 }  // namespace zelmora::search

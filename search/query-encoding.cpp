@@ -18,11 +18,11 @@ std::string percentEncodeAll(const platform::Codec& codec, const std::string& te
   return encoded;
 }
 
-void encodeBoxQuery(Viewer& v) {
-  std::string text = v.main.搜索框->text();
-  v.values.savedQuery = text;
+void encodeBoxQuery(View& v) {
+  std::string text = v.搜索框.text();
+  v.savedQuery = text;
   if (text.empty()) return;
-  v.main.搜索框->setText(percentEncodeAll(v.toolkit.codec(), text));
+  v.搜索框.setText(percentEncodeAll(v.codec, text));
 }
 
 }  // namespace zelmora::search

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "app/viewer-state.h"
 #include "app/viewer.h"
 #include "tests/app/viewer-fixture.h"
 
@@ -90,7 +91,6 @@ TEST_F(StartUpTest, StartFileCases) {
     fake::Toolkit kit;
     kit.filesFake.programDir = kProgramDir;
     Viewer viewer(kit);
-    viewer.main = createMainWindow(kit);
     bind(viewer);
     viewer.main.window->setVisible(true);
 
@@ -171,7 +171,6 @@ TEST_F(StartUpTest, MusicPanelParkedTwentyPixelsFromTheCorner) {
     kit.screenFake.w = c.w;
     kit.screenFake.h = c.h;
     Viewer viewer(kit);
-    viewer.main = createMainWindow(kit);
     bind(viewer);
     viewer.main.window->setVisible(true);
     EXPECT_EQ(viewer.main.window->rect(), (platform::Rect{0, 0, c.w, c.h}));

@@ -81,7 +81,6 @@ TEST(ToolCommands, EachItemRunsItsProgramOnAMachineThatHasIt) {
     WorkingDirectory dir;
     fake::Toolkit kit;
     Viewer viewer(kit);
-    viewer.main = createMainWindow(kit);
     bind(viewer);
     viewer.main.window->setVisible(true);
     kit.shellFake.installed[c.installed] = std::string("/usr/bin/") + c.installed;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/bindings.h"
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "tests/fake/fake-toolkit.h"
 
 namespace zelmora::testing {
@@ -49,7 +49,6 @@ class ViewerTest : public ::testing::Test {
  protected:
   ViewerTest() : v(tk) {
     tk.filesFake.programDir = "/opt/zelmora";
-    v.main = createMainWindow(tk);
     bind(v);
   }
 

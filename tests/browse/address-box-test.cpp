@@ -47,7 +47,7 @@ TEST_F(AddressBox, EnterGoesAndIsSwallowedWhateverTheModifiers) {
 }
 
 TEST_F(AddressBox, GoOpensAddressesAsTypedHostsAsHttpAndSearchesWords) {
-  search::setUpSearch(v);  // 网页搜索, 百度 chosen, the default hosts
+  search::setUpSearch(v.searchView);  // 网页搜索, 百度 chosen, the default hosts
   const std::string existing = ::testing::TempDir() + "zelmora-typed-file.txt";
   { std::ofstream(existing) << "x"; }
   struct Case {
@@ -83,7 +83,7 @@ TEST_F(AddressBox, GoOpensAddressesAsTypedHostsAsHttpAndSearchesWords) {
 }
 
 TEST_F(AddressBox, WordsGoToTheChosenEngineAsTheSearchButtonWould) {
-  search::setUpSearch(v);
+  search::setUpSearch(v.searchView);
   auto& categories = fake::as<fake::ComboBox>(v.main.搜索分类组合框);
   auto& engines = fake::as<fake::ComboBox>(v.main.搜索商组合框);
   struct Case {

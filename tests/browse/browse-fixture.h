@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "tests/fake/fake-toolkit.h"
 
 namespace zelmora::testing {
@@ -21,7 +21,6 @@ inline constexpr int H = 768;
 class BrowseTest : public ::testing::Test {
  public:
   BrowseTest() {
-    v.main = createMainWindow(tk);
     bind(v);
     tk.screenFake.w = W;
     tk.screenFake.h = H;

@@ -211,7 +211,6 @@ TEST_F(Toolbar, FirstTickAtStartAppliesTheHiddenLayout) {
   fresh.screenFake.h = H;
   fresh.screenFake.at = {600, 500};
   Viewer started(fresh);
-  started.main = createMainWindow(fresh);
   bind(started);
   started.main.window->setVisible(true);  // the start-up covers the screen
   ASSERT_EQ(started.main.window->rect(), (Rect{0, 0, W, H}));

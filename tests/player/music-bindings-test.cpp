@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "tests/fake/fake-toolkit.h"
 
 namespace zelmora {
@@ -19,7 +19,6 @@ class MusicBindings : public testing::Test {
  protected:
   void SetUp() override {
     tk.filesFake.programDir = "/nonexistent-zelmora-folder";
-    v.main = createMainWindow(tk);
     bind(v);
   }
   fake::ReportList& list() { return fake::as<fake::ReportList>(v.main.超级列表框1); }

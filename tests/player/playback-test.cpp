@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "player/playback.h"
 #include "player/playlist.h"
 #include "tests/fake/fake-toolkit.h"
@@ -18,14 +18,13 @@ using Rows = std::vector<std::string>;
 class Playback : public testing::Test {
  protected:
   void SetUp() override {
-    v.main = createMainWindow(tk);
     using namespace player;
-    m().超级列表框1->rowActivated.bind([this] { playSelectedRow(v); });
-    m().单选框1->clicked.bind([this] { resumePlayback(v); });
-    m().时钟2->tick.bind([this] { stepOnStop(v); });
-    m().全部删除按钮1->clicked.bind([this] { hideMusicPanel(v); });
-    m().音乐->clicked.bind([this] { toggleMusicPanel(v); });
-    m().菜单->item("音乐")->clicked.bind([this] { toggleMusicPanel(v); });
+    m().超级列表框1->rowActivated.bind([this] { playSelectedRow(v.playerView); });
+    m().单选框1->clicked.bind([this] { resumePlayback(v.playerView); });
+    m().时钟2->tick.bind([this] { stepOnStop(v.playerView); });
+    m().全部删除按钮1->clicked.bind([this] { hideMusicPanel(v.playerView); });
+    m().音乐->clicked.bind([this] { toggleMusicPanel(v.playerView); });
+    m().菜单->item("音乐")->clicked.bind([this] { toggleMusicPanel(v.playerView); });
     m().时钟2->setInterval(100);
   }
 

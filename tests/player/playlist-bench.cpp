@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "player/playlist.h"
 #include "tests/fake/fake-toolkit.h"
 
@@ -118,7 +118,6 @@ int main(int argc, char** argv) {
     toolkit = std::make_unique<fake::Toolkit>();
   }
   Viewer v(*toolkit);
-  v.main = createMainWindow(*toolkit);
   v.main.通用对话框1 = std::make_unique<AnsweringDialog>(file);
   if (gtk) {
     v.main.window->setVisible(true);
@@ -138,12 +137,12 @@ int main(int argc, char** argv) {
       settle();
       v.values.savedListFile.clear();
       auto t = std::chrono::steady_clock::now();
-      player::saveTrackList(v);
+      player::saveTrackList(v.playerView);
       settle();
       times.push_back(msSince(t));
     } else {
       auto t = std::chrono::steady_clock::now();
-      player::openTrackList(v);
+      player::openTrackList(v.playerView);
       settle();
       times.push_back(msSince(t));
       rows = v.main.超级列表框1->rowCount();

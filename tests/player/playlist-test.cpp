@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/bindings.h"
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "player/playback.h"
 #include "player/playlist-file.h"
 #include "player/playlist.h"
@@ -64,7 +64,6 @@ class TempDir {
 class Playlist : public testing::Test {
  protected:
   void SetUp() override {
-    v.main = createMainWindow(tk);
     bind(v);
   }
 

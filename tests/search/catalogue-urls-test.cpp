@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "search/boxes.h"
 #include "search/dispatch.h"
 #include "tests/fake/fake-toolkit.h"
@@ -142,13 +142,12 @@ TEST(SearchCatalogue, EveryEngineBuildsItsUrlThroughTheBoxesAndTheButton) {
   fake::Toolkit tk;
   tk.filesFake.programDir = "/nonexistent-zelmora-folder";  // no settings file: defaults
   Viewer v(tk);
-  v.main = createMainWindow(tk);
-  search::setUpSearch(v);
+  search::setUpSearch(v.searchView);
   auto& categories = fake::as<fake::ComboBox>(v.main.搜索分类组合框);
   auto& engines = fake::as<fake::ComboBox>(v.main.搜索商组合框);
   auto& box = fake::as<fake::EditBox>(v.main.搜索框);
   auto& view = fake::as<fake::WebView>(v.main.超文本浏览框1);
-  v.main.搜索分类组合框->selectionChanged.bind([&v] { search::onCategoryChanged(v); });
+  v.main.搜索分类组合框->selectionChanged.bind([&v] { search::onCategoryChanged(v.searchView); });
 
   ASSERT_EQ(std::size(kRows), 101u);
   int perCategory[12] = {};
@@ -160,7 +159,7 @@ TEST(SearchCatalogue, EveryEngineBuildsItsUrlThroughTheBoxesAndTheButton) {
     engines.choose(row.engine);
     EXPECT_EQ(engines.item(row.engine), row.label);
     box.userTypes(Q);
-    search::onSearchButtonClicked(v);
+    search::onSearchButtonClicked(v.searchView);
     EXPECT_EQ(v.values.searchUrl, row.url);
     ASSERT_FALSE(view.navigations.empty());
     EXPECT_EQ(view.navigations.back(), row.url);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/catalogue.h"
+#include "app/viewer-state.h"
 #include "search/boxes.h"
 #include "search/dispatch.h"
 #include "search/hosts.h"
@@ -22,9 +22,8 @@ class Search : public testing::Test {
  protected:
   void SetUp() override {
     tk.filesFake.programDir = "/nonexistent-zelmora-folder";
-    v.main = createMainWindow(tk);
-    search::setUpSearch(v);
-    categories().selectionChanged.bind([this] { search::onCategoryChanged(v); });
+    search::setUpSearch(v.searchView);
+    categories().selectionChanged.bind([this] { search::onCategoryChanged(v.searchView); });
   }
 
   fake::ComboBox& categories() { return fake::as<fake::ComboBox>(v.main.搜索分类组合框); }
@@ -119,7 +118,7 @@ TEST_F(Search, EncoderTurnsEveryByteIntoPercentHex) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     box().userTypes(c.text);
-    search::encodeBoxQuery(v);
+    search::encodeBoxQuery(v.searchView);
     EXPECT_EQ(box().text(), c.encoded);
     EXPECT_EQ(v.values.savedQuery, c.text);
     EXPECT_EQ(box().text().size(), 3 * std::string(c.text).size());
@@ -128,11 +127,11 @@ TEST_F(Search, EncoderTurnsEveryByteIntoPercentHex) {
 
 TEST_F(Search, EncoderLeavesAnEmptyBoxAloneAndReplacesSavedQueryEveryRun) {
   box().userTypes("first");
-  search::encodeBoxQuery(v);
+  search::encodeBoxQuery(v.searchView);
   EXPECT_EQ(v.values.savedQuery, "first");
   box().userTypes("");
   int writes = box().setTextCalls;
-  search::encodeBoxQuery(v);
+  search::encodeBoxQuery(v.searchView);
   EXPECT_EQ(v.values.savedQuery, "");
   EXPECT_EQ(box().text(), "");
   EXPECT_EQ(box().setTextCalls, writes);
@@ -140,7 +139,7 @@ TEST_F(Search, EncoderLeavesAnEmptyBoxAloneAndReplacesSavedQueryEveryRun) {
 
 TEST_F(Search, InvalidBytesAreEncodedAsTheReplacementCharacter) {
   box().userTypes("a\xFF");
-  search::encodeBoxQuery(v);
+  search::encodeBoxQuery(v.searchView);
   EXPECT_EQ(box().text(), "%61%EF%BF%BD");
 }
 
@@ -154,7 +153,7 @@ TEST_F(Search, TypedAndFixedEntriesNeverWriteTheBox) {
     engines().choose(c.engine);
     box().userTypes("x y");
     int writes = box().setTextCalls;
-    search::onSearchButtonClicked(v);
+    search::onSearchButtonClicked(v.searchView);
     EXPECT_EQ(box().setTextCalls, writes);
     EXPECT_EQ(box().text(), "x y");
   }
@@ -164,20 +163,20 @@ TEST_F(Search, EncodedEntriesRestoreTheUsersText) {
   categories().choose(0);
   engines().choose(9);  // Live
   box().userTypes("中 文");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   EXPECT_EQ(v.values.searchUrl, "http://www.bing.com/results.aspx?q=%E4%B8%AD%20%E6%96%87");
   EXPECT_EQ(box().text(), "中 文");
   EXPECT_EQ(v.values.savedQuery, "中 文");
 
   box().userTypes("");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   EXPECT_EQ(v.values.searchUrl, "http://www.bing.com/results.aspx?q=");
   EXPECT_EQ(box().text(), "");
 }
 
 TEST_F(Search, AnEmptyBoxIsSearchedLikeAnyText) {
   box().userTypes("");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   EXPECT_EQ(view().navigations.back(), "http://www.baidu.com/s?cl=3&wd=");
 }
 
@@ -186,32 +185,32 @@ TEST_F(Search, HandianIgnoresTheBox) {
   engines().choose(7);
   for (const char* text : {"", "anything", "&#?"}) {
     box().userTypes(text);
-    search::onSearchButtonClicked(v);
+    search::onSearchButtonClicked(v.searchView);
     EXPECT_EQ(view().navigations.back(), "http://www.zdic.net/") << text;
   }
 }
 
 TEST_F(Search, NoEntryAtThePositionsSendsTheViewToThePreviousUrl) {
   engines().choose(-1);
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   ASSERT_EQ(view().navigations.size(), 1u);
   EXPECT_EQ(view().navigations.back(), "") << "before the first search: the empty address";
 
   engines().choose(0);
   box().userTypes("q");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   engines().choose(-1);
   box().userTypes("other");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   EXPECT_EQ(v.values.searchUrl, "http://www.baidu.com/s?cl=3&wd=q");
   EXPECT_EQ(view().navigations.back(), "http://www.baidu.com/s?cl=3&wd=q");
 }
 
 TEST_F(Search, ASecondPressSearchesWhatTheBoxThenHolds) {
   box().userTypes("q");
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   box().setText("http://www.baidu.com/s?cl=3&wd=q");  // the result page's address arrives
-  search::onSearchButtonClicked(v);
+  search::onSearchButtonClicked(v.searchView);
   EXPECT_EQ(view().navigations.back(),
             "http://www.baidu.com/s?cl=3&wd=http://www.baidu.com/s?cl=3&wd=q");
 }
@@ -285,8 +284,7 @@ TEST(SearchHosts, TheProgramFoldersFileIsReadInEitherEncodingAndABadFileChangesN
     fake::Toolkit tk;
     tk.filesFake.programDir = dir.string();
     Viewer v(tk);
-    v.main = createMainWindow(tk);
-    search::setUpSearch(v);
+    search::setUpSearch(v.searchView);
     EXPECT_EQ(search::hostFor(v.searchHosts, "百度 web search"), c.expectedBaidu);
   }
   fs::remove(dir / "search-hosts.txt");
@@ -294,8 +292,7 @@ TEST(SearchHosts, TheProgramFoldersFileIsReadInEitherEncodingAndABadFileChangesN
   fake::Toolkit tk;
   tk.filesFake.programDir = dir.string();
   Viewer v(tk);
-  v.main = createMainWindow(tk);
-  search::setUpSearch(v);
+  search::setUpSearch(v.searchView);
   EXPECT_EQ(search::hostFor(v.searchHosts, "百度 web search"), "www.baidu.com");
   fs::remove_all(dir);
 }

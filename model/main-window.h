@@ -1,27 +1,12 @@
 #pragma once
-// The catalogue of both windows: every unit by its catalogue name, and the program-wide values.
-// The Parts' routines work on a Viewer; the binding table (app/bindings.cpp) connects events.
+// The catalogue of the main window: every unit by its catalogue name, built from its design in
+// its initial state. No handler lives here; the binding table (app/bindings.cpp) connects events.
 
-#include <functional>
-#include <map>
 #include <memory>
-#include <string>
 
 #include "platform/toolkit.h"
 
 namespace zelmora {
-
-// Program-wide values: each empty at start, living until exit.
-struct ProgramValues {
-  std::string startAddress;
-  std::string playlistText;
-  std::string savedListFile;
-  std::string searchUrl;
-  std::string savedQuery;
-  std::string openedFile;
-  std::string copyTarget;
-  std::string hideCountdown;
-};
 
 // Members are declared parents first, so children are destroyed before their containers.
 struct MainWindow {
@@ -57,13 +42,14 @@ struct MainWindow {
   std::unique_ptr<platform::Button> 搜索按钮;
   std::unique_ptr<platform::DriveSelector> 驱动器框1;
 
-  // In 图片框2.
+  // In 图片框2. The catalogue names are fixed, even where they mislead: 删除表项按钮1 is the
+  // "打开列表" button and 全部删除按钮1 the "隐藏" button.
   std::unique_ptr<platform::MediaPlayer> 播放器1;
   std::unique_ptr<platform::Button> 按钮2;  // "添加"
   std::unique_ptr<platform::Button> 删除表项按钮;
-  std::unique_ptr<platform::Button> 删除表项按钮1;
+  std::unique_ptr<platform::Button> 删除表项按钮1;  // "打开列表"
   std::unique_ptr<platform::Button> 全部删除按钮;
-  std::unique_ptr<platform::Button> 全部删除按钮1;
+  std::unique_ptr<platform::Button> 全部删除按钮1;  // "隐藏"
   std::unique_ptr<platform::RadioButton> 单选框1;
   std::unique_ptr<platform::ReportList> 超级列表框1;
   std::unique_ptr<platform::Button> 超级按钮7;  // lies over the list's header row
@@ -75,30 +61,8 @@ struct MainWindow {
   std::unique_ptr<platform::Menu> 添加;
 };
 
-// The dialog "添加 URL", created when it is opened and destroyed when it is closed.
-struct AddUrlDialog {
-  std::unique_ptr<platform::Window> window;
-  std::unique_ptr<platform::Label> 标签1;
-  std::unique_ptr<platform::EditBox> 编辑框1;
-  std::unique_ptr<platform::Button> 按钮1;  // "确定"
-  std::unique_ptr<platform::Button> 按钮2;  // "取消"
-};
-
 // Creates the main window and all its units in their initial state (window not yet shown;
 // no event bound).
 MainWindow createMainWindow(platform::Toolkit& toolkit);
-// Creates the dialog "添加 URL", shown, with an empty edit box; no event bound.
-std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& toolkit);
-
-// Everything a handler works on.
-struct Viewer {
-  explicit Viewer(platform::Toolkit& tk) : toolkit(tk) {}
-  platform::Toolkit& toolkit;
-  ProgramValues values;
-  MainWindow main;
-  std::unique_ptr<AddUrlDialog> addUrl;  // null while the dialog is closed
-  // Host of each search service by role: the defaults, then the settings file's lines.
-  std::map<std::string, std::string, std::less<>> searchHosts;
-};
 
 }  // namespace zelmora

@@ -1,4 +1,4 @@
-#include "app/catalogue.h"
+#include "model/main-window.h"
 
 namespace zelmora {
 namespace {
@@ -150,23 +150,6 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.菜单 = tk.createMenu(*m.window, mainMenu());
   m.添加 = tk.createMenu(*m.window, addMenu());
   return m;
-}
-
-std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk) {
-  auto d = std::make_unique<AddUrlDialog>();
-  platform::WindowDesign ws;
-  ws.name = "添加 URL";
-  ws.title = "添加 URL";
-  ws.rect = {50, 50, 365, 79};
-  ws.resizable = false;
-  d->window = tk.createWindow(ws);
-  platform::Container& w = *d->window;
-  d->标签1 = tk.createLabel(w, captioned("标签1", {0, 8, 80, 16}, "输入网络URL:"));
-  d->编辑框1 = tk.createEditBox(w, unit("编辑框1", {80, 8, 272, 20}));
-  d->按钮1 = tk.createButton(w, captioned("按钮1", {208, 32, 54, 20}, "确定"));
-  d->按钮2 = tk.createButton(w, captioned("按钮2", {296, 32, 54, 20}, "取消"));
-  d->window->setVisible(true);
-  return d;
 }
 
 }  // namespace zelmora

@@ -1,0 +1,39 @@
+#include "model/add-url-dialog.h"
+
+namespace zelmora {
+namespace {
+
+platform::UnitDesign captioned(const char* name, platform::Rect rect, const char* caption) {
+  platform::UnitDesign s;
+  s.name = name;
+  s.rect = rect;
+  s.caption = caption;
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk) {
+  auto d = std::make_unique<AddUrlDialog>();
+  platform::WindowDesign ws;
+  ws.name = "添加 URL";
+  ws.title = "添加 URL";
+  ws.rect = {50, 50, 365, 79};
+  ws.resizable = false;
+  d->window = tk.createWindow(ws);
+  platform::Container& w = *d->window;
+  d->标签1 = tk.createLabel(w, captioned("标签1", {0, 8, 80, 16}, "输入网络URL:"));
+  d->编辑框1 = tk.createEditBox(w, captioned("编辑框1", {80, 8, 272, 20}, ""));
+  d->按钮1 = tk.createButton(w, captioned("按钮1", {208, 32, 54, 20}, "确定"));
+  d->按钮2 = tk.createButton(w, captioned("按钮2", {296, 32, 54, 20}, "取消"));
+  d->window->setVisible(true);
+  return d;
+}
+
+AddUrlDialog& AddUrlDialogHolder::open() {
+  dialog_ = createAddUrlDialog(toolkit_);
+  if (binder_) binder_(*dialog_);
+  return *dialog_;
+}
+
+}  // namespace zelmora

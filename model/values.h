@@ -1,0 +1,20 @@
+#pragma once
+// The program-wide values: each empty at start, living until exit. The subsystems reach the
+// ones they share through their views.
+
+#include <string>
+
+namespace zelmora {
+
+struct ProgramValues {
+  std::string startAddress;
+  std::string playlistText;
+  std::string savedListFile;
+  std::string searchUrl;
+  std::string savedQuery;
+  std::string openedFile;
+  std::string copyTarget;
+  std::string hideCountdown;
+};
+
+}  // namespace zelmora
