@@ -88,7 +88,10 @@ void GtkMessageBox::show(const std::string& text, const std::string& title, Icon
   // given as markup, so it goes as escaped markup.
   Gtk::MessageDialog box(Glib::Markup::escape_text(text), true,
                          icon == Icon::Error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_OTHER,
-                         Gtk::BUTTONS_OK, true);
+                         Gtk::BUTTONS_NONE, true);
+  // The viewer's own texts are Chinese in every locale; GTK's stock "_OK" follows the locale.
+  box.add_button("确定", Gtk::RESPONSE_OK);
+  box.set_default_response(Gtk::RESPONSE_OK);
   if (Gtk::Window* parent = parent_ ? parent_() : nullptr; parent && parent->get_visible()) {
     box.set_transient_for(*parent);
   }
