@@ -1,5 +1,5 @@
 #pragma once
-// Files as the Parts use them. Paths are local paths as the file dialogs give them.
+// Files as the viewer's rules use them. Paths are local paths as the file dialogs give them.
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 #pragma once
-// The small services the Parts use besides units: screen, pointer, tray, message box.
+// The small services the viewer's rules use besides units: screen, pointer, tray, message box.
 
 #include <string>
 

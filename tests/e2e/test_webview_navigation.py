@@ -251,7 +251,7 @@ class Navigation(harness.E2ETestCase):
             img = s.screenshot()
             return img if first_link_row(img, box) else None
 
-        # D: is the home folder; the Parts append ":\" to the letter.
+        # D: is the home folder; the drive box appends ":\" to the letter.
         d.navigate("main", "D:\\")
         home_uri = "file://" + d.home + "/"
         d.wait_after("main", home_uri)
