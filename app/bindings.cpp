@@ -1,5 +1,8 @@
 #include "app/bindings.h"
 
+#include <stdexcept>
+#include <string>
+
 // Handlers of each subsystem.
 #include "app/startup.h"
 #include "app/system-commands.h"
@@ -29,6 +32,12 @@ void bindAddUrlDialog(player::View& pv, AddUrlDialog& d) {
 
 }  // namespace
 
+platform::MenuItem& menuItem(platform::Menu& menu, std::string_view caption) {
+  platform::MenuItem* item = menu.item(caption);
+  if (!item) throw std::logic_error("the menu has no item \"" + std::string(caption) + "\"");
+  return *item;
+}
+
 void bind(Viewer& v) {
   MainWindow& m = v.main;
 
@@ -40,16 +49,16 @@ void bind(Viewer& v) {
   m.图形按钮1->rightButtonDown.bind(
       [&v](int x, int y, unsigned modifiers) { on图形按钮1RightButtonDown(v, x, y, modifiers); });
   for (const ToolItem& tool : toolItems()) {
-    m.菜单->item(tool.caption)->clicked.bind([&v, &tool] { startTool(v, tool); });
+    menuItem(*m.菜单, tool.caption).clicked.bind([&v, &tool] { startTool(v, tool); });
   }
-  m.菜单->item("注销计算机")->clicked.bind([&v] { on注销计算机Clicked(v); });
-  m.菜单->item("重启计算机")->clicked.bind([&v] { on重启计算机Clicked(v); });
-  m.菜单->item("关闭计算机")->clicked.bind([&v] { on关闭计算机Clicked(v); });
-  m.菜单->item("隐藏窗体")->clicked.bind([&v] { on隐藏窗体Clicked(v); });
-  m.菜单->item("最小化窗口")->clicked.bind([&v] { on最小化窗口Clicked(v); });
-  m.菜单->item("关于·说明")->clicked.bind([&v] { on关于说明Clicked(v); });
-  m.菜单->item("窗口总在前")->clicked.bind([&v] { on窗口总在前Clicked(v); });
-  m.菜单->item("退出")->clicked.bind([&v] { on退出Clicked(v); });
+  menuItem(*m.菜单, "注销计算机").clicked.bind([&v] { on注销计算机Clicked(v); });
+  menuItem(*m.菜单, "重启计算机").clicked.bind([&v] { on重启计算机Clicked(v); });
+  menuItem(*m.菜单, "关闭计算机").clicked.bind([&v] { on关闭计算机Clicked(v); });
+  menuItem(*m.菜单, "隐藏窗体").clicked.bind([&v] { on隐藏窗体Clicked(v); });
+  menuItem(*m.菜单, "最小化窗口").clicked.bind([&v] { on最小化窗口Clicked(v); });
+  menuItem(*m.菜单, "关于·说明").clicked.bind([&v] { on关于说明Clicked(v); });
+  menuItem(*m.菜单, "窗口总在前").clicked.bind([&v] { on窗口总在前Clicked(v); });
+  menuItem(*m.菜单, "退出").clicked.bind([&v] { on退出Clicked(v); });
 
   // Browsing: toolbar, browser commands and address box, favorites panel.
   {
@@ -60,7 +69,7 @@ void bind(Viewer& v) {
     // allocating when the event is raised (时钟1 raises its tick all the time).
     auto call = [&bv](void (*handler)(View&)) { return [&bv, handler] { handler(bv); }; };
     auto onMenu = [&](const char* caption, void (*handler)(View&)) {
-      if (platform::MenuItem* item = m.菜单->item(caption)) item->clicked.bind(call(handler));
+      menuItem(*m.菜单, caption).clicked.bind(call(handler));
     };
 
     m.时钟1->tick.bind(call(onTimer1Tick));
@@ -110,7 +119,7 @@ void bind(Viewer& v) {
     View& pv = v.playerView;
     auto call = [&pv](void (*handler)(View&)) { return [&pv, handler] { handler(pv); }; };
     auto onItem = [&](platform::Menu& menu, const char* caption, void (*handler)(View&)) {
-      if (platform::MenuItem* item = menu.item(caption)) item->clicked.bind(call(handler));
+      menuItem(menu, caption).clicked.bind(call(handler));
     };
 
     m.按钮2->clicked.bind(call(addLocalAudio));

@@ -278,3 +278,25 @@ TEST_F(CatalogueTest, AddUrlDialog) {
 
 }  // namespace
 }  // namespace zelmora::testing
+
+namespace zelmora::testing {
+namespace {
+
+// The binding table finds menu items by caption; a caption the design lacks must stop the
+// program at binding time with the caption named, not leave its command silently unbound.
+TEST(BindingTable, AMenuItemTheDesignLacksIsNamedNotSkipped) {
+  fake::Menu menu(platform::MenuDesign{
+      "菜单",
+      false,
+      {platform::MenuDesign{"打开", false, {}}, platform::MenuDesign{"退出", false, {}}}});
+  EXPECT_EQ(menuItem(menu, "退出").caption(), "退出");
+  try {
+    menuItem(menu, "音乐");
+    ADD_FAILURE() << "no error for a missing item";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("\"音乐\""), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace zelmora::testing
