@@ -3,12 +3,13 @@
 // popup menu ("打开", "网页另存", "文件另存") on 通用对话框1, whose settings persist between uses.
 
 #include "browse/view.h"
+#include "model/file-lists.h"
 
 namespace zelmora::browse {
 
 // The open command's filter.
 extern const char* const kOpenFilter;
-// The list "文件另存" hands the dialog besides its filter.
+// The list "文件另存" hands the dialog besides its filter: the one the dialog starts with.
 extern const char* const kCopyList;
 
 // 超级按钮1..5 and "网页另存": one browser command on the main view (one that cannot act does

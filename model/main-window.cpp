@@ -1,5 +1,7 @@
 #include "model/main-window.h"
 
+#include "model/file-lists.h"
+
 namespace zelmora {
 namespace {
 
@@ -73,12 +75,6 @@ platform::MenuDesign addMenu() {
 }
 
 }  // namespace
-
-// The filters and lists the file dialogs start with.
-const char* const kSaveAsList =
-    "所有文件(*.*)|*.*|HTML 文件|*.HTML|HTM 文件|*.HTM|TXT 文件|*.TXT|BAT 文件|*.BAT|"
-    "GIF 文件|*.GIF|JPEG 文件|*.jpg|PNG 文件|*.PNG|SWF 文件|*.SWF";
-const char* const kAudioFilter = "MP3格式|*.MP3|WMA格式|*.WMA|WAV格式|*.WAV|所有文件(*.*)|*.*";
 
 MainWindow createMainWindow(platform::Toolkit& tk) {
   MainWindow m;
