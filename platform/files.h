@@ -1,19 +1,39 @@
 #pragma once
 // Files as the viewer's rules use them. Paths are local paths as the file dialogs give them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zelmora::platform {
 
+// What a path names, as looked up without opening it.
+struct FileFacts {
+  enum class Kind { Missing, Regular, Folder, Pipe, Socket, Device, Other };
+  Kind kind = Kind::Missing;
+  // Which file it is and which version of it: equal facts name the same unchanged file.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;
+
+  friend bool operator==(const FileFacts&, const FileFacts&) = default;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
 
   // The whole file as bytes; nullopt when it cannot be opened or read (missing, a folder,
-  // no rights).
+  // no rights). Never waits: a pipe or a device gives what it holds at once (a pipe with
+  // no writer, or one whose writer has written nothing, gives the empty text).
   virtual std::optional<std::string> read(const std::string& path) = 0;
+
+  // What path names now, symbolic links followed; nothing is opened, so a pipe or a device
+  // is never woken. Missing also when it cannot be looked up (the empty path, no rights on a
+  // folder on the way, a dangling link).
+  virtual FileFacts facts(const std::string& path) = 0;
 
   // Writes the bytes so that what is on disk is never lost: a regular file (or a new name)
   // is written beside the target, flushed, then put in its place with the old file's

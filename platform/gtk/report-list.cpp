@@ -13,17 +13,26 @@
 #include <glibmm/main.h>
 
 #include "platform/gtk/units.h"
+#include "platform/posix/utf.h"
 
 namespace zelmora::gtk {
 namespace {
 
 // Inserts within one event beyond which the view lets go of the store.
 constexpr int kBurst = 256;
+// Bytes of a title a row shows.
+constexpr std::size_t kShownBytes = 1024;
 
 class Columns : public Gtk::TreeModel::ColumnRecord {
  public:
-  Columns() { add(title); }
+  Columns() {
+    add(title);
+    add(whole);
+  }
+  // What the row shows: the title, or the start of a longer one.
   Gtk::TreeModelColumn<Glib::ustring> title;
+  // The whole title where it is longer than what is shown, else nothing.
+  Gtk::TreeModelColumn<Glib::ustring> whole;
 };
 
 class ReportListUnit : public UnitBase<platform::ReportList> {
@@ -84,7 +93,10 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
 
   std::string title(int row) const override {
     if (row < 0 || row >= count_) return {};
-    Glib::ustring text = (*iterAt(row))[columns_.title];
+    const Gtk::TreeModel::Row r = *iterAt(row);
+    Glib::ustring whole = r[columns_.whole];
+    if (!whole.empty()) return whole;
+    Glib::ustring text = r[columns_.title];
     return text;
   }
 
@@ -94,7 +106,12 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
     // Detached, the view keeps no selection: ours moves down with its row.
     if (detached_ && inside && position <= heldSelection_) ++heldSelection_;
     Gtk::TreeModel::iterator it = inside ? store_->insert(iterAt(position)) : store_->append();
-    (*it)[columns_.title] = title;
+    if (title.size() > kShownBytes) {
+      (*it)[columns_.title] = posix::utf::shownPrefix(title, kShownBytes);
+      (*it)[columns_.whole] = title;
+    } else {
+      (*it)[columns_.title] = title;
+    }
     ++count_;
   }
 

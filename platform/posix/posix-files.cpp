@@ -1,6 +1,7 @@
 #include "platform/posix/posix-files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,11 +46,23 @@ class Fd {
 
 using Fill = std::function<bool(int fd)>;
 
+// How long a pipe or a device may take no bytes at all before the write gives up.
+constexpr int kStallMs = 1000;
+
+// Writes everything; a descriptor left non-blocking (a pipe, a device) is waited on only while
+// it takes bytes, and a stall of kStallMs fails the write.
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        int ready = ::poll(&p, 1, kStallMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        continue;
+      }
       return false;
     }
     if (n == 0) return false;
@@ -73,6 +86,8 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
     ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
+      // A non-blocking pipe or device has given what it holds now.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
       return std::nullopt;
     }
     if (n == 0) break;
@@ -83,10 +98,13 @@ std::optional<std::string> readAll(int fd, std::size_t sizeHint, std::size_t lim
   return out;
 }
 
-// Opens without waiting for the other end of a pipe, then reads and writes block as usual.
+// Opens without waiting for the other end of a pipe. A regular file then reads and writes as
+// usual; anything else stays non-blocking, so a silent writer or a slow reader cannot hold
+// the main loop.
 int openNoWait(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
+  struct stat st;
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     int status = ::fcntl(fd, F_GETFL);
     if (status != -1) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
@@ -231,6 +249,31 @@ std::optional<std::string> PosixFiles::read(const std::string& path) {
   } catch (const std::length_error&) {
     return std::nullopt;
   }
+}
+
+platform::FileFacts PosixFiles::facts(const std::string& path) {
+  using Kind = platform::FileFacts::Kind;
+  platform::FileFacts facts;
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return facts;
+  if (S_ISREG(st.st_mode)) {
+    facts.kind = Kind::Regular;
+  } else if (S_ISDIR(st.st_mode)) {
+    facts.kind = Kind::Folder;
+  } else if (S_ISFIFO(st.st_mode)) {
+    facts.kind = Kind::Pipe;
+  } else if (S_ISSOCK(st.st_mode)) {
+    facts.kind = Kind::Socket;
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    facts.kind = Kind::Device;
+  } else {
+    facts.kind = Kind::Other;
+  }
+  facts.device = static_cast<std::uint64_t>(st.st_dev);
+  facts.inode = static_cast<std::uint64_t>(st.st_ino);
+  facts.size = static_cast<std::uint64_t>(st.st_size);
+  facts.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return facts;
 }
 
 bool PosixFiles::write(const std::string& path, std::string_view bytes) {

@@ -19,6 +19,7 @@ class PosixFiles : public platform::Files {
   static constexpr std::size_t kStreamLimit = std::size_t{64} << 20;
 
   std::optional<std::string> read(const std::string& path) override;
+  platform::FileFacts facts(const std::string& path) override;
   bool write(const std::string& path, std::string_view bytes) override;
   // Only a regular file is copied: a device or a pipe has no end to wait for.
   bool copy(const std::string& source, const std::string& target) override;

@@ -18,4 +18,9 @@ void append(std::string& out, char32_t scalar);
 // s with one U+FFFD for every byte that starts no well-formed sequence.
 std::string sanitized(std::string_view s);
 
+// What a one-line display shows of a text that may be megabytes long: s itself when it has at
+// most maxBytes bytes, else its first maxBytes bytes cut back to a whole UTF-8 sequence,
+// followed by "…". Costs at most maxBytes, whatever the length of s.
+std::string shownPrefix(std::string_view s, std::size_t maxBytes);
+
 }  // namespace zelmora::posix::utf

@@ -416,6 +416,7 @@ class Files : public platform::Files {
   Files();
   ~Files() override;
   std::optional<std::string> read(const std::string& path) override;
+  platform::FileFacts facts(const std::string& path) override { return real_->facts(path); }
   bool write(const std::string& path, std::string_view bytes) override;
   bool copy(const std::string& source, const std::string& target) override;
   bool exists(const std::string& path) override { return real_->exists(path); }

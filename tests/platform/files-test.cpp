@@ -253,6 +253,85 @@ TEST_F(PosixFilesTest, PipesAreWrittenInPlaceWithoutWaiting) {
   EXPECT_EQ(namesIn(dir_), std::set<std::string>{"fifo"});
 }
 
+// Runs body in a child that an alarm ends after a few seconds, so a call that blocks on a pipe
+// fails the test instead of hanging it. Answers the child's verdict (true: body passed).
+bool inChildThatMustNotBlock(const std::function<bool()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);
+    ::_exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM) << "blocked";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(PosixFilesTest, PipesAreReadWithoutWaitingForTheirWriter) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
+  int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  int writer = ::open(at("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  // A writer that holds the pipe and says nothing: the read gives nothing, at once.
+  EXPECT_TRUE(inChildThatMustNotBlock([&] { return files_.read(at("fifo")) == ""; }));
+  // What is waiting in it is what the read gives.
+  ASSERT_EQ(::write(writer, "row\r\n", 5), 5);
+  EXPECT_TRUE(inChildThatMustNotBlock([&] { return files_.read(at("fifo")) == "row\r\n"; }));
+  ::close(writer);
+  ::close(reader);
+}
+
+TEST_F(PosixFilesTest, APipeWhoseReaderNeverReadsFailsTheWrite) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
+  int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  // More than the pipe holds: once it is full nobody takes bytes, and the write gives up.
+  std::string big = pattern(4u << 20);
+  EXPECT_TRUE(inChildThatMustNotBlock([&] { return !files_.write(at("fifo"), big); }));
+  ::close(reader);
+  EXPECT_TRUE(S_ISFIFO(modeOf(at("fifo"))));
+}
+
+TEST_F(PosixFilesTest, FactsTellWhatAPathNamesWithoutOpeningIt) {
+  using Kind = platform::FileFacts::Kind;
+  put(at("a.txt"), "abc");
+  fs::create_directory(at("sub"));
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
+  fs::create_symlink(at("fifo"), at("to-fifo"));
+  fs::create_symlink(at("gone"), at("dangling"));
+  fs::create_symlink("/dev/zero", at("to-zero"));
+  struct Row {
+    const char* name;
+    std::string path;
+    Kind kind;
+  };
+  const std::vector<Row> rows = {
+      {"file", at("a.txt"), Kind::Regular},
+      {"folder", at("sub"), Kind::Folder},
+      {"pipe", at("fifo"), Kind::Pipe},
+      {"link to a pipe", at("to-fifo"), Kind::Pipe},
+      {"character device", "/dev/null", Kind::Device},
+      {"link to a device", at("to-zero"), Kind::Device},
+      {"missing", at("missing"), Kind::Missing},
+      {"dangling link", at("dangling"), Kind::Missing},
+      {"file used as a folder", at("a.txt/x"), Kind::Missing},
+      {"empty name", "", Kind::Missing},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(files_.facts(r.path).kind, r.kind);
+  }
+  // Looking at a pipe does not open it: a reader waiting for a writer still waits.
+  EXPECT_TRUE(inChildThatMustNotBlock([&] { return files_.facts(at("fifo")).kind == Kind::Pipe; }));
+
+  platform::FileFacts before = files_.facts(at("a.txt"));
+  EXPECT_EQ(before.size, 3u);
+  EXPECT_EQ(files_.facts(at("a.txt")), before);
+  put(at("a.txt"), "abcd");
+  EXPECT_NE(files_.facts(at("a.txt")), before);
+}
+
 TEST_F(PosixFilesTest, ReadOnlyFolderFailsAndKeepsTheFile) {
   fs::create_directory(at("ro"));
   put(at("ro/list.txt"), "old list", 0644);
