@@ -155,12 +155,16 @@ bool isPlainHost(std::string_view host) {
 }
 
 void applyHostSettings(Hosts& hosts, std::string_view text) {
+  // Notepad saves UTF-8 with a byte order mark; it is no part of the first role's name.
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
   while (!text.empty()) {
     auto end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    line = trim(line);
-    if (line.empty() || line.front() == '#') continue;
+    // No role and no plain host holds a '#', so wherever it stands the rest is a comment.
+    line = trim(line.substr(0, line.find('#')));
+    if (line.empty()) continue;
     auto eq = line.find('=');
     if (eq == std::string_view::npos) continue;
     std::string_view role = trim(line.substr(0, eq));

@@ -22,8 +22,9 @@ using Hosts = std::map<std::string, std::string, std::less<>>;
 
 Hosts defaultHosts();
 
-// Applies the text of a settings file: one "role = host" a line (CR LF or LF), '#' starts a
-// comment line, blanks around both sides are ignored. A line that names no known role, or
+// Applies the text of a settings file: one "role = host" a line (CR LF or LF), a UTF-8 byte
+// order mark at the start skipped, '#' starts a comment wherever it stands (a whole line or
+// after a host), blanks around both sides are ignored. A line that names no known role, or
 // whose host is not a plain host name or address with an optional port, changes nothing.
 void applyHostSettings(Hosts& hosts, std::string_view text);
 

@@ -255,6 +255,38 @@ TEST(SearchHosts, SettingsLinesOverrideKnownRolesOnly) {
   EXPECT_EQ(hosts.size(), search::hostRoles().size());
 }
 
+TEST(SearchHosts, AByteOrderMarkIsSkippedAndACommentEndsAnyLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* baidu;
+    const char* live;
+  } cases[] = {
+      {"BOM before the first line", "\xEF\xBB\xBF百度 web search = 127.0.0.1:8080\r\n",
+       "127.0.0.1:8080", "www.bing.com"},
+      {"BOM before a comment line", "\xEF\xBB\xBF# hosts\r\nLive search = 127.0.0.2\r\n",
+       "www.baidu.com", "127.0.0.2"},
+      {"comment after the host", "百度 web search = 127.0.0.1:8080 # test\r\n", "127.0.0.1:8080",
+       "www.bing.com"},
+      {"comment right after the host", "百度 web search = 127.0.0.1:8080#test\n",
+       "127.0.0.1:8080", "www.bing.com"},
+      {"commented line", "  # 百度 web search = 127.0.0.9\n", "www.baidu.com", "www.bing.com"},
+      {"comment inside the role", "百度 web # search = 127.0.0.9\n", "www.baidu.com",
+       "www.bing.com"},
+      {"comment before the host", "百度 web search = # 127.0.0.9\n", "www.baidu.com",
+       "www.bing.com"},
+      {"a BOM further on is part of the text", "# x\n\xEF\xBB\xBF百度 web search = 127.0.0.9\n",
+       "www.baidu.com", "www.bing.com"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    search::Hosts hosts = search::defaultHosts();
+    search::applyHostSettings(hosts, c.text);
+    EXPECT_EQ(search::hostFor(hosts, "百度 web search"), c.baidu);
+    EXPECT_EQ(search::hostFor(hosts, "Live search"), c.live);
+  }
+}
+
 TEST(SearchHosts, EveryRoleOfTheCatalogueHasADefault) {
   for (const auto& category : search::searchCatalogue) {
     for (const auto& entry : category.entries) {
@@ -274,6 +306,8 @@ TEST(SearchHosts, TheProgramFoldersFileIsReadInEitherEncodingAndABadFileChangesN
     const char* expectedBaidu;
   } cases[] = {
       {"UTF-8", "百度 web search = 127.0.0.1:9\n", "127.0.0.1:9"},
+      {"UTF-8 with a BOM and a comment", "\xEF\xBB\xBF百度 web search = 127.0.0.1:11 # 本机\r\n",
+       "127.0.0.1:11"},
       // "百度 web search" in GBK bytes.
       {"GBK", "\xB0\xD9\xB6\xC8 web search = 127.0.0.1:10\r\n", "127.0.0.1:10"},
       {"binary", std::string("\x00\xFF\xFE\x81=\n\n", 7), "www.baidu.com"},
