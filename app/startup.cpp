@@ -1,9 +1,46 @@
 #include "app/startup.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 
+#include "platform/address.h"
+
 namespace zelmora {
+namespace {
+
+bool isTrailingBlank(char c) { return c == '\r' || c == '\n' || c == ' ' || c == '\t'; }
+
+std::string_view withoutTrailingBlanks(std::string_view text) {
+  while (!text.empty() && isTrailingBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// How much of a path the message shows; a 1.txt of megabytes must not make a page of them.
+constexpr std::size_t kShownPathBytes = 300;
+
+// What marks a character the eye cannot see, and what the message says it stands for.
+struct Mark {
+  char c;
+  const char* mark;
+  const char* meaning;  // nullptr: no word in the legend
+};
+constexpr std::array<Mark, 3> kMarks{{
+    {'\n', "⏎", "换行"},
+    {'\r', "␍", "回车"},
+    {'\t', "␉", "制表符"},
+}};
+constexpr const char* kBlankMark = "␠";
+
+// Appends the control picture (U+2400 + c, U+2421 for DEL) of a control character.
+void appendControlPicture(std::string& out, unsigned char c) {
+  const unsigned code = c == 0x7F ? 0x2421 : 0x2400 + c;
+  out += static_cast<char>(0xE0 | (code >> 12));
+  out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (code & 0x3F));
+}
+
+}  // namespace
 
 std::string readStartAddress(platform::Toolkit& toolkit) {
   std::optional<std::string> bytes = toolkit.files().read(kStartFile);
@@ -37,6 +74,71 @@ std::string startPage(std::string_view address, std::string_view programDirector
   return page;
 }
 
+std::string existingStartPage(std::string_view page, platform::Files& files) {
+  // The start page is the program folder followed by the address, so it names no drive.
+  const std::vector<platform::Drive> noDrives;
+  if (files.exists(platform::localPath(page, noDrives))) return std::string(page);
+  const std::string_view trimmed = withoutTrailingBlanks(page);
+  if (trimmed.size() == page.size() || trimmed.empty()) return {};
+  if (files.exists(platform::localPath(trimmed, noDrives))) return std::string(trimmed);
+  return {};
+}
+
+StartPageMessage missingStartPageMessage(std::string_view path) {
+  // Cut at a character's start, so the shown part stays valid UTF-8.
+  std::size_t end = path.size();
+  if (end > kShownPathBytes) {
+    end = kShownPathBytes;
+    while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
+  }
+  std::size_t blanks = end;
+  while (blanks > 0 && path[blanks - 1] == ' ') --blanks;
+
+  std::string shown;
+  std::array<bool, kMarks.size()> used{};
+  bool blankUsed = false;
+  for (std::size_t i = 0; i < end; ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (i >= blanks) {
+      shown += kBlankMark;
+      blankUsed = true;
+      continue;
+    }
+    bool marked = false;
+    for (std::size_t k = 0; k < kMarks.size(); ++k) {
+      if (path[i] != kMarks[k].c) continue;
+      shown += kMarks[k].mark;
+      used[k] = true;
+      marked = true;
+    }
+    if (marked) continue;
+    if (c < 0x20 || c == 0x7F) {
+      appendControlPicture(shown, c);
+    } else {
+      shown += path[i];
+    }
+  }
+  if (end < path.size()) shown += "…";
+
+  std::string legend;
+  for (std::size_t k = 0; k < kMarks.size(); ++k) {
+    if (!used[k]) continue;
+    if (!legend.empty()) legend += "，";
+    legend += std::string(kMarks[k].mark) + " 是" + kMarks[k].meaning;
+  }
+  if (blankUsed) {
+    if (!legend.empty()) legend += "，";
+    legend += std::string(kBlankMark) + " 是空格";
+  }
+
+  StartPageMessage message;
+  message.heading = "找不到起始页";
+  message.text = "起始页由程序文件夹里的 1.txt 指定。程序找的是“" + shown + "”，那里没有这个文件或文件夹。";
+  if (!legend.empty()) message.text += "（" + legend + "）";
+  message.text += "请改正 1.txt 里的地址。";
+  return message;
+}
+
 void onMainWindowCreated(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
   MainWindow& m = v.main;
@@ -60,7 +162,25 @@ void onMainWindowCreated(Viewer& v) {
   m.图片框2->move({static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top)), {}, {}});
 
   if (v.values.startAddress.empty()) return;
-  m.超文本浏览框1->navigate(startPage(v.values.startAddress, tk.files().programDirectory()));
+  const std::string page = startPage(v.values.startAddress, tk.files().programDirectory());
+  if (isNetworkAddress(page)) {
+    v.values.homePage = page;
+    m.超文本浏览框1->navigate(page);
+    return;
+  }
+  // A line break alone is what an editor saves for an empty 1.txt: no start page, not the
+  // program folder's listing.
+  if (withoutTrailingBlanks(v.values.startAddress).empty()) return;
+  v.values.homePage = page;
+  const std::string found = existingStartPage(page, tk.files());
+  if (found.empty()) {
+    const StartPageMessage message =
+        missingStartPageMessage(platform::localPath(page, std::vector<platform::Drive>{}));
+    m.超文本浏览框1->showMessage(page, message.heading, message.text);
+    return;
+  }
+  v.values.homePage = found;
+  m.超文本浏览框1->navigate(found);
 }
 
 bool onMainWindowCloseRequest(Viewer& v) {

@@ -27,8 +27,25 @@ bool isNetworkAddress(std::string_view address);
 // address, otherwise the program directory followed directly by it (no separator added).
 std::string startPage(std::string_view address, std::string_view programDirectory);
 
+// The start page to open for a local one (programDirectory + address): page itself when
+// something is there; else, when page without its trailing CR, LF, blanks and tabs (what
+// editors leave at the end of 1.txt) names something, that; else empty: nothing to open.
+std::string existingStartPage(std::string_view page, platform::Files& files);
+
+// The main view's message for a local start page that cannot be found: heading and text.
+struct StartPageMessage {
+  std::string heading;
+  std::string text;
+};
+// Says in Chinese which path was looked for, with line breaks, tabs, other control characters
+// and trailing blanks shown as visible marks, and that 1.txt names it. path is cut to a
+// readable length.
+StartPageMessage missingStartPageMessage(std::string_view path);
+
 // Main window, created: covers the screen, puts up the tray icon, starts the watch timer, reads
-// the start address, parks the music panel and sends the main view to the start page.
+// the start address, parks the music panel and sends the main view to the start page (a local
+// one as existingStartPage finds it, or a message where there is none), which becomes homePage.
+// A local start address of nothing but line breaks and blanks opens nothing, as an empty one.
 void onMainWindowCreated(Viewer& v);
 
 // Main window, close request: opens "菜单" at the pointer and refuses (answers true).

@@ -33,6 +33,7 @@ browse::View browseViewOf(Viewer& v) {
       .openedFile = v.values.openedFile,
       .copyTarget = v.values.copyTarget,
       .hideCountdown = v.values.hideCountdown,
+      .homePage = v.values.homePage,
   };
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "browse/commands.h"
 #include "platform/address.h"
 
 namespace zelmora::browse {
@@ -11,7 +12,7 @@ void onGo(View& v, const SearchRoutine& search) {
   platform::Files& files = v.files;
   switch (platform::classifyTyped(text, [&files](const std::string& path) { return files.exists(path); })) {
     case platform::TypedKind::Address:
-      v.超文本浏览框1.navigate(text);
+      navigateMainView(v.超文本浏览框1, text);
       break;
     case platform::TypedKind::Host:
       v.超文本浏览框1.navigate(platform::hostAddress(text));

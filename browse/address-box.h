@@ -15,9 +15,9 @@ inline constexpr int kArmingRows = 5;
 // What Go runs for plain words: the search button's own routine, handed in by the shell.
 using SearchRoutine = std::function<void()>;
 
-// 超级按钮8 ">> 转到": the box's text as platform::classifyTyped reads it. An address (the
-// empty text, a path, a schemed address, an existing file) goes to the main view exactly as
-// typed; a host goes as "http://" + host; plain words are searched through search, as the
+// 超级按钮8 ">> 转到": the box's text as platform::classifyTyped reads it. An address (a path, a
+// schemed address, an existing file) goes to the main view exactly as typed, the empty text
+// nowhere; a host goes as "http://" + host; plain words are searched through search, as the
 // search button would.
 void onGo(View& view, const SearchRoutine& search);
 

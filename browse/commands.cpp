@@ -15,11 +15,18 @@ void mainViewCommand(View& v, platform::BrowserCommand command) {
 
 }  // namespace
 
+void navigateMainView(platform::WebView& view, const std::string& address) {
+  if (address.empty()) return;
+  view.navigate(address);
+}
+
 void onBack(View& v) { mainViewCommand(v, platform::BrowserCommand::Back); }
 void onForward(View& v) { mainViewCommand(v, platform::BrowserCommand::Forward); }
 void onStop(View& v) { mainViewCommand(v, platform::BrowserCommand::Stop); }
 void onRefresh(View& v) { mainViewCommand(v, platform::BrowserCommand::Refresh); }
-void onHome(View& v) { mainViewCommand(v, platform::BrowserCommand::Home); }
+void onHome(View& v) {
+  navigateMainView(v.超文本浏览框1, v.homePage.empty() ? std::string("about:blank") : v.homePage);
+}
 void onSavePage(View& v) { mainViewCommand(v, platform::BrowserCommand::SaveAs); }
 
 void onToolbarDriveChanged(View& v) {
@@ -31,10 +38,10 @@ void onOpenFile(View& v) {
   dialog.setKind(platform::FileDialog::Kind::Open);
   dialog.setFilter(kOpenFilter);
   dialog.setTitle("打开");
-  // A cancel still navigates, to whatever the dialog then holds.
   dialog.show();
   v.openedFile = dialog.fileName();
-  v.超文本浏览框1.navigate(v.openedFile);
+  // A cancel leaves the name empty, and the lesson on screen stays.
+  navigateMainView(v.超文本浏览框1, v.openedFile);
 }
 
 void onCopyFile(View& v) {

@@ -12,20 +12,27 @@ extern const char* const kOpenFilter;
 // The list "文件另存" hands the dialog besides its filter: the one the dialog starts with.
 extern const char* const kCopyList;
 
-// 超级按钮1..5 and "网页另存": one browser command on the main view (one that cannot act does
+// Sends the main view to address; an empty address goes nowhere and the page stays (the
+// program's commands never blank the view by accident).
+void navigateMainView(platform::WebView& mainView, const std::string& address);
+
+// 超级按钮1..4 and "网页另存": one browser command on the main view (one that cannot act does
 // nothing).
 void onBack(View& view);
 void onForward(View& view);
 void onStop(View& view);
 void onRefresh(View& view);
-void onHome(View& view);
 void onSavePage(View& view);
+
+// 超级按钮5: the main view to this viewer's start page, homePage; about:blank where there is none.
+void onHome(View& view);
 
 // 驱动器框1 drive changed: the main view to the chosen letter followed by ":\".
 void onToolbarDriveChanged(View& view);
 
 // "打开": dialog to kind open, kOpenFilter, title "打开"; show (outcome not consulted); store its
-// file name, whatever it holds, in openedFile and navigate the main view there.
+// file name, whatever it holds, in openedFile and navigate the main view there (a cancelled
+// dialog's empty name: nowhere).
 void onOpenFile(View& view);
 
 // "文件另存": the dialog's file name is the source; kind save, title "保存", alternate list

@@ -45,6 +45,7 @@ struct View {
   std::string& openedFile;
   std::string& copyTarget;
   std::string& hideCountdown;
+  const std::string& homePage;
 };
 
 }  // namespace zelmora::browse

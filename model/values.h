@@ -15,6 +15,8 @@ struct ProgramValues {
   std::string openedFile;
   std::string copyTarget;
   std::string hideCountdown;
+  // Where 主页 goes: the start page as start-up opened it; empty where 1.txt named none.
+  std::string homePage;
 };
 
 }  // namespace zelmora

@@ -16,6 +16,11 @@ class WebView : public Unit {
   // platform/address.h): a folder or drive root shows as a browsable listing.
   virtual void navigate(const std::string& address) = 0;
 
+  // Shows the program's own message page instead of loading anything: heading and text as
+  // plain text (nothing in them is markup); currentAddress() then gives address.
+  virtual void showMessage(const std::string& address, const std::string& heading,
+                           const std::string& text) = 0;
+
   // The address the view now shows (top level), decoded for people:
   // "file:///opt/t/动画.swf", never "%E5…" and never an internal scheme.
   virtual std::string currentAddress() const = 0;

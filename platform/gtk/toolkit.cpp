@@ -8,6 +8,8 @@
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
+#include <string>
+
 #include "platform/gtk/media/create-media-player.h"
 #include "platform/gtk/pictures.h"
 #include "platform/gtk/services.h"
@@ -150,7 +152,16 @@ class GtkToolkit : public platform::Toolkit {
 
 }  // namespace
 
-std::unique_ptr<platform::Toolkit> createToolkit(int& argc, char**& argv) {
+std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
+  // The program keeps no settings, and GLib's default backend (dconf) makes files in the home
+  // folder even when only read; an explicit choice in the environment is left alone.
+  g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+  // The program takes no arguments, so GTK is given none: --display, --class, --name or
+  // --gtk-debug on the command line change nothing.
+  std::string name = programName && *programName ? programName : "zelmora";
+  char* arguments[] = {name.data(), nullptr};
+  int argc = 1;
+  char** argv = arguments;
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
   // The program remembers nothing between runs: no list of recent files from the file dialogs.

@@ -7,8 +7,9 @@
 
 namespace zelmora::gtk {
 
-// Initialises GTK (and GStreamer) for this process; no application uniqueness, so every start
-// is its own process.
-std::unique_ptr<platform::Toolkit> createToolkit(int& argc, char**& argv);
+// Initialises GTK (and GStreamer) for this process, with no command-line arguments but the
+// program's name; no application uniqueness, so every start is its own process. GLib's
+// settings stay in memory unless GSETTINGS_BACKEND says otherwise.
+std::unique_ptr<platform::Toolkit> createToolkit(const char* programName);
 
 }  // namespace zelmora::gtk

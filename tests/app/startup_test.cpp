@@ -26,7 +26,9 @@ struct StartCase {
   Start kind;
   std::string bytes;                  // the content of 1.txt when it is a file
   std::string address;                // startAddress afterwards
-  std::optional<std::string> page;    // where the main view goes; nullopt: nowhere
+  // Where the main view goes, or (a local page that is not there) the address its message
+  // stands for; nullopt: nowhere.
+  std::optional<std::string> page;
 };
 
 std::vector<StartCase> startCases() {
@@ -56,6 +58,8 @@ std::vector<StartCase> startCases() {
        "http://127.0.0.1/a\r\n"},
       {"trailing line break on a path", Start::File, "\\a.swf\n", "\\a.swf\n",
        kProgramDir + "\\a.swf\n"},
+      {"nothing but an editor's line break", Start::File, "\r\n", "\r\n", std::nullopt},
+      {"nothing but blanks", Start::File, " \t \n", " \t \n", std::nullopt},
       {"zero byte at position 3", Start::File, std::string("htt\0p://127.0.0.1/", 18), "htt",
        kProgramDir + "htt"},
       {"UTF-8 byte-order mark stays", Start::File, "\xEF\xBB\xBFhttp://127.0.0.1/",
@@ -98,13 +102,18 @@ TEST_F(StartUpTest, StartFileCases) {
         << "startAddress has " << viewer.values.startAddress.size() << " bytes, expected "
         << c.address.size();
     auto& view = fake::as<fake::WebView>(viewer.main.超文本浏览框1);
+    // No local page of the table is there, so those show the message instead of going.
+    std::vector<std::string> went = view.navigations;
+    for (const auto& message : view.messages) went.push_back(message.address);
     if (c.page) {
-      ASSERT_EQ(view.navigations.size(), 1u);
-      EXPECT_TRUE(view.navigations[0] == *c.page)
-          << "went to " << view.navigations[0].substr(0, 80) << " (" << view.navigations[0].size()
-          << " bytes)";
+      ASSERT_EQ(went.size(), 1u);
+      EXPECT_TRUE(went[0] == *c.page)
+          << "went to " << went[0].substr(0, 80) << " (" << went[0].size() << " bytes)";
+      EXPECT_EQ(view.messages.size(), isNetworkAddress(*c.page) ? 0u : 1u);
+      EXPECT_TRUE(viewer.values.homePage == *c.page);
     } else {
-      EXPECT_TRUE(view.navigations.empty());
+      EXPECT_TRUE(went.empty());
+      EXPECT_EQ(viewer.values.homePage, "");
     }
     // Whatever the file says, the rest of the sequence is the same and nothing is reported.
     EXPECT_EQ(viewer.main.window->rect(), (platform::Rect{0, 0, 1024, 768}));
@@ -118,11 +127,108 @@ TEST_F(StartUpTest, StartFileCases) {
   }
 }
 
+// Editors end 1.txt with a line break; the page it names opens all the same, from a program
+// folder with real files in it.
+TEST_F(StartUpTest, LineBreakAfterALocalStartPage) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;    // made in the program folder ("x/" a folder)
+    std::string bytes;                 // 1.txt
+    std::optional<std::string> opens;  // what follows the program folder; nullopt: the message
+  };
+  const Case cases[] = {
+      {"LF", {"welcome.html"}, "\\welcome.html\n", "\\welcome.html"},
+      {"CR LF", {"welcome.html"}, "\\welcome.html\r\n", "\\welcome.html"},
+      {"blanks, tabs and two breaks", {"welcome.html"}, "\\welcome.html \t\r\n\n",
+       "\\welcome.html"},
+      {"a folder", {"lesson/"}, "\\lesson\r\n", "\\lesson"},
+      {"a Chinese name in GBK", {"动画.swf"}, "\\\xB6\xAF\xBB\xAD.swf\r\n", "\\动画.swf"},
+      {"as written, nothing to drop", {"welcome.html"}, "\\welcome.html", "\\welcome.html"},
+      {"a name that really ends in a line break", {"welcome.html\n", "welcome.html"},
+       "\\welcome.html\n", "\\welcome.html\n"},
+      {"only the name with the line break", {"welcome.html\n"}, "\\welcome.html\n",
+       "\\welcome.html\n"},
+      {"missing either way", {"other.html"}, "\\welcome.html\r\n", std::nullopt},
+      {"a break in the middle stays", {"welcome.html"}, "\\wel\ncome.html", std::nullopt},
+      {"a leading break stays", {"welcome.html"}, "\n\\welcome.html", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    const std::filesystem::path program = dir.path() / "program";
+    std::filesystem::create_directory(program);
+    for (const std::string& name : c.files) {
+      if (name.back() == '/') {
+        std::filesystem::create_directory(program / name.substr(0, name.size() - 1));
+      } else {
+        dir.write("program/" + name, "<p>lesson</p>");
+      }
+    }
+    dir.write(kStartFile, c.bytes);
+    fake::Toolkit kit;
+    kit.filesFake.programDir = program.string();
+    Viewer viewer(kit);
+    bind(viewer);
+    viewer.main.window->setVisible(true);
+
+    auto& view = fake::as<fake::WebView>(viewer.main.超文本浏览框1);
+    const std::string asWritten = program.string() + viewer.values.startAddress;
+    if (c.opens) {
+      EXPECT_EQ(view.navigations, std::vector<std::string>{program.string() + *c.opens});
+      EXPECT_TRUE(view.messages.empty());
+      EXPECT_EQ(viewer.values.homePage, program.string() + *c.opens);
+    } else {
+      EXPECT_TRUE(view.navigations.empty());
+      ASSERT_EQ(view.messages.size(), 1u);
+      EXPECT_EQ(view.messages[0].address, asWritten);
+      EXPECT_EQ(view.messages[0].heading, "找不到起始页");
+      EXPECT_EQ(viewer.values.homePage, asWritten);
+    }
+    // startAddress keeps what 1.txt says.
+    EXPECT_EQ(viewer.values.startAddress.back(), c.bytes.back());
+  }
+}
+
+TEST(StartPageMessage, SaysWhatWasLookedForWithBreaksShown) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::vector<std::string> contains;
+    std::vector<std::string> lacks;
+  };
+  const std::string longPath = "/opt/" + std::string(1000, 'a') + "动画.swf\n";
+  const Case cases[] = {
+      {"LF", "/opt/z/welcome.html\n", {"“/opt/z/welcome.html⏎”", "⏎ 是换行", "1.txt"}, {"\n", "␍"}},
+      {"CR LF", "/opt/z/welcome.html\r\n", {"“/opt/z/welcome.html␍⏎”", "⏎ 是换行", "␍ 是回车"},
+       {"\r", "\n"}},
+      {"tab and trailing blanks", "/opt/z/a.html\t  ", {"“/opt/z/a.html␉␠␠”", "␉ 是制表符",
+       "␠ 是空格"}, {"\t", "换行"}},
+      {"inner blanks stay blanks", "/opt/z/my lesson.html", {"“/opt/z/my lesson.html”"}, {"␠", "（"}},
+      {"other control characters", std::string("/opt/z/a\x01\x7F", 10), {"“/opt/z/a␁␡”"},
+       {"\x01", "\x7F"}},
+      {"markup characters stay text", "/opt/z/<b>&amp;.html", {"“/opt/z/<b>&amp;.html”"}, {}},
+      {"a very long path is cut", longPath, {"…”", "1.txt"}, {"动画.swf"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StartPageMessage message = missingStartPageMessage(c.path);
+    EXPECT_EQ(message.heading, "找不到起始页");
+    for (const std::string& part : c.contains) {
+      EXPECT_NE(message.text.find(part), std::string::npos) << part << " in " << message.text;
+    }
+    for (const std::string& part : c.lacks) {
+      EXPECT_EQ(message.text.find(part), std::string::npos) << part << " in " << message.text;
+    }
+    EXPECT_LT(message.text.size(), 600u);
+  }
+}
+
 TEST_F(StartUpTest, StartFileIsReadFromTheWorkingDirectoryNotTheProgramFolder) {
   tk.filesFake.programDir = cwd.path().string() + "/program";
   std::filesystem::create_directory(tk.filesFake.programDir);
   cwd.write("program/1.txt", "http://wrong/");
   cwd.write("1.txt", "\\page.html");
+  cwd.write("program/page.html", "<p>page</p>");
   start();
   ASSERT_EQ(mainView().navigations.size(), 1u);
   EXPECT_EQ(mainView().navigations[0], tk.filesFake.programDir + "\\page.html");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "search/boxes.h"
 #include "search/dispatch.h"
@@ -54,7 +55,6 @@ TEST_F(AddressBox, GoOpensAddressesAsTypedHostsAsHttpAndSearchesWords) {
     std::string text;
     std::string navigated;
   } cases[] = {
-      {"", ""},
       {"C:\\", "C:\\"},
       {"/opt/t/动画.swf", "/opt/t/动画.swf"},
       {"http://127.0.0.1/?q=中文", "http://127.0.0.1/?q=中文"},
@@ -77,6 +77,12 @@ TEST_F(AddressBox, GoOpensAddressesAsTypedHostsAsHttpAndSearchesWords) {
     EXPECT_EQ(mainView().navigations.back(), c.navigated);
     EXPECT_EQ(box().text(), c.text) << "the box keeps the typed text until the view moves";
   }
+  // An empty box (an address, as typed) leaves the page where it is, by button and by Enter.
+  const auto before = mainView().navigations.size();
+  box().userTypes("");
+  click(v.main.超级按钮8);
+  EXPECT_TRUE(box().press(13, platform::kNoModifier));
+  EXPECT_EQ(mainView().navigations.size(), before);
   EXPECT_TRUE(favoritesView().navigations.empty());
   EXPECT_EQ(box().setTextCalls, 0) << "going does not rewrite the box";
   std::remove(existing.c_str());
@@ -180,7 +186,6 @@ TEST_F(AddressBox, ButtonsSendTheirCommandToTheMainView) {
       {"超级按钮2 前进", [&] { click(v.main.超级按钮2); }, BrowserCommand::Forward},
       {"超级按钮3 停止", [&] { click(v.main.超级按钮3); }, BrowserCommand::Stop},
       {"超级按钮4 刷新", [&] { click(v.main.超级按钮4); }, BrowserCommand::Refresh},
-      {"超级按钮5 主页", [&] { click(v.main.超级按钮5); }, BrowserCommand::Home},
       {"网页另存", [&] { choose("网页另存"); }, BrowserCommand::SaveAs},
   };
   for (const auto& c : cases) {
@@ -192,6 +197,28 @@ TEST_F(AddressBox, ButtonsSendTheirCommandToTheMainView) {
     EXPECT_TRUE(mainView().navigations.empty());
   }
   EXPECT_TRUE(favoritesView().commands.empty());
+}
+
+TEST_F(AddressBox, HomeGoesToTheViewersStartPage) {
+  struct Case {
+    const char* name;
+    std::string homePage;
+    std::string goesTo;
+  } cases[] = {
+      {"1.txt named none", "", "about:blank"},
+      {"an http start page", "http://127.0.0.1/start.html", "http://127.0.0.1/start.html"},
+      {"a local start page as start-up mapped it", "/opt/zelmora\\lesson\\a.html",
+       "/opt/zelmora\\lesson\\a.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    v.values.homePage = c.homePage;
+    mainView().navigations.clear();
+    mainView().commands.clear();
+    click(v.main.超级按钮5);
+    EXPECT_EQ(mainView().navigations, std::vector<std::string>{c.goesTo});
+    EXPECT_TRUE(mainView().commands.empty());
+  }
 }
 
 TEST_F(AddressBox, DriveBoxesNavigateTheirViewToTheDriveRoot) {

@@ -62,13 +62,16 @@ TEST_F(FileCommands, OpenSetsTheDialogShowsItAndNavigatesToItsFileName) {
   EXPECT_TRUE(messages().empty());
 }
 
-TEST_F(FileCommands, CancelledOpenStillNavigatesToWhatTheDialogHolds) {
+TEST_F(FileCommands, CancelledOpenNavigatesNowhere) {
+  // After an open that went somewhere, a cancel keeps that page.
+  dialog().willConfirm(path("a.html"));
+  choose("打开");
   v.values.openedFile = "earlier";
   dialog().willCancel();
   choose("打开");
   EXPECT_EQ(v.values.openedFile, dialog().fileName());
-  ASSERT_EQ(mainView().navigations.size(), 1u);
-  EXPECT_EQ(mainView().navigations[0], dialog().fileName());
+  EXPECT_EQ(dialog().fileName(), "");
+  EXPECT_EQ(mainView().navigations, std::vector<std::string>{path("a.html")});
 }
 
 TEST_F(FileCommands, CopyAfterAConfirmedOpenCopiesTheOpenedFile) {

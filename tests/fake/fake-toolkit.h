@@ -227,7 +227,19 @@ class WebView : public Unit<platform::WebView> {
     afterNavigation.raise();
   }
 
+  void showMessage(const std::string& address, const std::string& heading,
+                   const std::string& text) override {
+    messages.push_back({address, heading, text});
+    current = address;
+  }
+
+  struct Message {
+    std::string address;
+    std::string heading;
+    std::string text;
+  };
   std::vector<std::string> navigations;
+  std::vector<Message> messages;
   std::vector<platform::BrowserCommand> commands;
   std::string current;
 };

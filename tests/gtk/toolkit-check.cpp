@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   }
   Check c;
   check = &c;
-  c.tk = zelmora::gtk::createToolkit(argc, argv);
+  c.tk = zelmora::gtk::createToolkit(argv[0]);
 
   WindowDesign ws;
   ws.name = "toolkit-check";

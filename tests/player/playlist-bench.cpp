@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Toolkit> toolkit;
   if (gtk) {
 #ifdef ZELMORA_BENCH_GTK
-    toolkit = gtk::createToolkit(argc, argv);
+    toolkit = gtk::createToolkit(argv[0]);
 #else
     std::fprintf(stderr, "built without the GTK toolkit\n");
     return 2;

@@ -175,6 +175,12 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     load(uri);
   }
 
+  void showMessage(const std::string& address, const std::string& heading,
+                   const std::string& text) override {
+    crashes_ = 0;
+    showOwnError(address, "about:blank", heading, text);
+  }
+
   std::string currentAddress() const override {
     if (errorOverride_ == Override::Shown) return overrideAddress_;
     const gchar* uri = webkit_web_view_get_uri(view_.get());
