@@ -19,25 +19,24 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
 // How much of a path the message shows; a 1.txt of megabytes must not make a page of them.
 constexpr std::size_t kShownPathBytes = 300;
 
-// What marks a character the eye cannot see, and what the message says it stands for.
+// How a character the eye cannot see is written in the message, and what the message says it
+// is. Escapes rather than control pictures: the fonts draw those too small to read.
 struct Mark {
   char c;
   const char* mark;
-  const char* meaning;  // nullptr: no word in the legend
+  const char* meaning;
 };
 constexpr std::array<Mark, 3> kMarks{{
-    {'\n', "⏎", "换行"},
-    {'\r', "␍", "回车"},
-    {'\t', "␉", "制表符"},
+    {'\r', "\\r", "回车"},
+    {'\n', "\\n", "换行"},
+    {'\t', "\\t", "制表符"},
 }};
-constexpr const char* kBlankMark = "␠";
 
-// Appends the control picture (U+2400 + c, U+2421 for DEL) of a control character.
-void appendControlPicture(std::string& out, unsigned char c) {
-  const unsigned code = c == 0x7F ? 0x2421 : 0x2400 + c;
-  out += static_cast<char>(0xE0 | (code >> 12));
-  out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-  out += static_cast<char>(0x80 | (code & 0x3F));
+void appendHexEscape(std::string& out, unsigned char c) {
+  constexpr const char* kDigits = "0123456789ABCDEF";
+  out += "\\x";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 0xF];
 }
 
 }  // namespace
@@ -91,19 +90,15 @@ StartPageMessage missingStartPageMessage(std::string_view path) {
     end = kShownPathBytes;
     while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0) == 0x80) --end;
   }
-  std::size_t blanks = end;
-  while (blanks > 0 && path[blanks - 1] == ' ') --blanks;
+  std::size_t blanks = 0;
+  if (end == path.size()) {
+    while (blanks < end && path[end - 1 - blanks] == ' ') ++blanks;
+  }
 
   std::string shown;
   std::array<bool, kMarks.size()> used{};
-  bool blankUsed = false;
   for (std::size_t i = 0; i < end; ++i) {
     const auto c = static_cast<unsigned char>(path[i]);
-    if (i >= blanks) {
-      shown += kBlankMark;
-      blankUsed = true;
-      continue;
-    }
     bool marked = false;
     for (std::size_t k = 0; k < kMarks.size(); ++k) {
       if (path[i] != kMarks[k].c) continue;
@@ -113,7 +108,7 @@ StartPageMessage missingStartPageMessage(std::string_view path) {
     }
     if (marked) continue;
     if (c < 0x20 || c == 0x7F) {
-      appendControlPicture(shown, c);
+      appendHexEscape(shown, c);
     } else {
       shown += path[i];
     }
@@ -126,16 +121,16 @@ StartPageMessage missingStartPageMessage(std::string_view path) {
     if (!legend.empty()) legend += "，";
     legend += std::string(kMarks[k].mark) + " 是" + kMarks[k].meaning;
   }
-  if (blankUsed) {
+  if (blanks > 0) {
     if (!legend.empty()) legend += "，";
-    legend += std::string(kBlankMark) + " 是空格";
+    legend += "末尾还有 " + std::to_string(blanks) + " 个空格";
   }
 
   StartPageMessage message;
   message.heading = "找不到起始页";
-  message.text = "起始页由程序文件夹里的 1.txt 指定。程序找的是“" + shown + "”，那里没有这个文件或文件夹。";
+  message.text = "找不到 1.txt 里写的起始页。程序找的是“" + shown + "”，那里没有这个文件或文件夹";
   if (!legend.empty()) message.text += "（" + legend + "）";
-  message.text += "请改正 1.txt 里的地址。";
+  message.text += "。请改正 1.txt 里的地址。";
   return message;
 }
 

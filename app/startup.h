@@ -37,9 +37,9 @@ struct StartPageMessage {
   std::string heading;
   std::string text;
 };
-// Says in Chinese which path was looked for, with line breaks, tabs, other control characters
-// and trailing blanks shown as visible marks, and that 1.txt names it. path is cut to a
-// readable length.
+// Says in Chinese which path was looked for, with CR, LF, tabs and other control characters
+// written as \r, \n, \t, \xNN and trailing blanks counted, and that 1.txt names it. path is
+// cut to a readable length.
 StartPageMessage missingStartPageMessage(std::string_view path);
 
 // Main window, created: covers the screen, puts up the tray icon, starts the watch timer, reads

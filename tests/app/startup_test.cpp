@@ -198,14 +198,16 @@ TEST(StartPageMessage, SaysWhatWasLookedForWithBreaksShown) {
   };
   const std::string longPath = "/opt/" + std::string(1000, 'a') + "动画.swf\n";
   const Case cases[] = {
-      {"LF", "/opt/z/welcome.html\n", {"“/opt/z/welcome.html⏎”", "⏎ 是换行", "1.txt"}, {"\n", "␍"}},
-      {"CR LF", "/opt/z/welcome.html\r\n", {"“/opt/z/welcome.html␍⏎”", "⏎ 是换行", "␍ 是回车"},
-       {"\r", "\n"}},
-      {"tab and trailing blanks", "/opt/z/a.html\t  ", {"“/opt/z/a.html␉␠␠”", "␉ 是制表符",
-       "␠ 是空格"}, {"\t", "换行"}},
-      {"inner blanks stay blanks", "/opt/z/my lesson.html", {"“/opt/z/my lesson.html”"}, {"␠", "（"}},
-      {"other control characters", std::string("/opt/z/a\x01\x7F", 10), {"“/opt/z/a␁␡”"},
-       {"\x01", "\x7F"}},
+      {"LF", "/opt/z/welcome.html\n", {"“/opt/z/welcome.html\\n”", "\\n 是换行", "1.txt"},
+       {"\n", "回车"}},
+      {"CR LF", "/opt/z/welcome.html\r\n",
+       {"“/opt/z/welcome.html\\r\\n”", "\\n 是换行", "\\r 是回车"}, {"\r", "\n"}},
+      {"tab and trailing blanks", "/opt/z/a.html\t  ",
+       {"“/opt/z/a.html\\t  ”", "\\t 是制表符", "末尾还有 2 个空格"}, {"\t", "换行"}},
+      {"inner blanks stay blanks", "/opt/z/my lesson.html", {"“/opt/z/my lesson.html”"},
+       {"空格", "（"}},
+      {"other control characters", std::string("/opt/z/a\x01\x7F", 10),
+       {"“/opt/z/a\\x01\\x7F”"}, {"\x01", "\x7F"}},
       {"markup characters stay text", "/opt/z/<b>&amp;.html", {"“/opt/z/<b>&amp;.html”"}, {}},
       {"a very long path is cut", longPath, {"…”", "1.txt"}, {"动画.swf"}},
   };

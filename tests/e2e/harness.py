@@ -844,12 +844,13 @@ class Session:
         return home, env
 
     def start_zelmora(self, one_txt=None, one_txt_encoding="utf-8", files=None, favorites=None,
-                      env=None, cwd=None, lang="C.UTF-8", debug=False, name="zelmora"):
+                      env=None, cwd=None, lang="C.UTF-8", debug=False, name="zelmora", args=()):
         """Copy the portable folder into a fresh folder and start the program there.
         one_txt: text (encoded with one_txt_encoding) or bytes written exactly as 1.txt;
         None keeps the folder's own 1.txt. files: {relative path: bytes|str} written into
         the folder. favorites: see make_home. cwd: defaults to the folder. debug: sets
-        G_MESSAGES_DEBUG=zelmora. Returns an App."""
+        G_MESSAGES_DEBUG=zelmora. args: command-line arguments after the program's name.
+        Returns an App."""
         src = dist_dir()
         # Each start gets its own folder and HOME, a second start in one session included.
         tag, n = name, 1
@@ -872,7 +873,8 @@ class Session:
         if debug:
             e["G_MESSAGES_DEBUG"] = "zelmora" if debug is True else debug
         e.update(env or {})
-        app = App(self, name, [os.path.join(folder, "zelmora")], e, cwd or folder, folder, home)
+        app = App(self, name, [os.path.join(folder, "zelmora"), *args], e, cwd or folder, folder,
+                  home)
         self._own(app)
         log(f"started {name} pid {app.pid} in {folder}; logs {app.stdout_path}, {app.stderr_path}")
         return app

@@ -75,6 +75,71 @@ class StartPage(harness.E2ETestCase):
         self.check_covered(img, RED, "local")
         self.assertEqual(s.server.recorded(), [])
 
+    def test_line_break_after_a_local_start_page(self):
+        # What nano, vim and gedit save: the address and a line break. The page opens all the
+        # same; a file whose name really ends in the break opens as written.
+        s = self.session
+        cases = [
+            ("LF", b"\\welcome.html\n", {"welcome.html": viewer.colour_page(RED)}, RED),
+            ("CR LF", b"\\welcome.html\r\n", {"welcome.html": viewer.colour_page(GREEN)}, GREEN),
+            ("a name ending in LF", b"\\welcome.html\n",
+             {"welcome.html": viewer.colour_page(RED), "welcome.html\n": viewer.colour_page(BLUE)},
+             BLUE),
+        ]
+        for n, (what, one_txt, files, colour) in enumerate(cases):
+            with self.subTest(what):
+                app = s.start_zelmora(name=f"breaks{n}", one_txt=one_txt, files=files)
+                app.wait_for_window()
+                img = self.wait_covered(colour, what)
+                s.save(img, f"line-break-{n}")
+                self.check_covered(img, colour, what)
+                app.stop()
+
+    def test_missing_start_page_says_what_was_looked_for(self):
+        # Neither the name as written nor without its line break is there: the program's own
+        # page names the path, the break drawn as a mark (read on the saved picture), on its
+        # light grey ground rather than a blank view.
+        s = self.session
+        app = s.start_zelmora(one_txt=b"\\lesson.html\r\n", files={"welcome.html": "x"})
+        app.wait_for_window()
+        grey = (0xf4, 0xf4, 0xf4)
+
+        def painted():
+            i = s.screenshot()
+            return i if s.fraction_near(i, grey, box=(0, 30, 1024, 768), tol=4) > 0.5 else None
+        img = s.wait_until(painted, timeout=30, what="the message page")
+        s.save(img, "missing-start-page")
+        # The message box is white with dark text in it.
+        box = (200, 40, 824, 300)
+        self.assertGreater(s.fraction_near(img, (255, 255, 255), box=box), 0.3)
+        self.assertGreater(1 - s.fraction_near(img, (255, 255, 255), box=box, tol=80), 0.01)
+        self.assertEqual(s.server.recorded(), [])
+
+    def test_home_goes_back_to_the_start_page(self):
+        # 主页 returns to the page start-up opened (as mapped: without the line break), not to
+        # an empty page.
+        s = self.session
+        s.server.route("/elsewhere", viewer.colour_page(BLUE))
+        s.move(500, 400)
+        app = s.start_zelmora(one_txt=b"\\lesson.html\r\n",
+                              files={"lesson.html": viewer.colour_page(RED)})
+        app.wait_for_window()
+        self.wait_covered(RED, "the start page")
+        box, home = (450, 16), (224, 14)
+        s.move(*box)
+        s.wait_until(lambda: s.fraction_near(s.screenshot(), RED, (300, 2, 1000, 27)) < 0.1,
+                     timeout=10, what="the toolbar")
+        s.click(*box)
+        s.key("ctrl+a")
+        s.type(s.server.url("/elsewhere"))
+        s.key("Return")
+        s.server.wait_for_request(lambda r: r.route == "/elsewhere")
+        s.wait_for_colour(BLUE, fraction=0.95, box=(0, 60, 1024, 768))
+        s.move(*home)
+        s.click(*home)
+        img = s.wait_for_colour(RED, fraction=0.95, box=(0, 60, 1024, 768))
+        s.save(img, "home-again")
+
     def test_gbk_path_with_chinese_name(self):
         s = self.session
         app = s.start_zelmora(one_txt="\\动画页.html".encode("gbk"),

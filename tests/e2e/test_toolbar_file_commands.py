@@ -2,7 +2,7 @@
 # "打开" and "文件另存" through the real menu and GTK's file dialogs: the opened file shows in the
 # main view; its copy lands on disk with "复制成功"; a second copy has no source and fails; a
 # copy onto the file itself (the save dialog offers the same name, the user confirms replacing
-# it) fails and leaves the file intact.
+# it) fails and leaves the file intact; a cancelled "打开" leaves the page where it is.
 # ctest-timeout: 300
 import os
 import sys
@@ -124,6 +124,29 @@ class FileCommands(harness.E2ETestCase):
         self.assertNotEqual(list(succeeded.getdata()), list(failed.getdata()),
                             "复制失败 reads differently from 复制成功")
         s.wait_for_colour(LESSON, fraction=0.95, box=BELOW_TOOLBAR)
+
+    def test_cancelled_open_keeps_the_page(self):
+        s = self.session
+        self.start()
+        self.open_lesson()
+        self.choose("打开")
+        chooser = self.dialog("打开")
+        s.key("Escape")
+        s.wait_until(lambda: chooser not in self.app.windows(), timeout=10,
+                     what="the file dialog closing")
+        # A navigation to the empty name would blank the view at once; the menu opening and
+        # closing again shows the loop went on past the cancel.
+        self.choose_nothing()
+        img = s.wait_for_colour(LESSON, fraction=0.95, box=BELOW_TOOLBAR)
+        s.save(img, "after-cancel")
+        self.assertTrue(self.app.running())
+
+    def choose_nothing(self):
+        s = self.session
+        s.click(*BUTTON_CENTRE)
+        s.wait_until(lambda: len(self.app.windows()) > 1, timeout=10, what="the menu")
+        s.key("Escape")
+        s.wait_until(lambda: len(self.app.windows()) == 1, timeout=10, what="the menu closing")
 
     def test_copy_onto_itself_fails_and_keeps_the_file(self):
         s = self.session
