@@ -129,6 +129,121 @@ TEST(FavoritesTransitions, EveryTransition) {
   }
 }
 
+// The order in which each action shows, hides and moves the panel's units and the layouts'
+// units, as the toolkit's call log records it.
+TEST(FavoritesOrder, EachActionShowsHidesAndMovesInItsOrder) {
+  using Calls = std::vector<std::string>;
+  const Calls shownLayout = {"图片框1.show", "超文本浏览框1.move", "收藏夹浏览框.move",
+                             "超级1.move",   "超级2.move",         "超级3.move",
+                             "超级4.move",   "超级5.move",         "驱动器框2.move"};
+  const Calls hiddenLayout = {"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move",
+                              "超级1.move",   "超级2.move",         "超级3.move",
+                              "超级4.move",   "超级5.move",         "驱动器框2.move"};
+  const Calls close = {"收藏夹浏览框.hide", "超级1.hide", "超级2.hide",    "超级4.hide",
+                       "超级3.hide",        "超级5.hide", "驱动器框2.hide"};
+  const Calls open = {"收藏夹浏览框.show", "超级1.show",    "超级2.show",
+                      "超级4.show",        "超级3.show",    "驱动器框2.show"};
+  auto join = [](Calls a, const Calls& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    Panel from;
+    bool toolbarOn;
+    Action action;
+    Calls calls;
+  } cases[] = {
+      {"open, toolbar on", Panel::Closed, true, Action::Toggle, join(open, shownLayout)},
+      {"open, toolbar off", Panel::Closed, false, Action::MenuToggle, join(open, hiddenLayout)},
+      {"close", Panel::Open, true, Action::Toggle, close},
+      {"fold", Panel::Open, true, Action::Fold,
+       {"收藏夹浏览框.hide", "超级3.hide", "超级4.hide", "超级5.show", "驱动器框2.hide",
+        "超级2.hide", "超级1.hide"}},
+      {"unfold", Panel::Folded, true, Action::Unfold,
+       {"收藏夹浏览框.show", "超级5.hide", "超级4.show", "超级3.show", "驱动器框2.show",
+        "超级2.show", "超级1.show"}},
+      {"toolbar off, panel closed", Panel::Closed, true, Action::ToolbarOff,
+       {"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move"}},
+      {"toolbar off, panel open", Panel::Open, true, Action::ToolbarOff,
+       join(join({"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move"}, close),
+            {"收藏夹浏览框.move"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Row : Favorites {
+      void TestBody() override {}
+    } row;
+    if (!c.toolbarOn) row.choose("工具栏");
+    row.reach(c.from);
+    row.tk.recordCalls = true;
+    row.act(c.action);
+    EXPECT_EQ(row.tk.calls, c.calls);
+  }
+}
+
+TEST(ToolbarOrder, TheLayoutsAndTheToolbarItemShowHideAndMoveInTheirOrder) {
+  struct Row : Favorites {
+    void TestBody() override {}
+  } row;
+  row.pointerAt(500, 10);
+  row.tk.recordCalls = true;
+  row.tick();
+  EXPECT_EQ(row.tk.calls,
+            (std::vector<std::string>{"图片框1.show", "超文本浏览框1.move", "收藏夹浏览框.move",
+                                      "超级1.move", "超级2.move", "超级3.move", "超级4.move",
+                                      "超级5.move", "驱动器框2.move"}));
+  row.choose("工具栏");
+  row.tk.calls.clear();
+  row.choose("工具栏");  // back on: the shown layout, then the toolbar shown once more
+  EXPECT_EQ(row.tk.calls,
+            (std::vector<std::string>{"图片框1.show", "超文本浏览框1.move", "收藏夹浏览框.move",
+                                      "超级1.move", "超级2.move", "超级3.move", "超级4.move",
+                                      "超级5.move", "驱动器框2.move", "图片框1.show"}));
+  row.pointerAt(500, 400);
+  row.countdown() = "1";
+  row.tk.calls.clear();
+  row.tick();
+  EXPECT_EQ(row.tk.calls,
+            (std::vector<std::string>{"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move",
+                                      "超级1.move", "超级2.move", "超级3.move", "超级4.move",
+                                      "超级5.move", "驱动器框2.move"}));
+}
+
+// Unfolding brings the panel back where the last layout put it: after the hidden layout (or
+// with the toolbar off) applying the shown layout would move it and show the toolbar.
+TEST(FavoritesUnfold, AppliesNoLayoutWhateverTheLastOneWas) {
+  struct Case {
+    const char* what;
+    bool toolbarOff;
+    Rect view;
+    int rowTop;
+  } cases[] = {
+      {"hidden layout", false, Rect{0, 18, 224, H - 18}, 2},
+      {"toolbar off", true, Rect{0, 25, 224, H - 25}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Row : Favorites {
+      void TestBody() override {}
+    } row;
+    row.pointerAt(500, 400);
+    row.act(Action::Toggle);
+    row.tick();  // the hidden layout: the countdown was below 2
+    row.act(Action::Fold);
+    if (c.toolbarOff) row.act(Action::ToolbarOff);
+    ASSERT_FALSE(row.toolbarShown());
+    ASSERT_EQ(row.v.main.收藏夹浏览框->rect(), c.view);
+    const Rect mainView = row.v.main.超文本浏览框1->rect();
+    row.act(Action::Unfold);
+    EXPECT_FALSE(row.toolbarShown());
+    EXPECT_EQ(row.v.main.收藏夹浏览框->rect(), c.view);
+    for (platform::Unit* u : row.panelRow()) EXPECT_EQ(u->rect().top, c.rowTop);
+    EXPECT_EQ(row.v.main.超文本浏览框1->rect(), mainView);
+    EXPECT_EQ(row.state(), Panel::Open);
+  }
+}
+
 TEST_F(Favorites, FavoritesFolderIsReadAfreshEachTime) {
   tk.filesFake.favorites = "/home/first/Favorites";
   act(Action::Toggle);

@@ -135,6 +135,8 @@ void Toolkit::note(const platform::UnitDesign& design, const char* kind, platfor
 
 std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowDesign& design) {
   auto w = std::make_unique<Window>(design);
+  w->calls = &calls;
+  w->recording = &recordCalls;
   note(w->design, "window", nullptr);
   return w;
 }
@@ -143,7 +145,10 @@ std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowDe
   std::unique_ptr<platform::Interface> Toolkit::Method(platform::Container& parent,         \
                                                        const platform::UnitDesign& design) {    \
     note(design, kind, &parent);                                                               \
-    return std::make_unique<Fake>(design);                                                     \
+    auto unit = std::make_unique<Fake>(design);                                                \
+    unit->calls = &calls;                                                                      \
+    unit->recording = &recordCalls;                                                            \
+    return unit;                                                                               \
   }
 
 ZELMORA_FAKE_CREATE(createPanel, Panel, Panel, "panel")
@@ -165,7 +170,10 @@ std::unique_ptr<platform::ReportList> Toolkit::createReportList(
     platform::Container& parent, const platform::UnitDesign& design,
     const std::vector<platform::ReportColumn>& columns) {
   note(design, "report list", &parent);
-  return std::make_unique<ReportList>(design, columns);
+  auto list = std::make_unique<ReportList>(design, columns);
+  list->calls = &calls;
+  list->recording = &recordCalls;
+  return list;
 }
 
 std::unique_ptr<platform::Timer> Toolkit::createTimer() { return std::make_unique<Timer>(); }

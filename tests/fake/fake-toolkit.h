@@ -24,6 +24,7 @@ class Unit : public Interface {
   platform::Rect rect() const override { return rect_; }
   void move(const platform::Move& m) override {
     ++moveCalls;
+    log(".move");
     platform::Rect r = platform::applyMove(rect_, m);
     if (r == rect_) return;
     rect_ = r;
@@ -32,6 +33,7 @@ class Unit : public Interface {
   }
   bool visible() const override { return visible_; }
   void setVisible(bool v) override {
+    log(v ? ".show" : ".hide");
     if (v == visible_) return;
     visible_ = v;
     ++visibilityChanges;
@@ -44,12 +46,19 @@ class Unit : public Interface {
   int moveCalls = 0;
   int moveChanges = 0;        // moves that changed the rect (would redraw)
   int visibilityChanges = 0;  // show/hide calls that changed something
+  // The toolkit's call log, which every unit it made writes to while the toolkit records.
+  std::vector<std::string>* calls = nullptr;
+  const bool* recording = nullptr;
 
  protected:
   virtual void moved() {}
   virtual void visibilityChanged() {}
 
  private:
+  void log(const char* what) {
+    if (calls && *recording) calls->push_back(design.name + what);
+  }
+
   platform::Rect rect_;
   bool visible_;
   bool enabled_;
@@ -507,6 +516,11 @@ class Toolkit : public platform::Toolkit {
   Shell shellFake;
   std::vector<Created> created;
   std::optional<int> quitCode;
+  // While recordCalls: every show, hide and move any unit of this toolkit was asked for, in
+  // order, whether it changed anything or not: "名称.show", "名称.hide", "名称.move". Off by
+  // default, so counting allocations is not disturbed.
+  std::vector<std::string> calls;
+  bool recordCalls = false;
 
  private:
   void note(const platform::UnitDesign& design, const char* kind, platform::Container* parent);
