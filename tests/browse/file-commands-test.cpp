@@ -114,6 +114,19 @@ TEST_F(FileCommands, CancelledCopyCopiesNothingAndShowsNothing) {
             1);
 }
 
+// The dialog keeps its name after a cancel here, so only the command's own last step can
+// empty it.
+TEST_F(FileCommands, CopyEmptiesTheFileNameItselfAfterACancel) {
+  put("a.txt", "x");
+  dialog().keepsNameOnCancel = true;
+  dialog().setFileName(path("a.txt"));
+  dialog().willCancel();
+  choose("文件另存");
+  EXPECT_EQ(dialog().fileName(), "");
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(contents("a.txt"), "x");
+}
+
 TEST_F(FileCommands, TwoCopiesInARowTheSecondHasNoSource) {
   put("a.txt", "first");
   dialog().setFileName(path("a.txt"));  // as a playlist command leaves it

@@ -88,7 +88,11 @@ bool FileDialog::show() {
     a = answers.front();
     answers.pop_front();
   }
-  fileName_ = a.confirmed ? a.fileName : std::string();
+  if (a.confirmed) {
+    fileName_ = a.fileName;
+  } else if (!keepsNameOnCancel) {
+    fileName_.clear();
+  }
   return a.confirmed;
 }
 

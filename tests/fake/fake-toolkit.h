@@ -317,8 +317,11 @@ class FileDialog : public platform::FileDialog {
   std::string alternateFilter() const override { return alternate_; }
   void setAlternateFilter(const std::string& f) override { alternate_ = f; }
 
-  // Answers the next show() with a queued answer; with none queued the user cancels.
+  // Answers the next show() with a queued answer; with none queued the user cancels. A cancel
+  // empties the file name, as the real dialog does, unless keepsNameOnCancel: then the name
+  // stays, so a test sees whether the handler itself empties it or looks at the answer.
   bool show() override;
+  bool keepsNameOnCancel = false;
 
   struct Answer {
     bool confirmed = false;

@@ -336,6 +336,7 @@ TEST_F(Playlist, ACancelledSaveWritesNothingAndAsksAgainNextTime) {
   EXPECT_FALSE(saveEnabled());
   EXPECT_EQ(tk.filesFake.writes, 0);
   EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_TRUE(messages().empty()) << "a cancel is no failed save";
 
   std::string path = dir.file("later.txt");
   saveAs(path);
@@ -349,10 +350,34 @@ TEST_F(Playlist, ACancelledOpenEmptiesTheListAndLeavesTheButton) {
   m().删除表项按钮1->clicked.raise();
   EXPECT_EQ(list().rowCount(), 0);
   EXPECT_FALSE(saveEnabled());
+  EXPECT_TRUE(messages().empty());
   ASSERT_EQ(docDialog().shown.size(), 1u);
   EXPECT_EQ(docDialog().shown[0].kind, platform::FileDialog::Kind::Open);
   EXPECT_EQ(docDialog().shown[0].title, "打开");
   EXPECT_EQ(docDialog().shown[0].filter, "TXT 文件|*.TXT|所有文件(*.*)|*.*|");
+}
+
+// The dialog keeps the name it held after a cancel here: the save and the open must go by the
+// answer, not by whatever name the dialog still shows.
+TEST_F(Playlist, ACancelledSaveOrOpenIgnoresTheNameTheDialogStillHolds) {
+  const std::string kept = dir.file("kept.txt");
+  writeBytes(kept, "K1\r\nK2\r\n");
+  docDialog().keepsNameOnCancel = true;
+
+  setRows({"A"});
+  docDialog().setFileName(kept);
+  docDialog().willCancel();
+  m().超级按钮7->clicked.raise();
+  EXPECT_EQ(readBytes(kept), "K1\r\nK2\r\n");
+  EXPECT_TRUE(messages().empty()) << "a cancel is no failed save";
+  EXPECT_TRUE(v.values.savedListFile.empty());
+
+  docDialog().setFileName(kept);
+  docDialog().willCancel();
+  m().删除表项按钮1->clicked.raise();
+  EXPECT_EQ(list().rowCount(), 0) << "nothing is read after a cancel";
+  EXPECT_FALSE(saveEnabled());
+  EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(Playlist, OpeningChangesNeitherSavedValueNorTitle) {
