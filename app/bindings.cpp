@@ -22,6 +22,18 @@ namespace {
 void bindAddUrlDialog(player::View& pv, AddUrlDialog& d) {
   d.按钮1->clicked.bind([&pv] { player::addTypedUrl(pv); });
   d.按钮2->clicked.bind([&pv] { player::closeAddUrlDialog(pv); });
+  // Enter in the box is "确定", Escape "取消", as in any dialog.
+  d.编辑框1->keyDown.bind([&pv](unsigned key, unsigned) {
+    if (key == platform::kKeyEnter) {
+      player::addTypedUrl(pv);
+      return true;
+    }
+    if (key == platform::kKeyEscape) {
+      player::closeAddUrlDialog(pv);
+      return true;
+    }
+    return false;
+  });
   // Closed from its title bar it is hidden, not destroyed inside its own close request; the
   // next open, "确定" or "取消" gets rid of it.
   d.window->closeRequest.bind([&d] {

@@ -80,7 +80,7 @@ player::View playerViewOf(Viewer& v) {
 Viewer::Viewer(platform::Toolkit& tk)
     : toolkit(tk),
       main(createMainWindow(tk)),
-      addUrl(tk),
+      addUrl(tk, *main.window),
       browseView(browseViewOf(*this)),
       searchView(searchViewOf(*this)),
       playerView(playerViewOf(*this)) {}

@@ -17,8 +17,10 @@ struct AddUrlDialog {
   std::unique_ptr<platform::Button> 按钮2;  // "取消"
 };
 
-// Creates the dialog, shown, with an empty edit box; no event bound.
-std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& toolkit);
+// Creates the dialog, shown, with an empty edit box, kept above owner while open (not modal);
+// no event bound.
+std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& toolkit,
+                                                 platform::Window* owner = nullptr);
 
 // The open dialog, if any. open() makes a fresh one through the factory and hands it to the
 // binder (the binding table) before anyone else sees it, so every dialog that ever shows has
@@ -27,7 +29,9 @@ class AddUrlDialogHolder {
  public:
   using Binder = std::function<void(AddUrlDialog&)>;
 
-  explicit AddUrlDialogHolder(platform::Toolkit& toolkit) : toolkit_(toolkit) {}
+  // Each dialog is kept above owner, the main window.
+  AddUrlDialogHolder(platform::Toolkit& toolkit, platform::Window& owner)
+      : toolkit_(toolkit), owner_(owner) {}
 
   void setBinder(Binder binder) { binder_ = std::move(binder); }
 
@@ -41,6 +45,7 @@ class AddUrlDialogHolder {
 
  private:
   platform::Toolkit& toolkit_;
+  platform::Window& owner_;
   Binder binder_;
   std::unique_ptr<AddUrlDialog> dialog_;
 };

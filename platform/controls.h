@@ -31,7 +31,8 @@ class EditBox : public Unit {
   virtual void focus() = 0;
   virtual void selectAll() = 0;
 
-  // Key code (kKeyEnter for Enter on either keyboard block; other keys their own codes) and
+  // Key code (kKeyEnter for Enter on either keyboard block, kKeyEscape for Escape; other keys
+  // their own codes) and
   // modifiers; answering true swallows the key, so it never reaches the box.
   Event<bool(unsigned keyCode, unsigned modifiers)> keyDown;
 };

@@ -44,6 +44,7 @@ enum Modifier : unsigned {
 
 // Key codes as the original platform numbers them; only the ones the program tests.
 inline constexpr unsigned kKeyEnter = 13;
+inline constexpr unsigned kKeyEscape = 27;
 
 // The program's own pictures (drawn by the toolkit implementation).
 enum class Picture {

@@ -7,6 +7,8 @@
 
 namespace zelmora::platform {
 
+class Window;
+
 struct WindowDesign {
   std::string name;
   std::string title;
@@ -14,6 +16,9 @@ struct WindowDesign {
   bool borderless = false;   // no border, no title bar, no system buttons
   bool resizable = true;
   bool white = false;        // white background
+  // Kept above this window while both are open (transient for it), without being modal:
+  // the owner stays usable. The owner must outlive the window.
+  Window* owner = nullptr;
 };
 
 class Window : public Container {

@@ -129,7 +129,9 @@ class EditBoxUnit : public UnitBase<platform::EditBox> {
         [this](GdkEventKey* event) {
           const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
                              event->keyval == GDK_KEY_ISO_Enter;
-          const unsigned code = enter ? platform::kKeyEnter : event->keyval;
+          const unsigned code = enter                            ? platform::kKeyEnter
+                                : event->keyval == GDK_KEY_Escape ? platform::kKeyEscape
+                                                                  : event->keyval;
           return keyDown.raise(code, modifiersOf(event->state));
         },
         false));

@@ -23,6 +23,16 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
     window_->set_decorated(!design.borderless);
     window_->set_resizable(design.resizable);
     if (design.white) window_->get_style_context()->add_class("zelmora-white");
+    if (design.owner) {
+      if (Gtk::Window* owner = gtkWindowOf(*design.owner)) {
+        // A dialog of the full-screen window: the window manager keeps it above that window
+        // rather than letting the first click on the list bury it, with no task bar to get it
+        // back.
+        window_->set_transient_for(*owner);
+        window_->set_type_hint(Gdk::WINDOW_TYPE_HINT_DIALOG);
+        window_->set_skip_taskbar_hint(true);
+      }
+    }
     fixed_ = Gtk::make_managed<UnitFixed>();
     window_->add(*fixed_);
     fixed_->show();

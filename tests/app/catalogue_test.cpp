@@ -261,8 +261,8 @@ TEST_F(CatalogueTest, AddUrlDialog) {
 
   const char* win = w.design.name.c_str();
   const std::vector<Row> rows{
-      {d->标签1.get(), "标签1", "label", win, {0, 8, 80, 16}, kShown, kOn, "输入网络URL:", "", Picture::None, Font::Default},
-      {d->编辑框1.get(), "编辑框1", "edit box", win, {80, 8, 272, 20}, kShown, kOn, "", "", Picture::None, Font::Default},
+      {d->标签1.get(), "标签1", "label", win, {6, 10, 76, 16}, kShown, kOn, "输入网络URL:", "", Picture::None, Font::Default},
+      {d->编辑框1.get(), "编辑框1", "edit box", win, {84, 8, 268, 20}, kShown, kOn, "", "", Picture::None, Font::Default},
       {d->按钮1.get(), "按钮1", "button", win, {208, 32, 54, 20}, kShown, kOn, "确定", "", Picture::None, Font::Default},
       {d->按钮2.get(), "按钮2", "button", win, {296, 32, 54, 20}, kShown, kOn, "取消", "", Picture::None, Font::Default},
   };

@@ -4,6 +4,7 @@
 # dialog, a save to /dev/full that fails with "保存文件失败！" and loses nothing, then a save
 # that writes the list file in CP936 and names it in the window title.
 import os
+import re
 import stat
 import sys
 import time
@@ -130,6 +131,50 @@ class Playlist(harness.E2ETestCase):
                                                     (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 200,
                                                      LIST_TOP + 40), tol=40),
                      timeout=10, what="the row drawn")
+
+    def test_the_add_url_dialog_stays_above_and_takes_enter_and_escape(self):
+        s = self.session
+        app = s.start_zelmora(one_txt=b"")
+        main = app.wait_for_window()
+        viewer.show_music_panel(self.session)
+        white = (255, 255, 255)
+        list_rows = (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 380, LIST_TOP + 200)
+        for key in ("Escape", "Return"):
+            with self.subTest(key=key):
+                known = app.windows()
+                s.right_click(PANEL[0] + 100, LIST_TOP + 150)
+                s.wait_for_new_window(app.pid, known=known, timeout=10)
+                s.key("Down", "Down", "Return")
+                dialog = s.wait_for_window(name="^添加 URL$", timeout=10)
+                out = s.display.run(["xprop", "-id", str(dialog), "WM_TRANSIENT_FOR"],
+                                    check=False).stdout
+                owner = re.search(r"window id # (0x[0-9a-f]+)", out)
+                self.assertTrue(owner and int(owner.group(1), 16) == main, out)
+                s.type("http://127.0.0.1/回车.mp3")
+                # A click on the list goes to the main window; the dialog is not modal, stays
+                # mapped and is not buried under the full-screen window.
+                s.click(PANEL[0] + 100, LIST_TOP + 150)
+                s.wait_until(lambda: s.active_window() == main, timeout=10, what="main window active")
+                time.sleep(0.5)
+                self.assertTrue(s.is_viewable(dialog))
+                x, y, w, h = s.geometry(dialog)
+                img = s.screenshot()
+                s.save(img, f"dialog-after-a-click-{key}")
+                self.assertFalse(harness.is_uniform(img, white, (x + 4, y + 4, x + w - 4, y + h - 4),
+                                                    tol=8), "the dialog was buried")
+                # Back into its box, as a user does, and the key.
+                s.click(x + 84 + 134, y + 8 + 10)
+                time.sleep(0.3)
+                s.key(key)
+                s.wait_until(lambda: not s.find_windows(name="^添加 URL$"), timeout=10,
+                             what="dialog closed by " + key)
+                time.sleep(0.5)
+                img = s.screenshot()
+                if key == "Escape":
+                    self.assertTrue(harness.is_uniform(img, white, list_rows, tol=8), "a row appeared")
+                else:
+                    self.assertFalse(harness.is_uniform(img, white, list_rows, tol=40), "no row")
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":

@@ -32,6 +32,36 @@ class MusicBindings : public testing::Test {
   Viewer v{tk};
 };
 
+TEST_F(MusicBindings, TheAddUrlDialogTakesEnterAndEscapeAndStaysAboveTheMainWindow) {
+  struct Case {
+    const char* name;
+    unsigned key;
+    bool swallowed;
+    bool open;  // the dialog afterwards
+    Rows rows;
+  } cases[] = {
+      {"Enter is 确定", platform::kKeyEnter, true, false, {"http://127.0.0.1/r.mp3"}},
+      {"Escape is 取消", platform::kKeyEscape, true, false, {}},
+      {"another key is typing", 'a', false, true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    v.main.超级列表框1->clear();
+    v.main.超级按钮7->setEnabled(false);
+    ASSERT_TRUE(addMenu().choose("添加网络URL"));
+    ASSERT_TRUE(v.addUrl);
+    const auto& window = fake::as<fake::Window>(v.addUrl->window);
+    EXPECT_EQ(window.windowDesign.owner, v.main.window.get());
+    auto& box = fake::as<fake::EditBox>(v.addUrl->编辑框1);
+    box.userTypes("http://127.0.0.1/r.mp3");
+    EXPECT_EQ(box.press(c.key), c.swallowed);
+    EXPECT_EQ(static_cast<bool>(v.addUrl), c.open);
+    EXPECT_EQ(list().titles(), c.rows);
+    EXPECT_EQ(v.main.超级按钮7->enabled(), !c.rows.empty());
+    if (v.addUrl) v.addUrl->按钮2->clicked.raise();
+  }
+}
+
 TEST_F(MusicBindings, EveryMusicEventRunsItsHandler) {
   MainWindow& m = v.main;
   audioDialog().willConfirm("/m/a.mp3");
