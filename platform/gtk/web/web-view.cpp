@@ -15,6 +15,7 @@
 #include "platform/gtk/flash/flash.h"
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/save-page.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
@@ -99,8 +100,14 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     flash::configureView(view);
 
-    GtkWidget* widget = GTK_WIDGET(view);
-    gtk_widget_set_name(widget, design.name.c_str());
+    gtk_widget_set_name(GTK_WIDGET(view), design.name.c_str());
+    gtk_widget_show(GTK_WIDGET(view));
+    // The view lies in an overlay of its size, which carries what is drawn over the page (the
+    // progress line) without moving anything.
+    frame_.reset(GTK_WIDGET(g_object_ref_sink(gtk_overlay_new())));
+    GtkWidget* widget = frame_.get();
+    gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
+    feedback_ = std::make_unique<web::LoadFeedback>(GTK_OVERLAY(widget), view, [this] { return coveredTopRows(); });
     // The toolkit may show_all() the window; only setVisible decides about this view.
     gtk_widget_set_no_show_all(widget, TRUE);
     gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
@@ -121,7 +128,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     followShortcut_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
     web::setDownloadListener(view_.get(), nullptr);
-    GtkWidget* widget = GTK_WIDGET(view_.get());
+    feedback_.reset();
+    GtkWidget* widget = frame_.get();
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
       gtk_container_remove(GTK_CONTAINER(parent), widget);
     gtk_widget_destroy(widget);
@@ -135,7 +143,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   void move(const Move& m) override {
     Rect next = platform::applyMove(rect_, m);
     if (next == rect_) return;
-    GtkWidget* widget = GTK_WIDGET(view_.get());
+    GtkWidget* widget = frame_.get();
     if (next.left != rect_.left || next.top != rect_.top)
       parent_.move(*Glib::wrap(widget), next.left, next.top);
     if (next.width != rect_.width || next.height != rect_.height)
@@ -147,14 +155,14 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   void setVisible(bool visible) override {
     if (visible == visible_) return;
     visible_ = visible;
-    gtk_widget_set_visible(GTK_WIDGET(view_.get()), visible);
+    gtk_widget_set_visible(frame_.get(), visible);
   }
 
   bool enabled() const override { return enabled_; }
   void setEnabled(bool enabled) override {
     if (enabled == enabled_) return;
     enabled_ = enabled;
-    gtk_widget_set_sensitive(GTK_WIDGET(view_.get()), enabled);
+    gtk_widget_set_sensitive(frame_.get(), enabled);
   }
 
   void navigate(const std::string& address) override {
@@ -265,6 +273,32 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void raiseAfterNavigation() { afterNavigation.raise(); }
+
+  // Rows at the view's top that a wide widget placed after it in the container (drawn over
+  // it: the toolbar) covers.
+  int coveredTopRows() const {
+    GtkWidget* frame = frame_.get();
+    GtkAllocation own;
+    gtk_widget_get_allocation(frame, &own);
+    int covered = 0;
+    bool after = false;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(parent_.gobj()));
+    for (GList* l = children; l; l = l->next) {
+      auto* child = static_cast<GtkWidget*>(l->data);
+      if (child == frame) {
+        after = true;
+        continue;
+      }
+      if (!after || !gtk_widget_is_visible(child)) continue;
+      GtkAllocation a;
+      gtk_widget_get_allocation(child, &a);
+      const int overlap = std::min(a.x + a.width, own.x + own.width) - std::max(a.x, own.x);
+      if (2 * overlap >= own.width && a.y <= own.y && a.y + a.height > own.y)
+        covered = std::max(covered, a.y + a.height - own.y);
+    }
+    g_list_free(children);
+    return covered;
+  }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
@@ -445,6 +479,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::shared_ptr<web::SharedContext> shared_;
   GObjectPtr<WebKitUserContentManager> contentManager_;
   GObjectPtr<WebKitWebView> view_;
+  GObjectPtr<GtkWidget> frame_;  // the overlay that holds the view, placed in parent_
+  std::unique_ptr<web::LoadFeedback> feedback_;
   Gtk::Fixed& parent_;
   Rect rect_;
   bool visible_;
