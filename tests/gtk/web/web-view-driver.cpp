@@ -93,8 +93,11 @@ class Driver {
     design.rect = rect;
     Slot& slot = slots_[key];
     slot.view = zelmora::gtk::createWebView(fixed_, design);
+    // The view lies in a holder of its own (an overlay) placed in the Fixed.
     for (Gtk::Widget* child : fixed_.get_children()) {
-      if (child->get_name() == name) slot.widget = child->gobj();
+      GtkWidget* widget = child->gobj();
+      if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget))) widget = gtk_bin_get_child(GTK_BIN(widget));
+      if (gtk_widget_get_name(widget) == name) slot.widget = widget;
     }
     slot.view->afterNavigation.bind([this, key] {
       Slot& s = slots_[key];
