@@ -89,11 +89,6 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   m.超文本浏览框1 = tk.createWebView(w, unit("超文本浏览框1", {456, 56, 104, 120}));
   m.图片框1 = tk.createPanel(w, unit("图片框1", {0, 2, 1064, 26}, false));
   m.图片框2 = tk.createPanel(w, unit("图片框2", {216, 120, 406, 416}, false));
-  // Created after the toolbar, so it lies above it: the toolbar leaves its first 26 pixels
-  // to the menu button, which stays in view and clickable while the toolbar shows.
-  UnitDesign menuButton = unit("图形按钮1", {2, 0, 23, 24});
-  menuButton.picture = Picture::ProductMark;
-  m.图形按钮1 = tk.createImageButton(w, menuButton);
   m.收藏夹浏览框 = tk.createWebView(w, unit("收藏夹浏览框", {48, 40, 224, 256}, false));
   m.超级5 = tk.createStyledButton(w, styled("超级5", {0, 24, 6, 16}, ">", "展开收藏夹", false, Font::Song12));
   m.超级2 = tk.createStyledButton(w, styled("超级2", {10, 24, 10, 20}, "<", "后退", false, Font::Song12));
@@ -103,6 +98,12 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   up.picture = Picture::FolderUp;
   m.超级3 = tk.createStyledButton(w, up);
   m.超级4 = tk.createStyledButton(w, styled("超级4", {208, 24, 16, 16}, "<<", "隐藏收藏夹", false, Font::Song12));
+  // Created last of the window's units, so it lies above all of them: the toolbar leaves its
+  // first 26 pixels to it, and with the toolbar hidden the favorites panel's row (top 2) and
+  // view (top 18) reach into its corner without covering it.
+  UnitDesign menuButton = unit("图形按钮1", {2, 0, 23, 24});
+  menuButton.picture = Picture::ProductMark;
+  m.图形按钮1 = tk.createImageButton(w, menuButton);
   m.时钟1 = tk.createTimer();
   m.时钟1->setInterval(1);
   m.通用对话框1 = tk.createFileDialog(*m.window, "", kSaveAsList);

@@ -92,6 +92,55 @@ TEST_F(Toolbar, LayoutsPlaceTheViewsAndThePanelRow) {
   EXPECT_EQ(v.main.超文本浏览框1->rect(), (Rect{0, 26, W, H - 26}));
 }
 
+// A unit created later in the same container lies above; the menu button must lie above every
+// unit that reaches into its corner, in each layout and with the favorites panel open, or a
+// click meant for the menu lands on 超级2 or the favorites view.
+TEST_F(Toolbar, MenuButtonLiesAboveEveryUnitInItsCorner) {
+  auto createdAt = [&](const std::string& name) {
+    for (std::size_t i = 0; i < tk.created.size(); ++i) {
+      if (tk.created[i].name == name && tk.created[i].parent == "主窗口") return static_cast<int>(i);
+    }
+    return -1;
+  };
+  auto meets = [](const Rect& a, const Rect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  MainWindow& m = v.main;
+  const std::pair<const char*, platform::Unit*> units[] = {
+      {"超文本浏览框1", m.超文本浏览框1.get()}, {"图片框1", m.图片框1.get()},
+      {"图片框2", m.图片框2.get()},             {"收藏夹浏览框", m.收藏夹浏览框.get()},
+      {"超级5", m.超级5.get()},                 {"超级2", m.超级2.get()},
+      {"超级1", m.超级1.get()},                 {"驱动器框2", m.驱动器框2.get()},
+      {"超级3", m.超级3.get()},                 {"超级4", m.超级4.get()},
+  };
+  const int button = createdAt("图形按钮1");
+  ASSERT_GE(button, 0);
+  auto check = [&](const char* state) {
+    SCOPED_TRACE(state);
+    const Rect corner = m.图形按钮1->rect();
+    int met = 0;
+    for (const auto& [name, unit] : units) {
+      if (!meets(unit->rect(), corner)) continue;
+      ++met;
+      EXPECT_LT(createdAt(name), button) << name << " at " << unit->rect() << " lies above it";
+    }
+    return met;
+  };
+  pointerAt(500, 10);
+  tick();
+  ASSERT_TRUE(toolbarShown());
+  click(m.超级按钮6);
+  ASSERT_TRUE(m.收藏夹浏览框->visible());
+  EXPECT_GT(check("toolbar shown, favorites open"), 0);
+  pointerAt(500, 400);
+  tick(299);
+  ASSERT_FALSE(toolbarShown());
+  ASSERT_TRUE(m.收藏夹浏览框->visible());
+  // The panel's row at top 2 and its view at top 18 both reach into the corner.
+  EXPECT_GE(check("toolbar hidden, favorites open"), 3);
+}
+
 TEST_F(Toolbar, LayoutsNeverShowOrHideThePanelNorMoveTheToolbar) {
   const Rect toolbarPlace = v.main.图片框1->rect();
   for (int y : {10, 400}) {

@@ -17,6 +17,8 @@ BUTTON_CENTRE = (13, 12)   # the menu button lies at 2, 0, 23 by 24
 # Keys from a freshly opened menu to each item: Up from nothing selected goes to the last
 # item, and the separators are skipped.
 ITEM_KEYS = {
+    "打开收藏夹": ["Down"] * 5,
+    "工具栏": ["Down"] * 7,
     "退出": ["Up"],
     "窗口总在前": ["Up", "Up"],
     "关于·说明": ["Up"] * 3,
@@ -94,6 +96,41 @@ class MenuButton(MenuCase):
         s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
         self.assertTrue(app.running())
         self.assertTrue(s.is_viewable(wid))
+
+
+    def test_a_click_at_its_centre_opens_the_menu_whatever_the_toolbar_and_panel(self):
+        # With the toolbar turned off and the favorites panel open, the panel's row (top 2)
+        # and view (top 18) reach into the button's corner: the button still takes the click.
+        s = self.session
+        app, wid = self.start()
+
+        def panel_open():
+            return s.fraction_near(s.screenshot(), PAGE, box=(0, 60, 224, 700)) < 0.5
+
+        states = [
+            ("toolbar on, panel closed", []),
+            ("toolbar on, panel open", ["打开收藏夹"]),
+            ("toolbar off, panel closed", ["工具栏"]),
+            ("toolbar off, panel open", ["打开收藏夹"]),
+        ]
+        for n, (state, items) in enumerate(states):
+            with self.subTest(state):
+                for item in items:
+                    self.choose(item)
+                s.move(500, 400)
+                if "panel open" in state:
+                    s.wait_until(panel_open, timeout=15, what="the favorites panel")
+                else:
+                    s.wait_until(lambda: not panel_open(), timeout=15, what="no favorites panel")
+                if "toolbar off" in state:
+                    s.wait_until(lambda: s.fraction_near(s.screenshot(), PAGE, box=(300, 2, 1000, 27)) > 0.9,
+                                 timeout=15, what="the toolbar gone")
+                s.save(s.screenshot(), f"state-{n}")
+                _, g = self.open_menu()
+                s.save(s.screenshot(), f"menu-{n}")
+                s.key("Escape")
+                s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
+        self.assertTrue(app.running())
 
 
 class WindowCommands(MenuCase):
