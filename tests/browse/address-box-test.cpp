@@ -222,15 +222,15 @@ TEST_F(AddressBox, HomeGoesToTheViewersStartPage) {
 }
 
 TEST_F(AddressBox, DriveBoxesNavigateTheirViewToTheDriveRoot) {
+  std::vector<std::string> roots;
   for (const char* letter : {"C", "D", "E", "Z"}) {
     SCOPED_TRACE(letter);
+    roots.push_back(std::string(letter) + ":\\");
     fake::as<fake::DriveSelector>(v.main.驱动器框1).choose(letter);
-    EXPECT_EQ(mainView().navigations.back(), std::string(letter) + ":\\");
+    EXPECT_EQ(mainView().navigations, roots) << "驱动器框2 never drives the main view";
     fake::as<fake::DriveSelector>(v.main.驱动器框2).choose(letter);
-    EXPECT_EQ(favoritesView().navigations.back(), std::string(letter) + ":\\");
+    EXPECT_EQ(favoritesView().navigations, roots) << "驱动器框1 never drives the panel's view";
   }
-  EXPECT_EQ(mainView().navigations.size(), 4u) << "驱动器框2 never drives the main view";
-  EXPECT_EQ(favoritesView().navigations.size(), 4u);
 }
 
 }  // namespace

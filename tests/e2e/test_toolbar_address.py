@@ -15,6 +15,7 @@ FIRST = (40, 90, 160)
 SECOND = (200, 120, 40)
 BELOW_TOOLBAR = (0, 60, 1024, 768)
 BOX = (450, 16)       # 搜索框: toolbar left 286, top 4, in the toolbar at window top 2
+BOX_END = (640, 16)   # the box's right end, past the end of any address the tests type
 GO = (678, 16)        # 超级按钮8 ">> 转到"
 BACK = (78, 13)       # 超级按钮1 "后退"
 
@@ -101,9 +102,10 @@ class AddressBox(harness.E2ETestCase):
         self.assertEqual(r.path, "/second")
         s.wait_for_colour(SECOND, fraction=0.95, box=BELOW_TOOLBAR)
 
-        # Disarmed now: a press places the caret, so typed text lands inside the address.
-        s.click(*BOX)
-        s.key("End")
+        # Disarmed now: a press past the text places the caret at its end, so typed text joins
+        # the address. Were the label still armed, the press would select the whole text and
+        # the typing replace it.
+        s.click(*BOX_END)
         t = time.monotonic()
         s.type("?more=1")
         s.key("Return")
