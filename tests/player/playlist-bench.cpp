@@ -118,7 +118,24 @@ int main(int argc, char** argv) {
     toolkit = std::make_unique<fake::Toolkit>();
   }
   Viewer v(*toolkit);
-  v.main.通用对话框1 = std::make_unique<AnsweringDialog>(file);
+  // The playlist's view holds 通用对话框1 by reference: it is given the answering dialog in
+  // its place, the viewer's own one staying alive beside it.
+  AnsweringDialog answering(file);
+  const player::View& pv0 = v.playerView;
+  player::View pv{.files = pv0.files,
+                  .codec = pv0.codec,
+                  .messageBox = pv0.messageBox,
+                  .window = pv0.window,
+                  .通用对话框1 = answering,
+                  .图片框2 = pv0.图片框2,
+                  .播放器1 = pv0.播放器1,
+                  .超级列表框1 = pv0.超级列表框1,
+                  .超级按钮7 = pv0.超级按钮7,
+                  .通用对话框2 = pv0.通用对话框2,
+                  .添加 = pv0.添加,
+                  .addUrl = pv0.addUrl,
+                  .playlistText = pv0.playlistText,
+                  .savedListFile = pv0.savedListFile};
   if (gtk) {
     v.main.window->setVisible(true);
     v.main.图片框2->setVisible(true);
@@ -137,12 +154,12 @@ int main(int argc, char** argv) {
       settle();
       v.values.savedListFile.clear();
       auto t = std::chrono::steady_clock::now();
-      player::saveTrackList(v.playerView);
+      player::saveTrackList(pv);
       settle();
       times.push_back(msSince(t));
     } else {
       auto t = std::chrono::steady_clock::now();
-      player::openTrackList(v.playerView);
+      player::openTrackList(pv);
       settle();
       times.push_back(msSince(t));
       rows = v.main.超级列表框1->rowCount();
