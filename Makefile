@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc)
 # Each e2e test runs its own X server and web engine: more at once only adds load and timing noise.
 TEST_JOBS  ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 
-.PHONY: all setup build run test unit-asan e2e bench clean
+.PHONY: all setup build dist portable-archive run test unit-asan e2e bench clean
 
 all: build
 
@@ -18,15 +18,30 @@ $(BUILD)/build.ninja:
 build: setup $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the viewer inside the portable folder, on the folder's 1.txt.
-run: build
+# The program folders: build/dist (the program and its resources) and build/portable (the same
+# with every library, helper, plug-in and font it needs; see tools/portable/). Incremental.
+dist: build
+	/usr/bin/python3 tools/portable/make-portable.py $(BUILD)/dist $(BUILD)/portable
+
+VERSION = $(shell grep -m1 '^project' CMakeLists.txt | grep -o 'VERSION [0-9.]*' | cut -d' ' -f2)
+PORTABLE_ARCHIVE = $(BUILD)/zelmora-$(VERSION)-x86_64.tar.xz
+
+# The portable folder packed for sending, beside it; unpacks into zelmora-<version>/.
+portable-archive: dist
+	tar -C $(BUILD) --transform 's,^portable,zelmora-$(VERSION),' --exclude=portable/.portable-manifest.json \
+	  --owner=0 --group=0 --sort=name -cf - portable | xz -T0 -6 > $(PORTABLE_ARCHIVE).tmp
+	mv $(PORTABLE_ARCHIVE).tmp $(PORTABLE_ARCHIVE)
+	@ls -l $(PORTABLE_ARCHIVE)
+
+# Starts the viewer inside the program folder, on the folder's 1.txt.
+run: dist
 	cd $(BUILD)/dist && ./zelmora
 
 # Every test: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
 # without the GTK toolkit, then the whole suite (unit and e2e) against the real program.
 # An e2e test that fails is run once more: real X input on a loaded machine now and then loses
 # a key or a click; a fault fails both runs.
-test: build unit-asan
+test: dist unit-asan
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 400 --repeat until-pass:2
 
 unit-asan: setup
@@ -35,7 +50,7 @@ unit-asan: setup
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 # Only the e2e tests (a private Xvfb display each).
-e2e: build
+e2e: dist
 	cd $(BUILD) && ctest --output-on-failure -L e2e -j $(TEST_JOBS)
 
 # Figures, not pass/fail: see bench/README.md.

@@ -1,0 +1,76 @@
+#!/bin/sh
+# Starts the viewer from its portable folder: the folder carries its libraries (found through
+# each file's RUNPATH), WebKit's helper processes, GStreamer's plug-ins, loaders, schemas, icons
+# and fonts; this script points the libraries at them and runs the program inside its folder.
+# It writes nothing into the folder: caches go under the user's cache folder.
+
+# The folder needs glibc 2.36 or newer (it is built on Debian 12) and a display.
+need_major=2 need_minor=36
+libc=$(getconf GNU_LIBC_VERSION 2>/dev/null) || libc=
+case $libc in
+  "glibc "*) libc=${libc#glibc } ;;
+  *) libc=$(ldd --version 2>/dev/null | sed -n '1s/.* \([0-9][0-9]*\.[0-9][0-9]*\).*/\1/p') ;;
+esac
+major=${libc%%.*} minor=${libc#*.}
+minor=${minor%%.*}
+case $major$minor in
+  ''|*[!0-9]*) ok=no ;;
+  *) if [ "$major" -gt $need_major ] || { [ "$major" -eq $need_major ] && [ "$minor" -ge $need_minor ]; }; then ok=yes; else ok=no; fi ;;
+esac
+if [ $ok = no ]; then
+  echo "zelmora: this folder needs a Linux desktop with glibc $need_major.$need_minor or newer (this machine has ${libc:-no glibc})" >&2
+  exit 1
+fi
+
+self=$(readlink -f -- "$0") || self=$0
+root=$(dirname -- "$self")
+case $root in
+  *:*) echo "zelmora: the folder's path must not contain ':' ($root)" >&2; exit 1 ;;
+esac
+
+# Per-folder caches: the gdk-pixbuf loader list names the loaders' absolute paths.
+cache_base=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}
+key=$(printf '%s' "$root" | cksum | cut -d' ' -f1)
+cache=$cache_base/zelmora/portable-$key
+if ! mkdir -p "$cache" 2>/dev/null; then
+  cache=$(mktemp -d "${TMPDIR:-/tmp}/zelmora-cache.XXXXXX") || cache=
+fi
+
+if [ -n "$cache" ]; then
+  loaders=$cache/loaders.cache
+  template=$root/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in
+  if [ ! -s "$loaders" ] || [ "$template" -nt "$loaders" ]; then
+    ZELMORA_ROOT=$root awk '{
+      out = ""; line = $0; key = "@ZELMORA_ROOT@"
+      while ((i = index(line, key)) > 0) { out = out substr(line, 1, i - 1) ENVIRON["ZELMORA_ROOT"]; line = substr(line, i + length(key)) }
+      print out line
+    }' "$template" >"$loaders.$$" && mv -f "$loaders.$$" "$loaders"
+  fi
+  export GDK_PIXBUF_MODULE_FILE="$loaders"
+  export GST_REGISTRY_1_0="$cache/gstreamer-registry.bin"
+fi
+
+export GDK_PIXBUF_MODULEDIR="$root/lib/gdk-pixbuf-2.0/2.10.0/loaders"
+export GIO_MODULE_DIR="$root/lib/gio/modules"
+export GSETTINGS_SCHEMA_DIR="$root/share/glib-2.0/schemas"
+# Settings are not kept between runs; this backend says so without a warning.
+export GSETTINGS_BACKEND=memory
+export XDG_DATA_DIRS="$root/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
+export FONTCONFIG_FILE="$root/etc/fonts/fonts.conf"
+export GST_PLUGIN_SYSTEM_PATH_1_0="$root/lib/gstreamer-1.0"
+export GST_PLUGIN_SCANNER_1_0="$root/libexec/gst-plugin-scanner"
+unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EXE_PREFIX GTK_DATA_PREFIX
+# WebKit's bubblewrap sandbox shows a sandboxed web process only the folders on this path:
+# the folder must be among them when the sandbox is on.
+if [ "${WEBKIT_FORCE_SANDBOX:-}" = 1 ]; then
+  export LD_LIBRARY_PATH="$root/lib:$root${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+fi
+
+# WebKit finds its helper processes at ./lib/webkit2gtk-4.1 seen from the working directory
+# (its fixed path, rewritten in the folder's copy of the library), so the program runs inside
+# its folder, where it also reads 1.txt.
+cd "$root" || exit 1
+if command -v bash >/dev/null 2>&1; then
+  exec bash -c 'exec -a zelmora "$0" "$@"' "$root/zelmora-bin" "$@"
+fi
+exec "$root/zelmora-bin" "$@"

@@ -1,0 +1,333 @@
+#!/usr/bin/python3
+"""Builds the portable folder (build/portable) from the program folder (build/dist).
+
+The folder carries every library, helper process, plug-in, loader, schema, icon and CJK font the
+program uses; the machine supplies only what EXCLUDED names (the C library, the display
+connection, the GPU stack). Incremental: a file is copied (or patched) again only when its
+source changed, and files no longer wanted are removed, so a rebuild with nothing changed costs
+a second, not a 400 MB copy.
+
+Usage: make-portable.py DIST_DIR OUT_DIR
+"""
+import hashlib
+import json
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MULTIARCH = "/usr/lib/x86_64-linux-gnu"
+WEBKIT_DIR = MULTIARCH + "/webkit2gtk-4.1"
+GST_DIR = MULTIARCH + "/gstreamer-1.0"
+GST_HELPERS = MULTIARCH + "/gstreamer1.0/gstreamer-1.0"
+PIXBUF_DIR = MULTIARCH + "/gdk-pixbuf-2.0/2.10.0"
+
+# Libraries taken from the machine, never bundled (sonames, as regular expressions). Each group
+# must match the machine's kernel, display server or GPU driver, and every desktop has them:
+# - the C library and its loader: glibc's own libraries are one unit with ld.so and its gconv
+#   modules; a bundled copy would not match the loader the kernel starts;
+# - the X11 and Wayland connection: libX11/libxcb and the libraries the X connection needs
+#   (Xau, Xdmcp), the Wayland client libraries: they speak to the machine's display server;
+# - the GPU stack: the GL/EGL/GLES/Vulkan dispatch libraries, gbm and libdrm, which load the
+#   machine's own driver (Mesa or a vendor's) and must match its kernel driver.
+EXCLUDED = [
+    # C library and loader
+    r"ld-linux-x86-64\.so\.2", r"libc\.so\.6", r"libm\.so\.6", r"libmvec\.so\.1",
+    r"libpthread\.so\.0", r"libdl\.so\.2", r"librt\.so\.1", r"libresolv\.so\.2",
+    r"libutil\.so\.1", r"libanl\.so\.1", r"libnss_.*\.so\.2", r"libBrokenLocale\.so\.1",
+    r"libthread_db\.so\.1", r"libc_malloc_debug\.so\.0",
+    # X11 and Wayland connection
+    r"libX11\.so\.6", r"libX11-xcb\.so\.1", r"libxcb(-[a-z0-9]+)*\.so\.\d+", r"libXau\.so\.6",
+    r"libXdmcp\.so\.6", r"libwayland-(client|cursor|egl|server)\.so\.0",
+    # GPU stack
+    r"libGL\.so\.1", r"libGLX\.so\.0", r"libGLX_.*\.so\.0", r"libGLdispatch\.so\.0",
+    r"libOpenGL\.so\.0", r"libEGL\.so\.1", r"libEGL_.*\.so\.[01]", r"libGLESv1_CM\.so\.1",
+    r"libGLESv2\.so\.2", r"libgbm\.so\.1", r"libdrm(_[a-z0-9]+)?\.so\.\d+", r"libglapi\.so\.0",
+    r"libvulkan\.so\.1", r"libxshmfence\.so\.1",
+]
+EXCLUDED_RE = re.compile("^(%s)$" % "|".join(EXCLUDED))
+
+# The GStreamer plug-ins the player and WebKit's media elements use: playbin and its parts,
+# the sinks, the parsers and decoders of the formats a tutorial plays (WAV, MP3, WMA/ASF, Ogg,
+# FLAC, AAC/MP4), and http sources.
+GST_PLUGINS = [
+    "coreelements", "typefindfunctions", "playback", "app", "audioconvert", "audioresample",
+    "audiorate", "volume", "autodetect", "pulseaudio", "wavparse", "id3demux", "apetag",
+    "icydemux", "audioparsers", "mpg123", "ogg", "vorbis", "opus", "flac", "isomp4",
+    "matroska", "asf", "libav", "soup", "gio", "pbtypes", "videoconvertscale", "rawparse",
+    "subparse", "audiotestsrc",
+]
+
+# gdk-pixbuf loaders: GTK's own PNG/JPEG come built in; SVG draws the symbolic icons.
+PIXBUF_LOADERS = ["svg", "gif", "bmp", "ico", "xpm"]
+
+# GIO modules: TLS for https pages and streams.
+GIO_MODULES = ["libgiognutls.so"]
+
+FONTS = [
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/truetype/arphic/uming.ttc",
+]
+FONT_CONFS = [
+    "/etc/fonts/conf.d/70-fonts-noto-cjk.conf",
+    "/etc/fonts/conf.d/25-arphic-uming-render.conf",
+    "/etc/fonts/conf.d/35-arphic-uming-aliases.conf",
+    "/etc/fonts/conf.d/41-arphic-uming.conf",
+    "/etc/fonts/conf.d/64-arphic-uming.conf",
+]
+
+# Schemas GTK reads (settings, the file chooser, the colour chooser).
+SCHEMAS = ["org.gtk.Settings.FileChooser.gschema.xml", "org.gtk.Settings.ColorChooser.gschema.xml",
+           "org.gtk.Settings.EmojiChooser.gschema.xml", "org.gtk.Settings.Debug.gschema.xml"]
+
+# Icon themes: GTK's fallback theme and the one its widgets name.
+ICON_THEMES = ["/usr/share/icons/Adwaita", "/usr/share/icons/hicolor"]
+# Of Adwaita, only what GTK draws at the sizes it uses, and the index.
+# The pointer's cursors come from the machine's cursor theme (libXcursor does not look here).
+ADWAITA_KEEP = re.compile(r"^(index\.theme|(16x16|24x24|32x32|48x48|scalable|symbolic)/.*)$")
+
+# WebKitGTK looks for its helper processes and injected bundle under this folder, a path fixed
+# when the library was built. It is rewritten in the bundled library to a relative path of the
+# same length; the launcher starts the program inside its folder, where the path resolves.
+WEBKIT_FIXED_DIR = b"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+WEBKIT_PREFIX = b"/usr/lib/x86_64-linux-gnu/"
+WEBKIT_RELATIVE_PREFIX = b"./" * ((len(WEBKIT_PREFIX) - len(b"lib/")) // 2) + b"lib/"
+assert len(WEBKIT_RELATIVE_PREFIX) == len(WEBKIT_PREFIX)
+
+
+class Folder:
+    """The output folder with a manifest of where each file came from."""
+
+    def __init__(self, out):
+        self.out = out
+        self.manifest_path = os.path.join(out, ".portable-manifest.json")
+        try:
+            with open(self.manifest_path) as f:
+                self.old = json.load(f)
+        except (OSError, ValueError):
+            self.old = {}
+        self.new = {}
+
+    def _stamp(self, src, how):
+        st = os.stat(src)
+        return [src, st.st_size, st.st_mtime_ns, how]
+
+    def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None):
+        """Puts src at rel and returns src; transform(bytes) -> bytes for a patched copy, rpath
+        the RUNPATH an ELF file gets (relative to $ORIGIN, the file's own folder)."""
+        dest = os.path.join(self.out, rel)
+        stamp = self._stamp(src, how + ("+rpath=" + rpath if rpath else ""))
+        self.new[rel] = stamp
+        if self.old.get(rel) == stamp and os.path.exists(dest):
+            return src
+        os.makedirs(os.path.dirname(dest), exist_ok=True)
+        if os.path.lexists(dest):
+            os.unlink(dest)
+        if transform is None:
+            shutil.copyfile(src, dest)
+        else:
+            with open(src, "rb") as f:
+                data = transform(f.read())
+            with open(dest, "wb") as f:
+                f.write(data)
+        os.chmod(dest, 0o644)
+        if rpath:
+            subprocess.run(["patchelf", "--set-rpath", rpath, dest], check=True)
+        m = mode if mode is not None else (0o755 if os.access(src, os.X_OK) else 0o644)
+        os.chmod(dest, m)
+        return src
+
+    def write(self, rel, data, mode=0o644):
+        if isinstance(data, str):
+            data = data.encode()
+        dest = os.path.join(self.out, rel)
+        self.new[rel] = ["<generated>", hashlib.sha256(data).hexdigest(), mode]
+        if self.old.get(rel) == self.new[rel] and os.path.exists(dest):
+            return dest
+        os.makedirs(os.path.dirname(dest), exist_ok=True)
+        if os.path.lexists(dest):
+            os.unlink(dest)
+        with open(dest, "wb") as f:
+            f.write(data)
+        os.chmod(dest, mode)
+        return dest
+
+    def finish(self):
+        for rel in set(self.old) - set(self.new):
+            if rel.startswith("."):
+                continue
+            p = os.path.join(self.out, rel)
+            if os.path.lexists(p):
+                os.unlink(p)
+        # Empty folders left by removed files.
+        for root, dirs, files in os.walk(self.out, topdown=False):
+            if root != self.out and not os.listdir(root):
+                os.rmdir(root)
+        with open(self.manifest_path + ".tmp", "w") as f:
+            json.dump(self.new, f, indent=0, sort_keys=True)
+        os.replace(self.manifest_path + ".tmp", self.manifest_path)
+
+
+def needed_libraries(paths, folder):
+    """The shared libraries the ELF files at paths load, transitively, as {soname: path},
+    without the excluded ones (nor what only they need). Kept in the manifest with the stamps
+    of every file it was read from, so an unchanged folder asks ldd nothing."""
+    cached = folder.old.get(".closure")
+    if cached and all(os.path.exists(p) and folder._stamp(p, "") == st for p, st in cached["stamps"]):
+        folder.new[".closure"] = cached
+        return cached["libs"]
+    found = {}
+    todo = list(paths)
+    seen = set()
+    while todo:
+        p = todo.pop()
+        if p in seen:
+            continue
+        seen.add(p)
+        out = subprocess.run(["ldd", p], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            m = re.match(r"\s*(\S+) => (\S+) \(", line)
+            if not m:
+                if "not found" in line:
+                    raise SystemExit("make-portable: %s needs %s, which is missing" % (p, line.strip()))
+                continue
+            name, path = m.groups()
+            if EXCLUDED_RE.match(name) or name in found:
+                continue
+            found[name] = path
+            todo.append(path)
+    folder.new[".closure"] = {"libs": found,
+                              "stamps": [[p, folder._stamp(p, "")] for p in sorted(seen)]}
+    return found
+
+
+def patch_webkit(data):
+    count = data.count(WEBKIT_FIXED_DIR)
+    if count == 0:
+        raise SystemExit("make-portable: the helper path is not in libwebkit2gtk; check WEBKIT_FIXED_DIR")
+    return data.replace(WEBKIT_FIXED_DIR, WEBKIT_RELATIVE_PREFIX + WEBKIT_FIXED_DIR[len(WEBKIT_PREFIX):])
+
+
+def main():
+    dist, out = sys.argv[1], sys.argv[2]
+    os.makedirs(out, exist_ok=True)
+    folder = Folder(out)
+
+    # The program folder as the build makes it; the program itself becomes zelmora-bin beside
+    # its resources (it finds them through /proc/self/exe), and ./zelmora the launcher.
+    for root, dirs, files in os.walk(dist):
+        for name in files:
+            src = os.path.join(root, name)
+            rel = os.path.relpath(src, dist)
+            if rel == "zelmora":
+                folder.put("zelmora-bin", src, rpath="$ORIGIN/lib")
+            else:
+                folder.put(rel, src)
+    folder.put("zelmora", os.path.join(HERE, "launcher.sh"), mode=0o755)
+
+    elf_roots = [os.path.join(dist, "zelmora")]
+
+    # WebKit's helper processes and injected bundle.
+    for name in ["WebKitWebProcess", "WebKitNetworkProcess"]:
+        elf_roots.append(folder.put("lib/webkit2gtk-4.1/" + name, os.path.join(WEBKIT_DIR, name),
+                                    rpath="$ORIGIN/.."))
+    bundle = "injected-bundle/libwebkit2gtkinjectedbundle.so"
+    elf_roots.append(folder.put("lib/webkit2gtk-4.1/" + bundle, os.path.join(WEBKIT_DIR, bundle),
+                                rpath="$ORIGIN/../.."))
+
+    # GStreamer: the plug-ins and the scanner that reads them.
+    for name in GST_PLUGINS:
+        src = os.path.join(GST_DIR, "libgst%s.so" % name)
+        if not os.path.exists(src):
+            raise SystemExit("make-portable: GStreamer plug-in %s is missing (%s)" % (name, src))
+        elf_roots.append(folder.put("lib/gstreamer-1.0/libgst%s.so" % name, src, rpath="$ORIGIN/.."))
+    elf_roots.append(folder.put("libexec/gst-plugin-scanner", os.path.join(GST_HELPERS, "gst-plugin-scanner"),
+                                rpath="$ORIGIN/../lib"))
+
+    # gdk-pixbuf loaders; their cache names absolute paths, so the folder carries a template
+    # the launcher fills in under the user's cache folder.
+    for name in PIXBUF_LOADERS:
+        rel = "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-%s.so" % name
+        elf_roots.append(folder.put(rel, os.path.join(PIXBUF_DIR, "loaders", "libpixbufloader-%s.so" % name),
+                                    rpath="$ORIGIN/../../.."))
+    loaders = sorted(os.path.join(out, "lib/gdk-pixbuf-2.0/2.10.0/loaders", "libpixbufloader-%s.so" % n)
+                     for n in PIXBUF_LOADERS)
+    template = "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in"
+    if any(folder.old.get(os.path.relpath(l, out)) != folder.new[os.path.relpath(l, out)] for l in loaders) \
+            or template not in folder.old:
+        query = os.path.join(MULTIARCH, "gdk-pixbuf-2.0/gdk-pixbuf-query-loaders")
+        cache = subprocess.run([query] + loaders, capture_output=True, text=True, check=True).stdout
+        cache = "\n".join(l for l in cache.splitlines() if not l.startswith("#")) + "\n"
+        folder.write(template, cache.replace(out, "@ZELMORA_ROOT@"))
+    else:
+        folder.new[template] = folder.old[template]
+
+    for name in GIO_MODULES:
+        elf_roots.append(folder.put("lib/gio/modules/" + name, os.path.join(MULTIARCH, "gio/modules", name),
+                                    rpath="$ORIGIN/../.."))
+
+    # The closure of libraries, libwebkit2gtk with its helper path rewritten.
+    libs = needed_libraries(elf_roots, folder)
+    for soname, path in sorted(libs.items()):
+        real = os.path.realpath(path)
+        if soname.startswith("libwebkit2gtk-4.1.so"):
+            folder.put("lib/" + soname, real, how="patch-webkit-helpers", transform=patch_webkit,
+                       rpath="$ORIGIN")
+        else:
+            folder.put("lib/" + soname, real, rpath="$ORIGIN")
+
+    # Compiled GSettings schemas, made here from the schemas GTK reads.
+    schema_src = "/usr/share/glib-2.0/schemas"
+    schema_tmp = os.path.join(out + ".schemas")
+    shutil.rmtree(schema_tmp, ignore_errors=True)
+    os.makedirs(schema_tmp)
+    for name in SCHEMAS:
+        shutil.copy(os.path.join(schema_src, name), schema_tmp)
+    subprocess.run(["glib-compile-schemas", "--strict", schema_tmp], check=True)
+    with open(os.path.join(schema_tmp, "gschemas.compiled"), "rb") as f:
+        folder.write("share/glib-2.0/schemas/gschemas.compiled", f.read())
+    shutil.rmtree(schema_tmp)
+
+    # Icons.
+    for theme in ICON_THEMES:
+        base = os.path.basename(theme)
+        for root, dirs, files in os.walk(theme):
+            for name in files:
+                src = os.path.join(root, name)
+                rel = os.path.relpath(src, theme)
+                if base == "Adwaita" and not ADWAITA_KEEP.match(rel):
+                    continue
+                if os.path.islink(src) and not os.path.exists(src):
+                    continue
+                folder.put("share/icons/%s/%s" % (base, rel), src)
+        # The theme's cache must list only the icons the folder has: made anew here.
+        if os.path.exists(os.path.join(theme, "icon-theme.cache")):
+            target = os.path.join(out, "share/icons", base)
+            cache_rel = "share/icons/%s/icon-theme.cache" % base
+            subprocess.run(["gtk-update-icon-cache", "--force", "--quiet", "--ignore-theme-index", target],
+                           check=True)
+            with open(os.path.join(out, cache_rel), "rb") as f:
+                folder.write(cache_rel, f.read())
+    # The MIME database GIO and the file chooser read.
+    for name in ["mime.cache", "globs2", "magic", "aliases", "subclasses", "types", "icons", "generic-icons"]:
+        src = "/usr/share/mime/" + name
+        if os.path.exists(src):
+            folder.put("share/mime/" + name, src)
+
+    # Fonts and a fontconfig set-up that reads the machine's configuration first, then adds the
+    # folder's fonts; its cache goes to the user's cache folder, never into the folder.
+    for src in FONTS:
+        folder.put("share/fonts/" + os.path.basename(src), src)
+    for src in FONT_CONFS:
+        folder.put("etc/fonts/conf.d/" + os.path.basename(src), os.path.realpath(src))
+    with open(os.path.join(HERE, "fonts.conf")) as f:
+        folder.write("etc/fonts/fonts.conf", f.read())
+
+    folder.finish()
+
+
+if __name__ == "__main__":
+    main()

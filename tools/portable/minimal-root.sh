@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes a bare Debian 12 root (debootstrap --variant=minbase) once, at $1 (default
+# /var/cache/zelmora-e2e/bookworm-minbase), from the mirror apt's own sources name. It holds no
+# GTK, WebKit, GStreamer or fonts: the portable folder is tried inside it. Built beside its
+# final place and renamed, so a cut-off run never leaves a half-made root that looks finished.
+set -euo pipefail
+root=${1:-/var/cache/zelmora-e2e/bookworm-minbase}
+# What every desktop has and the folder takes from the machine (make-portable.py's EXCLUDED):
+# the X11 connection and the GPU stack (Mesa, which draws in software under Xvfb).
+include=libx11-6,libx11-xcb1,libxcb1,libgl1,libegl1,libgbm1,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0
+[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ] && exit 0
+
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  awk '$1 == "deb" && /bookworm/ && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
+if [ -z "$mirror" ]; then
+  mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    awk '$1 == "URIs:" && $2 !~ /security/ { print $2; exit }' || true)
+fi
+mirror=${mirror:-http://deb.debian.org/debian}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+parent=$(dirname "$root")
+$sudo mkdir -p "$parent"
+tmp=$($sudo mktemp -d "$parent/.bookworm-minbase.XXXXXX")
+trap '$sudo rm -rf "$tmp"' EXIT
+echo "Making a minimal Debian 12 root at $root from $mirror" >&2
+$sudo debootstrap --variant=minbase --include="$include" bookworm "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
+  tail -20 "$tmp.log" >&2
+  exit 1
+}
+$sudo rm -f "$tmp.log"
+echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
+$sudo rm -rf "$root"
+$sudo mv "$tmp" "$root"
+trap - EXIT
