@@ -19,6 +19,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# A change to this builder redoes every file: a copy made by an older rule is not kept.
+with open(os.path.abspath(__file__), "rb") as _f:
+    BUILDER = hashlib.sha256(_f.read()).hexdigest()[:16]
 MULTIARCH = "/usr/lib/x86_64-linux-gnu"
 WEBKIT_DIR = MULTIARCH + "/webkit2gtk-4.1"
 GST_DIR = MULTIARCH + "/gstreamer-1.0"
@@ -113,7 +116,7 @@ class Folder:
 
     def _stamp(self, src, how):
         st = os.stat(src)
-        return [src, st.st_size, st.st_mtime_ns, how]
+        return [src, st.st_size, st.st_mtime_ns, how, BUILDER]
 
     def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None):
         """Puts src at rel and returns src; transform(bytes) -> bytes for a patched copy, rpath

@@ -1,0 +1,314 @@
+#!/usr/bin/python3
+# ctest-timeout: 900
+# The portable folder (build/portable) in a bare Debian 12 root: no GTK, WebKit, GStreamer or
+# fonts there, only what the folder takes from the machine (the C library, the X connection,
+# Mesa). Only the private Xvfb's socket and a private session bus are bound in. The welcome page,
+# Chinese text in the folder's CJK font, a local SWF over the whole screen, a WAV playlist moving
+# on to the next row, the toolbar at the top edge, 退出 with 0; every file the process tree maps
+# under the root's /usr must be one the folder leaves to the machine. Once from a plain path,
+# once from a read-only folder whose path has blanks and Chinese characters.
+import importlib.util
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+from PIL import Image, ImageDraw, ImageFont
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flashdriver  # noqa: E402
+import harness  # noqa: E402
+import swfgen  # noqa: E402
+import viewer  # noqa: E402
+
+W, H = harness.DEFAULT_SCREEN[:2]
+SOURCE = os.environ.get("ZELMORA_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))))
+BINARY = os.environ.get("ZELMORA_BINARY_DIR") or os.path.join(SOURCE, "build")
+ROOT = os.path.join(os.environ.get("ZELMORA_E2E_CACHE", "/var/cache/zelmora-e2e"), "bookworm-minbase")
+HOME_IN = "/home/学生"
+
+spec = importlib.util.spec_from_file_location("make_portable",
+                                              os.path.join(SOURCE, "tools/portable/make-portable.py"))
+make_portable = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(make_portable)
+
+# What may come from the root's /usr: the libraries the folder leaves to the machine, the GPU
+# driver Mesa loads with what it alone needs, and the C library's locale and gconv data.
+MESA_OWN = re.compile(r"^(libLLVM-\d+\.so\.\d+|libedit\.so\.2|libtinfo\.so\.6|libbsd\.so\.0|libmd\.so\.0|"
+                      r"libsensors\.so\.5|libpciaccess\.so\.0|libz3\.so\.4|libXxf86vm\.so\.1|libelf\.so\.1)")
+ALLOWED_DIRS = ("/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib/locale/", "/usr/lib/x86_64-linux-gnu/gconv/")
+
+SAMPLE = "永和九年"
+PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0;background:#fff">'
+        '<div style="position:absolute;left:120px;top:260px;font:120px \'Noto Sans CJK SC\';'
+        'line-height:1;color:#000">%s</div><div style="position:absolute;left:900px;top:650px;width:60px;'
+        'height:60px;background:#000"></div></body></html>' % SAMPLE)
+MARK = (905, 655, 955, 705)
+INK_BOX = (40, 180, W - 40, 560)
+
+
+def portable_dir():
+    d = os.path.join(BINARY, "portable")
+    if not os.access(os.path.join(d, "zelmora-bin"), os.X_OK):
+        raise harness.HarnessError(f"no portable folder at {d}: run `make dist` first")
+    return d
+
+
+def library_name(path):
+    """libfoo.so.1 of /usr/lib/.../libfoo.so.1.2.3."""
+    m = re.match(r"^(.*?\.so(\.\d+)?)", os.path.basename(path))
+    return m.group(1) if m else os.path.basename(path)
+
+
+def machines_own(path):
+    if path.startswith(ALLOWED_DIRS):
+        return True
+    name = library_name(path)
+    return bool(make_portable.EXCLUDED_RE.match(name) or MESA_OWN.match(name))
+
+
+def ink_mask(img, box, size=(160, 40)):
+    """The dark pixels of img in box, cut to their bounding box and scaled to size (bits)."""
+    grey = img.convert("L").crop(box)
+    bw = grey.point(lambda v: 255 if v < 128 else 0)
+    bbox = bw.getbbox()
+    if not bbox:
+        return None
+    return [p > 127 for p in bw.crop(bbox).resize(size).getdata()]
+
+
+def overlap(a, b):
+    if a is None or b is None:
+        return 0.0
+    both = sum(1 for x, y in zip(a, b) if x and y)
+    either = sum(1 for x, y in zip(a, b) if x or y)
+    return both / either if either else 0.0
+
+
+def rendered(font_path, index=0):
+    img = Image.new("RGB", (900, 220), "white")
+    font = ImageFont.truetype(font_path, 120, index=index)
+    ImageDraw.Draw(img).text((20, 20), SAMPLE, font=font, fill="black")
+    return ink_mask(img, (0, 0, 900, 220))
+
+
+class Sandbox:
+    """The folder running inside the bare root through bubblewrap."""
+
+    def __init__(self, test, folder, inside, read_only):
+        self.test, self.s = test, test.session
+        self.folder, self.inside, self.read_only = folder, inside, read_only
+        self.home = os.path.join(self.s.tmp, "home")
+        os.makedirs(os.path.join(self.home, "媒体"), exist_ok=True)
+        self.maps = {}
+
+    def argv(self):
+        display = self.s.display.name.lstrip(":")
+        sock = f"/tmp/.X11-unix/X{display}"
+        bus = self.s.env["DBUS_SESSION_BUS_ADDRESS"].split("path=", 1)[1].split(",")[0]
+        return ["bwrap", "--ro-bind", ROOT, "/", "--dev", "/dev", "--proc", "/proc",
+                "--tmpfs", "/tmp", "--dir", "/tmp/.X11-unix", "--ro-bind", sock, sock,
+                "--tmpfs", "/run", "--dir", "/run/user", "--bind", bus, "/run/user/bus",
+                "--tmpfs", "/home", "--tmpfs", "/opt",
+                "--bind", self.home, HOME_IN,
+                "--ro-bind" if self.read_only else "--bind", self.folder, self.inside,
+                "--unshare-net", "--die-with-parent", "--clearenv",
+                "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", HOME_IN,
+                "--setenv", "XDG_CACHE_HOME", HOME_IN + "/.cache", "--setenv", "XDG_RUNTIME_DIR", "/run/user",
+                "--setenv", "DISPLAY", ":" + display, "--setenv", "GDK_SCALE", "1",
+                "--setenv", "DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/bus",
+                "--setenv", "LANG", "C.UTF-8", "--setenv", "LC_ALL", "C.UTF-8",
+                "--setenv", "NO_AT_BRIDGE", "1", "--setenv", "G_MESSAGES_DEBUG", "zelmora",
+                "--chdir", self.inside, os.path.join(self.inside, "zelmora")]
+
+    def start(self, one_txt=None, files=None):
+        for rel, data in (files or {}).items():
+            self.put(rel, data)
+        if one_txt is not None:
+            self.put("1.txt", one_txt)
+        self.before = self.listing()
+        self.proc = self.s.start("portable", self.argv())
+        self.pid = self.s.wait_until(lambda: self.program_pid(), timeout=30, what="the program in the root")
+        self.wid = self.s.wait_until(lambda: (self.s.find_windows(pid=self.pid) or [None])[0], timeout=60,
+                                     what="the program's window")
+        return self
+
+    def put(self, rel, data):
+        # The folder is hard-linked to the build's: replace files, never write through a link.
+        path = os.path.join(self.folder, rel)
+        if os.path.lexists(path):
+            os.unlink(path)
+        harness.write_text(path, data)
+
+    def listing(self):
+        out = {}
+        for root, dirs, files in os.walk(self.folder):
+            for name in dirs + files:
+                p = os.path.join(root, name)
+                st = os.lstat(p)
+                out[os.path.relpath(p, self.folder)] = (st.st_size, st.st_mtime_ns)
+        return out
+
+    def tree(self):
+        return [p for p in [self.proc.pid] + harness.descendants(self.proc.pid) if harness.pid_alive(p)]
+
+    def program_pid(self):
+        for p in self.tree():
+            try:
+                with open(f"/proc/{p}/comm") as f:
+                    if f.read().strip() == "zelmora-bin":
+                        return p
+            except OSError:
+                pass
+        return None
+
+    def sample_maps(self):
+        """Adds what each process of the tree maps now (WebKit's helpers included)."""
+        for p in self.tree():
+            try:
+                with open(f"/proc/{p}/comm") as f:
+                    comm = f.read().strip()
+                if comm == "bwrap":
+                    continue
+                with open(f"/proc/{p}/maps") as f:
+                    for line in f:
+                        parts = line.split(None, 5)
+                        if len(parts) == 6 and parts[5].startswith("/"):
+                            self.maps.setdefault(parts[5].rstrip("\n"), set()).add(comm)
+            except OSError:
+                pass
+
+    def quit(self):
+        """退出 from the menu the close request opens; the exit code of the launcher's tree."""
+        s = self.s
+        self.sample_maps()
+        s.activate(self.wid)
+        s.request_close(self.wid)
+        s.wait_until(lambda: viewer.popups(s), timeout=20, what="the popup menu")
+        s.key("Up")
+        time.sleep(0.3)
+        s.key("Return")
+        code = self.proc.wait(timeout=30)
+        after = self.listing()
+        changed = sorted(k for k in set(self.before) | set(after) if self.before.get(k) != after.get(k))
+        self.test.assertEqual(changed, [], "the program wrote into its folder")
+        return code
+
+
+class PortableInBareRoot(harness.E2ETestCase):
+    wm = True
+    dbus = True
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["bash", os.path.join(SOURCE, "tools/portable/minimal-root.sh"), ROOT], check=True)
+        for banned in ["usr/lib/x86_64-linux-gnu/libgtk-3.so.0", "usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0",
+                       "usr/share/fonts", "usr/lib/x86_64-linux-gnu/libfontconfig.so.1"]:
+            if os.path.exists(os.path.join(ROOT, banned)):
+                raise harness.HarnessError(f"the bare root at {ROOT} holds {banned}")
+
+    def copy_folder(self, parent):
+        """The build's folder hard-linked under parent (same file system), removed at the end."""
+        src = portable_dir()
+        base = os.path.join(BINARY, "tests", "e2e", "tmp-portable", os.path.basename(self.session.tmp))
+        folder = os.path.join(base, parent, "zelmora")
+        os.makedirs(os.path.dirname(folder))
+        subprocess.run(["cp", "-al", src, folder], check=True)
+        self.addCleanup(shutil.rmtree, base, True)
+        return folder
+
+    def run_everything(self, box):
+        s = self.session
+
+        # 1. The folder's own 1.txt: the welcome page; the toolbar at the top edge; a playlist of
+        # two WAV files, the lower one started, the one above following when it ends.
+        box.start()
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
+                     timeout=60, what="the welcome page painted")
+        s.save(s.screenshot(), "welcome")
+        box.sample_maps()
+        r0, r1 = os.path.join(box.home, "媒体", "上.wav"), os.path.join(box.home, "媒体", "下 歌.wav")
+        viewer.make_wav(r0, 0.8, 440)
+        viewer.make_wav(r1, 1.0, 550)
+        inside = lambda p: HOME_IN + p[len(box.home):]  # noqa: E731
+        listfile = os.path.join(box.home, "媒体", "歌单.txt")
+        with open(listfile, "wb") as f:
+            f.write(b"".join(inside(r).encode("gbk") + b"\r\n" for r in (r0, r1)))
+        viewer.show_music_panel(s, what="the toolbar at the top edge, then the music panel")
+        panel = viewer.MUSIC_PANEL
+        s.click(panel[0] + 128 + 31, panel[1] + 168 + 12)  # 打开列表
+        chooser = s.wait_for_window(name="打开", timeout=30)
+        s.type(inside(listfile))
+        s.key("Return")
+        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser), timeout=20,
+                     what="file dialog closed")
+        list_top = panel[1] + 194
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
+                                                    (panel[0] + 10, list_top + 22, panel[0] + 300, list_top + 60), tol=40),
+                     timeout=20, what="rows shown")
+        s.double_click(panel[0] + 6 + 120, list_top + 20 + 10 + 20 * 1)
+        started = lambda: re.findall(r"player: status 正在播放, play state \d+ \((.*)\)\s*$",  # noqa: E731
+                                     box.proc.stdout(), re.M)
+        s.wait_until(lambda: len(started()) >= 2, timeout=40, what="the lower row, then the one above")
+        self.assertEqual(started()[:2], [inside(r1), inside(r0)])
+        s.save(s.screenshot(), "playlist")
+        box.sample_maps()
+        self.assertEqual(box.quit(), 0)
+
+        # 2. Chinese text in the folder's CJK font, against a render of the same text in that
+        # font and one in a font without it (what missing glyphs look like).
+        box.start(one_txt="\\页.html", files={"页.html": PAGE})
+        s.wait_for_colour((0, 0, 0), fraction=0.95, box=MARK, timeout=60)
+        time.sleep(1.0)
+        img = s.screenshot()
+        s.save(img, "cjk-text")
+        seen = ink_mask(img, INK_BOX)
+        cjk = overlap(seen, rendered("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc", 2))
+        boxes = overlap(seen, rendered("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        harness.log(f"ink overlap with the CJK render {cjk:.2f}, with missing glyphs {boxes:.2f}")
+        self.assertGreater(cjk, 0.6, "the Chinese text does not look like the CJK font's")
+        self.assertGreater(cjk, boxes + 0.2)
+        self.assertEqual(box.quit(), 0)
+
+        # 3. A local SWF named by 1.txt over the whole screen.
+        movie = swfgen.Movie(fps=1.0)
+        box.start(one_txt="\\动画.swf", files={"动画.swf": movie.build()})
+        shots = flashdriver.wait_for_frames(s, movie, (0, 0, W, H), frames=(1, 2), timeout=120)
+        s.save(shots[2], "swf")
+        left, top, right, bottom = flashdriver.stage_box(movie, W, H)
+        stage = (int(left) + 2, max(int(top) + 2, 40), int(right) - 2, int(bottom) - 2)
+        self.assertGreater(harness.fraction_near(shots[2], flashdriver.colour_of(movie.background), stage, 24), 0.5)
+        box.sample_maps()
+        self.assertEqual(box.quit(), 0)
+
+        self.check_maps(box)
+
+    def check_maps(self, box):
+        inside = box.inside.rstrip("/") + "/"
+        foreign = sorted(p for p in box.maps if p.startswith("/usr/") and not machines_own(p))
+        self.assertEqual(foreign, [], "mapped from the machine's /usr, not from the folder")
+        from_folder = {p[len(inside):] for p in box.maps if p.startswith(inside)}
+        for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "lib/webkit2gtk-4.1/WebKitWebProcess",
+                       "lib/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
+                       "lib/libgtk-3.so.0"]:
+            with self.subTest(needed=needed):
+                self.assertIn(needed, from_folder)
+        # WebKit's helpers ran from the folder and map its library too (comm is cut to 15 bytes).
+        web = set().union(*(c for p, c in box.maps.items() if p.endswith("/libwebkit2gtk-4.1.so.0")))
+        self.assertLessEqual({"zelmora-bin", "WebKitWebProces", "WebKitNetworkPr"}, web)
+        harness.log(f"{len(box.maps)} files mapped, {len(from_folder)} from the folder")
+
+    def test_from_a_plain_folder(self):
+        folder = self.copy_folder("plain")
+        self.run_everything(Sandbox(self, folder, "/opt/zelmora", read_only=False))
+
+    def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
+        folder = self.copy_folder("我的 教程 (副本)")
+        self.run_everything(Sandbox(self, folder, "/home/学生/桌面/我的 教程/zelmora", read_only=True))
+
+
+if __name__ == "__main__":
+    harness.main()
