@@ -98,6 +98,24 @@ class Playlist(harness.E2ETestCase):
                      what="title names the file")
         self.assertTrue(app.running())
 
+    def test_a_save_onto_a_pipe_without_a_reader_fails_at_once(self):
+        s = self.session
+        app = s.start_zelmora(one_txt=b"")
+        main = app.wait_for_window()
+        viewer.show_music_panel(self.session)
+        self.add_url(app, "http://127.0.0.1/管道.mp3")
+        fifo = os.path.join(s.tmp, "管道.txt")
+        os.mkfifo(fifo)
+        # Nobody reads: the save must not wait for a reader that never comes.
+        self.assertEqual(self.save_as(fifo), "error")
+        box = s.find_windows(name="^错误$")[0]
+        s.activate(box)
+        s.key("Return")
+        s.wait_until(lambda: not s.find_windows(name="^错误$"), timeout=10, what="message closed")
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(s.window_name(main), "")
+        self.assertTrue(app.running())
+
     def test_cancel_and_the_title_bar_close_add_nothing(self):
         s = self.session
         app = s.start_zelmora(one_txt=b"")
