@@ -69,9 +69,9 @@
       warnOnUnsupportedContent: false,
       showSwfDownload: false,
       logLevel: "error",
-      // Ruffle's own WebGL renderer: the wgpu one fails now and then in this engine's
-      // WebAssembly while it checks its shaders.
-      preferredRenderer: "webgl",
+      // The renderer of the player page (see player.js): only the wgpu one draws every blend
+      // mode and filter; Ruffle falls back on its own when it cannot start.
+      preferredRenderer: "wgpu-webgl",
     }, window.RufflePlayer.config || {});
     const script = document.createElement("script");
     script.src = RUFFLE + "ruffle.js";

@@ -22,12 +22,45 @@
     };
   }
 
+  // Into the program's debug log, when it listens.
+  function note(text) {
+    const handler = window.webkit && window.webkit.messageHandlers &&
+        window.webkit.messageHandlers.zelmoraFlash;
+    if (handler) handler.postMessage(String(text).slice(0, 300));
+  }
+
+  // Ruffle's renderers, best first. Only its wgpu renderer draws every blend mode and filter
+  // the way the Flash player did; its WebGL one draws most blend modes as normal and no
+  // filters, its canvas one no filters. Under software GL the wgpu renderer costs no more
+  // than the others (bench/bench_flash.py), so it comes first on every machine that has
+  // WebGL 2; Ruffle itself moves on to the next one when a renderer cannot start.
+  const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
+  const forced = document.documentElement.dataset.renderer;
+  const renderer = params.get("renderer") || (RENDERERS.includes(forced) ? forced : RENDERERS[0]);
+
+  // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
+  for (const level of ["log", "warn", "error"]) {
+    const original = console[level].bind(console);
+    console[level] = (...args) => {
+      const text = args.map(String).join(" ");
+      const used = /Used renderer: ([\w-]+)/.exec(text);
+      if (used) note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer})`);
+      else if (level !== "log" && /render|shader|wgpu|webgl/i.test(text)) note("flash: " + text);
+      original(...args);
+    };
+  }
+
+  // A start that failed comes back once, on the next renderer: what failed may have been the
+  // renderer. The player stays hidden behind the loading screen meanwhile.
   let retrying = false;
-  function retryOnce() {
+  function retryOnce(reason) {
     if (params.has("retried")) return false;
     if (retrying) return true;
     retrying = true;
+    const next = RENDERERS[RENDERERS.indexOf(renderer) + 1] || renderer;
+    note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ${next}`);
     params.set("retried", "1");
+    params.set("renderer", next);
     location.replace(location.pathname + "?" + params.toString());
     return true;
   }
@@ -76,6 +109,25 @@
     return;
   }
 
+  // The loading screen stays until the movie's first frame is drawn: the page's own black, the
+  // stage in the movie's background colour once Ruffle has read it, the file's name. The player
+  // is there from the start, but seen only once it has drawn, so no empty or broken frame of
+  // it shows; the stage's colour stays under it for the moment a resize clears its canvas.
+  const loading = document.getElementById("zelmora-flash-loading");
+  const stage = document.getElementById("zelmora-flash-stage");
+  const name = document.getElementById("zelmora-flash-name");
+  if (name) name.textContent = readable(swf.split("/").pop() || "");
+
+  function showStage(width, height, colour) {
+    if (!stage) return;
+    stage.style.width = `min(100vw, ${width / height} * 100vh)`;
+    stage.style.height = `min(100vh, ${height / width} * 100vw)`;
+    if (!/^#[0-9a-f]{6}$/i.test(colour || "")) return;
+    stage.style.background = colour;
+    const [r, g, b] = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+    if (loading && 0.299 * r + 0.587 * g + 0.114 * b > 140) loading.classList.add("light");
+  }
+
   const player = window.RufflePlayer.newest().createPlayer();
 
   // Ruffle passes keys to the movie only after a focus event reaches it; the page may already
@@ -109,7 +161,7 @@
     }
     if (status < 0 || status >= 400) {
       showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
-    } else if (!retryOnce()) {
+    } else if (!retryOnce(reason || "no reason given")) {
       showError(reason || "Ruffle 无法播放这个文件。");
     }
   }
@@ -117,7 +169,14 @@
   // counts as a failed start too, instead of a black screen for good. Ruffle's scripts come
   // from another origin, so what broke is hidden from this page (the error is null).
   let running = false;
-  player.addEventListener("loadeddata", () => { running = true; });
+  player.addEventListener("loadeddata", () => {
+    running = true;
+    // Ruffle draws on its next animation frames once the movie is in.
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+      player.classList.add("shown");
+      if (loading) loading.classList.add("done");
+    })));
+  });
   function engineFault(error) {
     const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||
         (error == null && !running);
@@ -140,6 +199,7 @@
       return;
     }
     document.title = readable(swf.split("/").pop() || "Flash");
+    showStage(metadata.width, metadata.height, metadata.backgroundColor);
   });
   // Ruffle listens for focus only once the movie is running, after this event has fired.
   player.addEventListener("loadeddata", () => setTimeout(takeFocus, 0));
@@ -167,8 +227,6 @@
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     logLevel: "error",
-    // Ruffle's own WebGL renderer: the wgpu one fails now and then in this engine's
-    // WebAssembly while it checks its shaders.
-    preferredRenderer: "webgl",
+    preferredRenderer: renderer,
   }).catch((e) => failed(String(e && e.message || e)));
 })();

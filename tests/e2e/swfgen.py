@@ -241,6 +241,329 @@ def broken_swf():
     return b"FWS\x0a" + struct.pack("<I", 64) + b"\xff" * 56
 
 
+# Effects: blend modes, filters and bitmap smoothing, each over a known background, so a
+# screenshot can be checked against the formula of each effect. Stage pixels are screen pixels:
+# the stage is the size of the screen the tests use, so "show all" scales by exactly 1.
+
+BLEND_MODES = {  # name: the BlendMode byte of PlaceObject3
+    "normal": 1, "layer": 2, "multiply": 3, "screen": 4, "lighten": 5, "darken": 6,
+    "difference": 7, "add": 8, "subtract": 9, "invert": 10, "alpha": 11, "erase": 12,
+    "overlay": 13, "hardlight": 14,
+}
+
+
+def _ch(value, i):
+    return (value >> (16 - 8 * i)) & 0xFF
+
+
+def blend_expected(mode, src, dst, alpha=1.0, backdrop=None):
+    """What a mode gives per channel (0-255) for a source over an opaque destination, as the
+    Flash player composes it. alpha and erase act on the layer's own backdrop colour, which then
+    lies with full alpha over dst: alpha keeps the backdrop by the source's alpha, erase by one
+    minus it."""
+    out = []
+    for i in range(3):
+        s, d = _ch(src, i), _ch(dst, i)
+        if mode in ("normal", "layer"):
+            v = s
+        elif mode == "multiply":
+            v = s * d / 255
+        elif mode == "screen":
+            v = 255 - (255 - s) * (255 - d) / 255
+        elif mode == "lighten":
+            v = max(s, d)
+        elif mode == "darken":
+            v = min(s, d)
+        elif mode == "difference":
+            v = abs(s - d)
+        elif mode == "add":
+            v = min(255, s + d)
+        elif mode == "subtract":
+            v = max(0, d - s)
+        elif mode == "invert":
+            v = 255 - d
+        elif mode in ("overlay", "hardlight"):
+            low = d if mode == "overlay" else s
+            v = 2 * s * d / 255 if low < 128 else 255 - 2 * (255 - s) * (255 - d) / 255
+        elif mode in ("alpha", "erase"):
+            b = _ch(backdrop, i)
+            keep = alpha if mode == "alpha" else 1 - alpha
+            v = b * keep + d * (1 - keep)
+        else:
+            raise ValueError(mode)
+        out.append(int(round(v)))
+    return tuple(out)
+
+
+def matrix_scaled(sx, sy, tx, ty):
+    """A matrix with a scale (16.16 fixed) and a translation in twips."""
+    b = Bits()
+    b.ub(1, 1)
+    fx, fy = int(round(sx * 65536)), int(round(sy * 65536))
+    nbits = signed_bits(fx, fy)
+    b.ub(nbits, 5)
+    b.sb(fx, nbits)
+    b.sb(fy, nbits)
+    b.ub(0, 1)  # no rotate
+    nbits = signed_bits(tx, ty)
+    b.ub(nbits, 5)
+    b.sb(tx, nbits)
+    b.sb(ty, nbits)
+    return b.bytes()
+
+
+def _rect_edges(b, width, height):
+    for dx, dy in ((width, 0), (0, height), (-width, 0), (0, -height)):
+        nbits = max(2, signed_bits(dx, dy))
+        b.ub(1, 1)
+        b.ub(1, 1)
+        b.ub(nbits - 2, 4)
+        b.ub(0, 1)
+        if dx:
+            b.ub(0, 1)
+            b.sb(dx, nbits)
+        else:
+            b.ub(1, 1)
+            b.sb(dy, nbits)
+
+
+def define_shape_styled(shape_id, width, height, fill_style, code=32):
+    """A rectangle (twips, top-left at the origin) filled with one fill style record, no outline:
+    DefineShape3 by default, so solid fills carry alpha."""
+    body = struct.pack("<H", shape_id) + rect(0, width, 0, height)
+    body += b"\x01" + fill_style + b"\x00"
+    b = Bits()
+    b.ub(1, 4)
+    b.ub(0, 4)
+    b.ub(0, 1)
+    b.ub(0, 1)
+    b.ub(0, 1)
+    b.ub(1, 1)  # fill style 1
+    b.ub(0, 1)
+    b.ub(1, 1)  # move to the origin
+    b.ub(1, 5)
+    b.sb(0, 1)
+    b.sb(0, 1)
+    b.ub(1, 1)
+    _rect_edges(b, width, height)
+    b.ub(0, 6)
+    body += b.bytes()
+    return tag(code, body)
+
+
+def solid_rgba(colour, alpha=255):
+    return b"\x00" + rgb(colour) + bytes((alpha,))
+
+
+def bitmap_fill(bitmap_id, scale, smoothed):
+    """A clipped bitmap fill: one bitmap pixel becomes scale stage pixels."""
+    kind = 0x41 if smoothed else 0x43
+    return bytes((kind,)) + struct.pack("<H", bitmap_id) + matrix_scaled(
+        scale * TWIPS, scale * TWIPS, 0, 0)
+
+
+def define_bits_lossless(bitmap_id, pixels):
+    """DefineBitsLossless, 24-bit: pixels is a list of rows of 0xRRGGBB."""
+    import zlib
+    data = b"".join(b"\x00" + rgb(p) for row in pixels for p in row)
+    body = struct.pack("<HBHH", bitmap_id, 5, len(pixels[0]), len(pixels)) + zlib.compress(data)
+    return tag(20, body)
+
+
+def blur_filter(blur_x, blur_y, passes=1):
+    return b"\x01" + struct.pack("<ii", int(blur_x * 65536), int(blur_y * 65536)) + bytes(
+        (passes << 3,))
+
+
+def glow_filter(colour, blur_x, blur_y, strength=1.0, passes=1, alpha=255):
+    flags = 0x20 | passes  # composite source, outer glow, no knockout
+    return b"\x02" + rgb(colour) + bytes((alpha,)) + struct.pack(
+        "<iiH", int(blur_x * 65536), int(blur_y * 65536), int(strength * 256)) + bytes((flags,))
+
+
+def place3(depth, character, x, y, blend=None, filters=()):
+    """PlaceObject3 of a character at (x, y) twips with a blend mode byte and filter records."""
+    flags2 = (0x02 if blend is not None else 0) | (0x01 if filters else 0)
+    body = struct.pack("<BBHH", 0x06, flags2, depth, character) + matrix(x, y)
+    if filters:
+        body += bytes((len(filters),)) + b"".join(filters)
+    if blend is not None:
+        body += bytes((blend,))
+    return tag(70, body)
+
+
+def define_sprite(sprite_id, tags):
+    return tag(39, struct.pack("<HH", sprite_id, 1) + b"".join(tags) + tag(1) + tag(0))
+
+
+def still_movie(width, height, background, tags, version=10):
+    """A one-frame movie that stops on it."""
+    body = rect(0, width * TWIPS, 0, height * TWIPS) + struct.pack("<HH", 24 * 256, 1)
+    body += tag(69, struct.pack("<I", 0)) + tag(9, rgb(background))
+    body += b"".join(tags) + do_action(b"\x07") + tag(1) + tag(0)
+    return b"FWS" + bytes((version,)) + struct.pack("<I", 8 + len(body)) + body
+
+
+@dataclass
+class BlendTiles:
+    """One tile per blend mode: a square of the source colour over the stage background; alpha
+    and erase act inside a layer sprite that holds a square of the backdrop colour under a
+    half-covering source square with the source alpha."""
+    width: int = 1024
+    height: int = 768
+    background: int = 0x3C8CDC
+    source: int = 0xD2641E
+    backdrop: int = 0x28C850
+    alpha: int = 64  # of the source square inside the alpha and erase tiles, 0-255
+    tile: int = 120  # side of a source square, px
+    pitch: int = 180
+    left: int = 60
+    top: int = 60
+    per_row: int = 5
+    modes: tuple = tuple(BLEND_MODES)
+
+    def box(self, index):
+        """The source square of the index-th mode on the stage (x, y, w, h)."""
+        col, row = index % self.per_row, index // self.per_row
+        return (self.left + col * self.pitch, self.top + row * self.pitch, self.tile, self.tile)
+
+    def expected(self, mode):
+        return blend_expected(mode, self.source, self.background,
+                              alpha=self.alpha / 255, backdrop=self.backdrop)
+
+    def build(self):
+        t = self.tile * TWIPS
+        tags = [define_shape_styled(1, t, t, solid_rgba(self.source)),
+                define_shape_styled(2, t, t, solid_rgba(self.source, self.alpha)),
+                define_shape_styled(3, t, t, solid_rgba(self.backdrop))]
+        next_id = 10
+        for i, mode in enumerate(self.modes):
+            x, y, _, _ = self.box(i)
+            if mode in ("alpha", "erase"):
+                tags.append(define_sprite(next_id, [
+                    place3(1, 3, 0, 0), place3(2, 2, 0, 0, blend=BLEND_MODES[mode])]))
+                tags.append(place3(i + 1, next_id, x * TWIPS, y * TWIPS, blend=BLEND_MODES["layer"]))
+                next_id += 1
+            else:
+                tags.append(place3(i + 1, 1, x * TWIPS, y * TWIPS, blend=BLEND_MODES[mode]))
+        return still_movie(self.width, self.height, self.background, tags)
+
+
+@dataclass
+class FilterTiles:
+    """A blurred square and a glowing square, each with a plain twin, over the background."""
+    width: int = 1024
+    height: int = 768
+    background: int = 0x202020
+    colour: int = 0xF0F0F0
+    glow: int = 0xFF2000
+    blur: int = 32  # px, both filters, one pass
+    side: int = 160
+    boxes: dict = field(default_factory=lambda: {
+        "blur": (120, 120), "glow": (520, 120), "plain": (120, 440)})
+
+    def box(self, name):
+        x, y = self.boxes[name]
+        return (x, y, self.side, self.side)
+
+    def build(self):
+        s = self.side * TWIPS
+        tags = [define_shape_styled(1, s, s, solid_rgba(self.colour))]
+        filters = {"blur": [blur_filter(self.blur, self.blur)],
+                   "glow": [glow_filter(self.glow, self.blur, self.blur)], "plain": []}
+        for depth, (name, (x, y)) in enumerate(self.boxes.items(), start=1):
+            tags.append(place3(depth, 1, x * TWIPS, y * TWIPS, filters=tuple(filters[name])))
+        return still_movie(self.width, self.height, self.background, tags)
+
+
+@dataclass
+class ScaledBitmap:
+    """A 2x2 bitmap, black left column and white right, scaled up as a smoothed fill and, below
+    it, as an unsmoothed one: smoothing draws a ramp between the texel centres, its absence a
+    step."""
+    width: int = 1024
+    height: int = 768
+    background: int = 0x8020A0
+    scale: int = 160  # stage pixels per bitmap pixel
+    boxes: dict = field(default_factory=lambda: {"smoothed": (200, 40), "unsmoothed": (200, 400)})
+
+    def box(self, name):
+        x, y = self.boxes[name]
+        return (x, y, 2 * self.scale, 2 * self.scale)
+
+    def expected_grey(self, dx):
+        """Grey level at dx px from the fill's left edge, smoothed: texel centres at scale/2 and
+        3*scale/2, clamped outside them."""
+        t = (dx + 0.5) / self.scale - 0.5
+        return int(round(255 * min(1.0, max(0.0, t))))
+
+    def build(self):
+        side = 2 * self.scale * TWIPS
+        tags = [define_bits_lossless(1, [[0x000000, 0xFFFFFF], [0x000000, 0xFFFFFF]])]
+        for depth, (name, (x, y)) in enumerate(self.boxes.items(), start=1):
+            tags.append(define_shape_styled(10 + depth, side, side,
+                                            bitmap_fill(1, self.scale, name == "smoothed")))
+            tags.append(place3(depth, 10 + depth, x * TWIPS, y * TWIPS))
+        return still_movie(self.width, self.height, self.background, tags)
+
+
+@dataclass
+class FrameCounter:
+    """A looping movie whose every frame shows its own number: bits squares along the bottom,
+    white for a set bit, black for a clear one, and the rectangle a step further right. Reading
+    the squares off screenshots taken faster than the frame rate shows every frame drawn, and a
+    number skipped is a frame dropped."""
+    width: int = 550
+    height: int = 400
+    background: int = 0x2060C0
+    colour: int = 0xF0C020
+    fps: float = 24.0
+    frames: int = 24
+    bits: int = 5
+    square: int = 30
+    squares_y: int = 350
+
+    def square_centre(self, bit):
+        """Centre of a bit's square on the stage (x, y)."""
+        return (40 + bit * 50 + self.square // 2, self.squares_y + self.square // 2)
+
+    def build(self):
+        q = self.square * TWIPS
+        body = rect(0, self.width * TWIPS, 0, self.height * TWIPS)
+        body += struct.pack("<HH", int(round(self.fps * 256)), self.frames)
+        body += tag(69, struct.pack("<I", 0)) + tag(9, rgb(self.background))
+        body += define_shape(1, 110 * TWIPS, 80 * TWIPS, self.colour)
+        body += define_shape(2, q, q, 0xFFFFFF)
+        body += define_shape(3, q, q, 0x000000)
+        for frame in range(self.frames):
+            flags = 0x04 | 0x02 | (0x01 if frame else 0)
+            body += tag(26, struct.pack("<BHH", flags, 1, 1) + matrix(
+                (40 + 14 * frame) * TWIPS, 60 * TWIPS))
+            for bit in range(self.bits):
+                x, y = self.square_centre(bit)
+                shape = 2 if frame >> bit & 1 else 3
+                body += tag(26, struct.pack("<BHH", flags, 10 + bit, shape) + matrix(
+                    (x - self.square // 2) * TWIPS, (y - self.square // 2) * TWIPS))
+            body += tag(1)
+        body += tag(0)
+        return b"FWS" + bytes((10,)) + struct.pack("<I", 8 + len(body)) + body
+
+
+def count_frames(codes, frames):
+    """(frames shown, frames skipped) from the numbers read off successive screenshots; None for
+    a screenshot that showed no number."""
+    shown = skipped = 0
+    last = None
+    for code in codes:
+        if code is None or code == last:
+            continue
+        if last is not None:
+            skipped += (code - last) % frames - 1
+        shown += 1
+        last = code
+    return shown, skipped
+
+
 def main(argv):
     if len(argv) != 2:
         print("usage: swfgen.py OUT.swf", file=sys.stderr)

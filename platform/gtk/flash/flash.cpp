@@ -276,6 +276,23 @@ std::string queryParam(GUri* uri, const char* name) {
   return out;
 }
 
+// ZELMORA_FLASH_RENDERER names the Ruffle renderer the player page takes instead of its own
+// choice (one of Ruffle's names), to compare them; anything else is ignored.
+const std::string& forcedRenderer() {
+  static const std::string chosen = [] {
+    const char* value = g_getenv("ZELMORA_FLASH_RENDERER");
+    std::string name = value ? value : "";
+    for (const char* known : {"wgpu-webgl", "webgl", "canvas", "webgpu"}) {
+      if (name == known) {
+        g_debug("flash: the player page takes Ruffle's %s renderer", known);
+        return name;
+      }
+    }
+    return std::string();
+  }();
+  return chosen;
+}
+
 // The player page. A local SWF that cannot be served gets the error page at once, so a missing
 // tutorial file reads as such instead of as a player fault.
 void servePlayer(WebKitURISchemeRequest* request, GUri* uri, bool local) {
@@ -297,6 +314,10 @@ void servePlayer(WebKitURISchemeRequest* request, GUri* uri, bool local) {
   if (page.empty()) {
     finishText(request, 500, "text/html", errorPage("播放器的文件不全。", swf));
     return;
+  }
+  if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
+    auto html = page.find("<html");
+    if (html != std::string::npos) page.insert(html + 5, " data-renderer=\"" + renderer + "\"");
   }
   finishText(request, 200, "text/html", page);
 }
@@ -544,9 +565,48 @@ gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
 }
 
 void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  if (uri && isInternalUri(uri)) gtk_widget_grab_focus(GTK_WIDGET(view));
+  bool internal = uri && isInternalUri(uri);
+  // Pages other than ours expect the engine's white under them.
+  if (event == WEBKIT_LOAD_COMMITTED && !internal) {
+    static const GdkRGBA kWhite = {1, 1, 1, 1};
+    webkit_web_view_set_background_color(view, &kWhite);
+  }
+  if (event == WEBKIT_LOAD_FINISHED && internal) gtk_widget_grab_focus(GTK_WIDGET(view));
+}
+
+// The address changes as soon as a load is asked for, before the web process has anything to
+// paint: a view on its way to a player page is black from then on, not the engine's white, until
+// the page paints its loading screen.
+void onUriChanged(WebKitWebView* view, GParamSpec*, gpointer) {
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !isInternalUri(uri)) return;
+  static const GdkRGBA kBlack = {0, 0, 0, 1};
+  webkit_web_view_set_background_color(view, &kBlack);
+  gtk_widget_queue_draw(GTK_WIDGET(view));
+}
+
+// Until the web process has painted anything, the view draws nothing and the window's white
+// shows through: under a player page the view paints black itself, before the engine draws.
+gboolean onDrawUnder(GtkWidget* widget, cairo_t* cr, gpointer) {
+  const char* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(widget));
+  if (uri && isInternalUri(uri)) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);
+  }
+  return FALSE;
+}
+
+// Notes of the player page (the renderer Ruffle took, a failed start) for the debug log. Other
+// pages may post here too: they are not listened to.
+void onPlayerNote(WebKitUserContentManager*, WebKitJavascriptResult* message, gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !isInternalUri(uri)) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(message);
+  if (!jsc_value_is_string(value)) return;
+  GChars text(jsc_value_to_string(value));
+  g_debug("%.300s", text.get());
 }
 
 }  // namespace
@@ -632,6 +692,13 @@ void noteUserNavigation(const std::string& uri) {
 void configureView(WebKitWebView* view) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(onUriChanged), nullptr);
+  g_signal_connect(view, "draw", G_CALLBACK(onDrawUnder), nullptr);
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
+    g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
+                            G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
+  }
 }
 
 }  // namespace zelmora::gtk::flash

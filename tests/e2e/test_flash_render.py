@@ -1,0 +1,229 @@
+#!/usr/bin/python3
+# How the player draws: blend modes, filters and bitmap smoothing checked pixel by pixel against
+# each effect's formula, full view and embedded, under the software GL of this machine; the
+# loading screen while a movie arrives.
+# ctest-timeout: 600
+import os
+import pathlib
+import sys
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flashdriver  # noqa: E402
+import harness  # noqa: E402
+import swfgen  # noqa: E402
+
+W, H = harness.DEFAULT_SCREEN[:2]
+FULL = (0, 0, W, H)
+# Inside a tile, this far from its edges: the edges themselves are antialiased.
+INSET = 4
+# Per channel: 8-bit premultiplied arithmetic rounds each step of a blend.
+TOLERANCE = 6
+
+
+def file_uri(path):
+    return pathlib.Path(path).as_uri()
+
+
+def write(path, data):
+    harness.write_text(path, data)
+    return path
+
+
+def colour(value):
+    return flashdriver.colour_of(value)
+
+
+def near(a, b, tol):
+    return all(abs(x - y) <= tol for x, y in zip(a, b))
+
+
+def inner(box, origin=(0, 0), inset=INSET):
+    x, y, w, h = box
+    return (origin[0] + x + inset, origin[1] + y + inset,
+            origin[0] + x + w - inset, origin[1] + y + h - inset)
+
+
+def wait_drawn(session, probes, timeout=90, what="the movie"):
+    """Screenshots until every (x, y, colour) of probes shows; returns that screenshot."""
+    def probe():
+        img = session.screenshot()
+        return img if all(near(img.getpixel((x, y)), c, 8) for x, y, c in probes) else None
+    try:
+        return harness.wait_until(probe, timeout=timeout, interval=0.3, what=what)
+    except TimeoutError:
+        session.screenshot(save="not-drawn")
+        raise
+
+
+def blend_errors(img, tiles, origin=(0, 0)):
+    """{mode: (expected, seen mostly)} for every tile not drawn by its mode's formula."""
+    wrong = {}
+    for i, mode in enumerate(tiles.modes):
+        box = inner(tiles.box(i), origin)
+        want = tiles.expected(mode)
+        if harness.fraction_near(img, want, box, TOLERANCE) < 0.99:
+            wrong[mode] = (want, harness.region_stats(img, box)["dominant"][0])
+    return wrong
+
+
+def filter_errors(img, tiles):
+    """Where the blurred and the glowing square differ from a one-pass box blur of the blur's
+    width across their left edge (d px inside the edge, negative outside): [(what, d, expected,
+    seen)]. The plain twin must keep its hard edge."""
+    bg, fg, glow = colour(tiles.background), colour(tiles.colour), colour(tiles.glow)
+    wrong = []
+
+    def share(d):
+        return min(1.0, max(0.0, 0.5 + d / tiles.blur))
+
+    for name in ("blur", "glow", "plain"):
+        x, y, w, h = tiles.box(name)
+        row = y + h // 2
+        for d in range(-tiles.blur // 2 - 4, tiles.blur // 2 + 5, 2):
+            # A pixel's centre lies half a pixel inside its left edge.
+            centre = d + 0.5
+            if name == "blur":
+                want = tuple(b + (f - b) * share(centre) for b, f in zip(bg, fg))
+            elif name == "glow":
+                # An outer glow: the glow colour by the blurred shape's alpha, under the shape.
+                want = fg if d >= 0 else tuple(b + (g - b) * share(centre) for b, g in zip(bg, glow))
+            else:
+                want = fg if d >= 0 else bg
+            seen = img.getpixel((x + d, row))
+            if not near(seen, want, 8):
+                wrong.append((name, d, tuple(round(v) for v in want), seen))
+    return wrong
+
+
+def smoothing_errors(img, bitmap):
+    """Where the scaled 2x2 bitmap differs from bilinear smoothing (upper copy) or from plain
+    texels (lower copy), on the middle row: [(copy, dx, expected grey, seen)]."""
+    wrong = []
+    for name in ("smoothed", "unsmoothed"):
+        x, y, w, h = bitmap.box(name)
+        for dx in range(INSET, w - INSET, 4):
+            if name == "smoothed":
+                want = bitmap.expected_grey(dx)
+            else:
+                want = 0 if dx < bitmap.scale else 255
+            seen = img.getpixel((x + dx, y + h // 2))
+            if not near(seen, (want,) * 3, 4):
+                wrong.append((name, dx, want, seen))
+    return wrong
+
+
+class FlashEffects(harness.E2ETestCase):
+    def play(self, d, movie, name, probes):
+        swf = write(os.path.join(self.session.tmp, "fx", name), movie.build())
+        d.navigate(file_uri(swf))
+        return wait_drawn(self.session, probes, what=f"{name} drawn")
+
+    def test_blend_modes_are_drawn_by_their_formulas(self):
+        s = self.session
+        tiles = swfgen.BlendTiles()
+        x, y, w, h = tiles.box(0)
+        d = flashdriver.Driver(s)
+        img = self.play(d, tiles, "blend.swf", [(x + w // 2, y + h // 2, colour(tiles.source))])
+        # The last tile drawn too, then one more frame's time, so no tile is caught half-drawn.
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "blend-modes")
+        self.assertEqual(blend_errors(img, tiles), {})
+        # Between the tiles, nothing but the stage's background.
+        gap = (0, tiles.top + tiles.tile + 10, W, tiles.top + tiles.pitch - 10)
+        self.assertTrue(harness.is_uniform(img, colour(tiles.background), gap, 4))
+        logs = d.proc.stdout()
+        self.assertIn("Ruffle draws with its wgpu-webgl renderer", logs)
+
+    def test_blur_and_glow_filters_spread_as_a_box_blur(self):
+        s = self.session
+        tiles = swfgen.FilterTiles()
+        x, y, w, h = tiles.box("plain")
+        d = flashdriver.Driver(s)
+        self.play(d, tiles, "filters.swf", [(x + w // 2, y + h // 2, colour(tiles.colour)),
+                                            (10, 10, colour(tiles.background))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "filters")
+        self.assertEqual(filter_errors(img, tiles), [])
+
+    def test_a_scaled_bitmap_is_smoothed_only_where_its_fill_asks(self):
+        s = self.session
+        bitmap = swfgen.ScaledBitmap()
+        x, y, w, h = bitmap.box("unsmoothed")
+        d = flashdriver.Driver(s)
+        self.play(d, bitmap, "bitmap.swf", [(x + 10, y + h // 2, (0, 0, 0)),
+                                            (x + w - 10, y + h // 2, (255, 255, 255))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "bitmap")
+        self.assertEqual(smoothing_errors(img, bitmap), [])
+        # Clipped fills stop at the shape's edge: no texel bleeds into the stage around it.
+        for name in ("smoothed", "unsmoothed"):
+            bx, by, bw, bh = bitmap.box(name)
+            with self.subTest(copy=name):
+                self.assertTrue(harness.is_uniform(
+                    img, colour(bitmap.background), (bx - 20, by + 10, bx - 2, by + bh - 10), 4))
+                self.assertTrue(harness.is_uniform(
+                    img, colour(bitmap.background), (bx + bw + 2, by + 10, bx + bw + 20, by + bh - 10), 4))
+
+    def test_a_movie_embedded_in_a_page_gets_the_same_drawing(self):
+        s = self.session
+        tiles = swfgen.BlendTiles()
+        folder = os.path.join(s.tmp, "page")
+        write(os.path.join(folder, "blend.swf"), tiles.build())
+        # The embed at the stage's own size in the page's corner: stage pixels are screen pixels.
+        page = write(os.path.join(folder, "index.html"), (
+            '<!doctype html><html><head><meta charset="utf-8"></head>'
+            '<body style="margin:0;background:#ffffff;overflow:hidden">'
+            f'<embed src="blend.swf" width="{tiles.width}" height="{tiles.height}" '
+            'style="display:block"></body></html>'))
+        d = flashdriver.Driver(s)
+        d.navigate(file_uri(page))
+        x, y, w, h = tiles.box(0)
+        wait_drawn(s, [(x + w // 2, y + h // 2, colour(tiles.source))], what="embedded movie")
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "embedded-blend-modes")
+        self.assertEqual(blend_errors(img, tiles), {})
+
+
+class FlashLoading(harness.E2ETestCase):
+    def test_a_slow_movie_shows_a_calm_loading_screen_never_white(self):
+        s = self.session
+        movie = swfgen.Movie(fps=24.0, background=0x208040)
+        s.server.route("/start", harness.solid_page("#3366cc"))
+        path = "/slow/" + urllib.parse.quote("课程.swf")
+        s.server.route(path, harness.Response(200, "application/x-shockwave-flash", movie.build(),
+                                              delay=4.0))
+        d = flashdriver.Driver(s)
+        d.navigate(s.server.url("/start"))
+        s.wait_for_colour("#3366cc", fraction=0.9)
+        d.navigate(s.server.url(path))
+        shots = []
+        deadline = time.monotonic() + 90
+        while flashdriver.frame_shown(shots[-1] if shots else s.screenshot(), movie, FULL) is None:
+            self.assertLess(time.monotonic(), deadline, "the movie never showed")
+            shots.append(s.screenshot())
+        # From leaving the start page until the movie: black with the loading text, never white,
+        # and no half-drawn player over it.
+        leaving = [img for img in shots if harness.fraction_near(img, (0x33, 0x66, 0xcc), None, 8) < 0.5]
+        loading = [img for img in leaving if flashdriver.frame_shown(img, movie, FULL) is None]
+        self.assertTrue(loading, "no screenshot between the start page and the movie")
+        for i, img in enumerate(loading):
+            with self.subTest(shot=i):
+                self.assertLess(harness.fraction_near(img, (255, 255, 255), None, 24), 0.01)
+        waiting = loading[len(loading) // 2]
+        s.save(waiting, "loading")
+        self.assertGreater(harness.fraction_near(waiting, (0, 0, 0), None, 8), 0.9)
+        text_band = (0, H // 2 - 40, W, H // 2 + 40)
+        self.assertGreater(1 - harness.fraction_near(waiting, (0, 0, 0), text_band, 8), 0.005,
+                           "no loading text in the middle of the screen")
+        self.assertEqual(d.eval("document.getElementById('zelmora-flash-name').textContent"),
+                         "课程.swf")
+
+
+if __name__ == "__main__":
+    harness.main()
