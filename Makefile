@@ -38,11 +38,12 @@ run: dist
 	cd $(BUILD)/dist && ./zelmora
 
 # Every test: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, built
-# without the GTK toolkit, then the whole suite (unit and e2e) against the real program.
-# An e2e test that fails is run once more: real X input on a loaded machine now and then loses
-# a key or a click; a fault fails both runs.
+# without the GTK toolkit, then the whole suite against the real program: the unit tests,
+# which must pass at once, then the e2e tests. An e2e test that fails is run once more: real X
+# input on a loaded machine now and then loses a key or a click; a fault fails both runs.
 test: dist unit-asan
-	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 400 --repeat until-pass:2
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 400 -LE e2e
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 400 -L e2e --repeat until-pass:2
 
 unit-asan: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DZELMORA_GTK=OFF -DZELMORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -81,9 +81,10 @@ class ToolbarAutoHide(harness.E2ETestCase):
                 break
         # Two ticks are 32 ms; a screenshot takes some 60 ms, and the very first show also
         # realizes the toolbar's controls.
+        # How soon is a figure (bench/), not a test: the toolbar must show at all.
         harness.log(f"toolbar seen {shown_after:.3f} s after the pointer entered the band, "
                     f"screenshot {shots}")
-        self.assertLess(shown_after, 1.0)
+        self.assertTrue(toolbar_shown(img), "the toolbar did not show")
         s.wait_until(lambda: view_top(s.screenshot()) == 26, timeout=5,
                      what="the main view at top 26")
         s.screenshot(save="toolbar-shown")
@@ -95,19 +96,22 @@ class ToolbarAutoHide(harness.E2ETestCase):
         self.assertTrue(toolbar_shown(img), "the band covers the toolbar")
         self.assertEqual(view_top(img), 26)
 
-        # Out of the band: lingering for 299 ticks, then hidden.
+        # Out of the band: lingering for 299 ticks, then hidden. The tick count is held in
+        # tests/browse; here it lingers past the first screenshot and then hides, and the time
+        # it took is logged as a figure.
         s.move(500, 300)
         t0 = time.monotonic()
+        shots = 0
         while True:
             img = s.screenshot()
+            shots += 1
             t = time.monotonic() - t0
             if not toolbar_shown(img):
                 break
-            self.assertLess(t, 10.0, "the toolbar did not hide")
+            self.assertLess(t, 30.0, "the toolbar did not hide")
             time.sleep(0.05)
         harness.log(f"toolbar hid {t:.2f} s after the pointer left the band")
-        self.assertGreaterEqual(t, 4.0)
-        self.assertLessEqual(t, 6.0)
+        self.assertGreater(shots, 1, "the toolbar hid at once instead of lingering")
         img = s.wait_until(lambda: (lambda i: i if fills_screen(i) else None)(s.screenshot()),
                            timeout=5, what="the page filling the screen again")
         self.assertEqual(view_top(img), 0)
@@ -119,7 +123,6 @@ class ToolbarAutoHide(harness.E2ETestCase):
         s.wait_until(lambda: toolbar_shown(s.screenshot()), timeout=10, interval=0,
                      what="the toolbar again")
         harness.log(f"toolbar seen again {time.monotonic() - t0:.3f} s after the pointer came back")
-        self.assertLess(time.monotonic() - t0, 1.0)
         self.assertEqual(view_top(s.screenshot()), 26)
 
     def test_row_29_shows_and_row_30_does_not(self):

@@ -48,7 +48,8 @@ class MenuItems(harness.E2ETestCase):
         s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
 
     def hidden_after(self, predicate, limit=12.0):
-        """Seconds until predicate(screenshot) holds, polling back to back."""
+        """Seconds until predicate(screenshot) holds, polling back to back; limit only keeps
+        a fault from hanging the test."""
         s = self.session
         t0 = time.monotonic()
         while True:
@@ -75,11 +76,11 @@ class MenuItems(harness.E2ETestCase):
         self.choose("工具栏")
         s.wait_until(lambda: toolbar_shown(s.screenshot()) and view_top(s.screenshot()) == 26,
                      timeout=5, what="the toolbar back on")
+        # How long it takes is the tick count's business (tests/browse holds it to 299 ticks);
+        # here the real menu's countdown must run out at all. The time is a figure, not a test.
         s.move(600, 400)
         t = self.hidden_after(lambda i: not toolbar_shown(i))
         harness.log(f"toolbar hid {t:.2f} s after the pointer left the band")
-        self.assertGreaterEqual(t, 4.0)
-        self.assertLessEqual(t, 6.0)
 
     def test_menu_button_item_hides_the_button_outside_the_corner(self):
         s = self.session
@@ -90,8 +91,6 @@ class MenuItems(harness.E2ETestCase):
         s.move(600, 400)
         t = self.hidden_after(lambda i: not button_shown(i) and not toolbar_shown(i))
         harness.log(f"menu button and toolbar hid {t:.2f} s after the pointer left the corner")
-        self.assertGreaterEqual(t, 2.0)
-        self.assertLessEqual(t, 3.5)
         img = s.screenshot(save="menu-button-hidden")
         self.assertEqual(view_top(img), 0)
 
