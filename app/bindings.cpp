@@ -51,7 +51,7 @@ platform::MenuItem& menuItem(platform::Menu& menu, std::string_view caption) {
 }
 
 void bind(Viewer& v) {
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
 
   // Application shell: start-up, close request, tray, menu button, window and system commands.
   m.window->created.bind([&v] { onMainWindowCreated(v); });

@@ -136,7 +136,7 @@ StartPageMessage missingStartPageMessage(std::string_view path) {
 
 void onMainWindowCreated(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
 
   const int width = tk.screen().width();
   const int height = tk.screen().height();

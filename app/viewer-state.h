@@ -24,7 +24,8 @@ struct Viewer {
 
   platform::Toolkit& toolkit;
   ProgramValues values;
-  MainWindow main;
+  // Fixed for the viewer's life: the views refer to these units, so none may be replaced.
+  const MainWindow main;
   AddUrlDialogHolder addUrl;  // empty while the dialog is closed
   // Host of each search service by role: the defaults, then the settings file's lines.
   search::Hosts searchHosts;

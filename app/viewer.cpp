@@ -9,7 +9,7 @@ namespace {
 
 browse::View browseViewOf(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
   return browse::View{
       .screen = tk.screen(),
       .files = tk.files(),
@@ -39,7 +39,7 @@ browse::View browseViewOf(Viewer& v) {
 
 search::View searchViewOf(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
   return search::View{
       .files = tk.files(),
       .codec = tk.codec(),
@@ -55,7 +55,7 @@ search::View searchViewOf(Viewer& v) {
 
 player::View playerViewOf(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
   return player::View{
       .files = tk.files(),
       .codec = tk.codec(),

@@ -46,14 +46,14 @@ class BrowseTest : public ::testing::Test {
 
   // Every unit the tick routine and the toggles may touch.
   std::vector<platform::Unit*> laidOutUnits() {
-    MainWindow& m = v.main;
+    const MainWindow& m = v.main;
     return {m.图片框1.get(), m.图形按钮1.get(), m.超文本浏览框1.get(), m.收藏夹浏览框.get(),
             m.超级1.get(),   m.超级2.get(),     m.超级3.get(),         m.超级4.get(),
             m.超级5.get(),   m.驱动器框2.get()};
   }
   // The panel's row, in the order the layouts move it.
   std::vector<platform::Unit*> panelRow() {
-    MainWindow& m = v.main;
+    const MainWindow& m = v.main;
     return {m.超级1.get(), m.超级2.get(), m.超级3.get(), m.超级4.get(), m.超级5.get(),
             m.驱动器框2.get()};
   }

@@ -41,7 +41,7 @@ class Favorites : public BrowseTest {
   Favorites() { tk.filesFake.favorites = "/home/user/Favorites"; }
 
   Panel state() {
-    MainWindow& m = v.main;
+    const MainWindow& m = v.main;
     const bool row = m.超级1->visible() && m.超级2->visible() && m.超级3->visible() &&
                      m.超级4->visible() && m.驱动器框2->visible();
     const bool noRow = !m.超级1->visible() && !m.超级2->visible() && !m.超级3->visible() &&

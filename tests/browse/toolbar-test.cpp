@@ -106,7 +106,7 @@ TEST_F(Toolbar, MenuButtonLiesAboveEveryUnitInItsCorner) {
     return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
            b.top < a.top + a.height;
   };
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
   const std::pair<const char*, platform::Unit*> units[] = {
       {"超文本浏览框1", m.超文本浏览框1.get()}, {"图片框1", m.图片框1.get()},
       {"图片框2", m.图片框2.get()},             {"收藏夹浏览框", m.收藏夹浏览框.get()},

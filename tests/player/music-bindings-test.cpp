@@ -63,7 +63,7 @@ TEST_F(MusicBindings, TheAddUrlDialogTakesEnterAndEscapeAndStaysAboveTheMainWind
 }
 
 TEST_F(MusicBindings, EveryMusicEventRunsItsHandler) {
-  MainWindow& m = v.main;
+  const MainWindow& m = v.main;
   audioDialog().willConfirm("/m/a.mp3");
   m.按钮2->clicked.raise();
   audioDialog().willConfirm("/m/b.mp3");

@@ -28,7 +28,7 @@ class Playback : public testing::Test {
     m().时钟2->setInterval(100);
   }
 
-  MainWindow& m() { return v.main; }
+  const MainWindow& m() { return v.main; }
   fake::ReportList& list() { return fake::as<fake::ReportList>(v.main.超级列表框1); }
   fake::MediaPlayer& player() { return fake::as<fake::MediaPlayer>(v.main.播放器1); }
   fake::Timer& timer() { return dynamic_cast<fake::Timer&>(*v.main.时钟2); }

@@ -67,7 +67,7 @@ class Playlist : public testing::Test {
     bind(v);
   }
 
-  MainWindow& m() { return v.main; }
+  const MainWindow& m() { return v.main; }
   fake::ReportList& list() { return fake::as<fake::ReportList>(v.main.超级列表框1); }
   fake::FileDialog& docDialog() { return fake::as<fake::FileDialog>(v.main.通用对话框1); }
   fake::FileDialog& audioDialog() { return fake::as<fake::FileDialog>(v.main.通用对话框2); }
