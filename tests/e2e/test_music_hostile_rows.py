@@ -22,6 +22,7 @@ LIST_TOP = PANEL[1] + 194
 LIST_LEFT = PANEL[0] + 6
 STATUS_LINE = (PANEL[0] + 8, PANEL[1] + 6 + 142, PANEL[0] + 390, PANEL[1] + 6 + 158)
 MENU_BUTTON = (13, 12)
+SAVE_BUTTON = (PANEL[0] + 320 + 36, PANEL[1] + 198 + 6)
 STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
 REFUSED = re.compile(r"player: cannot play (.*?): (.+?)\s*$")
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -150,6 +151,23 @@ class HostileRows(harness.E2ETestCase):
         print(f"[figure] a 50 MB one-line playlist shown after {time.monotonic() - started:.1f} s")
         s.save(s.screenshot(), "long-row")
         self.menu_opens_and_closes("holding a 50 MB row")
+        # The row only shows its start: saved, it is whole again.
+        target = os.path.join(self.media, "另存.txt")
+        s.click(*SAVE_BUTTON)
+        chooser = s.wait_for_window(name="^请输入欲保存到的文本文件名：$", timeout=15)
+        # The name box holds the opened list's name, its stem selected: replace all of it.
+        time.sleep(0.3)
+        s.key("ctrl+a")
+        s.type(target)
+        time.sleep(0.3)
+        s.key("Return")
+        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
+                     timeout=30, what="save dialog closed")
+        expected = os.path.getsize(listfile) + 2  # the line, its CR LF, and the save's CR LF
+        s.wait_until(lambda: os.path.exists(target) and os.path.getsize(target) == expected,
+                     timeout=30, what="the whole row saved")
+        with open(listfile, "rb") as a, open(target, "rb") as b:
+            self.assertEqual(b.read(), a.read() + b"\r\n")
         self.assertTrue(app.running())
 
     def test_a_playlist_that_is_a_pipe_opens_without_waiting(self):
