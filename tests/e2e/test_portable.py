@@ -192,6 +192,8 @@ class Sandbox:
         time.sleep(0.3)
         s.key("Return")
         code = self.proc.wait(timeout=30)
+        # GTK's symbolic icons are SVG: the folder's loader list must reach the folder's loader.
+        self.test.assertNotIn("Could not load a pixbuf from icon theme", self.proc.stderr())
         after = self.listing()
         changed = sorted(k for k in set(self.before) | set(after) if self.before.get(k) != after.get(k))
         self.test.assertEqual(changed, [], "the program wrote into its folder")
@@ -293,7 +295,7 @@ class PortableInBareRoot(harness.E2ETestCase):
         from_folder = {p[len(inside):] for p in box.maps if p.startswith(inside)}
         for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "lib/webkit2gtk-4.1/WebKitWebProcess",
                        "lib/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
-                       "lib/libgtk-3.so.0"]:
+                       "lib/libgtk-3.so.0", "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-svg.so"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, from_folder)
         # WebKit's helpers ran from the folder and map its library too (comm is cut to 15 bytes).

@@ -85,6 +85,19 @@ class Launcher(unittest.TestCase):
                 with open(cache) as f:
                     self.assertEqual(f.read(), f'"{self.folder}/lib/loader.so"\n')
 
+    def test_a_folder_replaced_at_the_same_path_gets_its_own_loader_list(self):
+        # An unpacked archive keeps its files' old times: the list must follow the content.
+        first = self.run_with("glibc 2.36").stdout.splitlines()[1].split(" ", 1)[1]
+        template = os.path.join(self.folder, "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in")
+        os.chmod(self.folder, 0o755)
+        with open(template, "w") as f:
+            f.write('"@ZELMORA_ROOT@/lib/other.so"\n')
+        os.utime(template, (1, 1))
+        second = self.run_with("glibc 2.36").stdout.splitlines()[1].split(" ", 1)[1]
+        self.assertEqual(first, second)
+        with open(second) as f:
+            self.assertEqual(f.read(), f'"{self.folder}/lib/other.so"\n')
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -39,13 +39,13 @@ fi
 if [ -n "$cache" ]; then
   loaders=$cache/loaders.cache
   template=$root/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in
-  if [ ! -s "$loaders" ] || [ "$template" -nt "$loaders" ]; then
-    ZELMORA_ROOT=$root awk '{
-      out = ""; line = $0; key = "@ZELMORA_ROOT@"
-      while ((i = index(line, key)) > 0) { out = out substr(line, 1, i - 1) ENVIRON["ZELMORA_ROOT"]; line = substr(line, i + length(key)) }
-      print out line
-    }' "$template" >"$loaders.$$" && mv -f "$loaders.$$" "$loaders"
-  fi
+  # Made anew at each start (a few milliseconds): a folder replaced by another version at the
+  # same path must not keep an old list.
+  ZELMORA_ROOT=$root awk '{
+    out = ""; line = $0; key = "@ZELMORA_ROOT@"
+    while ((i = index(line, key)) > 0) { out = out substr(line, 1, i - 1) ENVIRON["ZELMORA_ROOT"]; line = substr(line, i + length(key)) }
+    print out line
+  }' "$template" >"$loaders.$$" && mv -f "$loaders.$$" "$loaders"
   export GDK_PIXBUF_MODULE_FILE="$loaders"
   export GST_REGISTRY_1_0="$cache/gstreamer-registry.bin"
 fi

@@ -215,7 +215,8 @@ def patch_webkit(data):
 
 
 def main():
-    dist, out = sys.argv[1], sys.argv[2]
+    # Absolute: the loader list names the loaders by the path the query tool was given.
+    dist, out = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     os.makedirs(out, exist_ok=True)
     folder = Folder(out)
 
