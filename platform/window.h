@@ -17,7 +17,8 @@ struct WindowDesign {
   bool resizable = true;
   bool white = false;        // white background
   // Kept above this window while both are open (transient for it), without being modal:
-  // the owner stays usable. The owner must outlive the window.
+  // the owner stays usable; an Escape that no control takes is a close request. The owner
+  // must outlive the window.
   Window* owner = nullptr;
 };
 

@@ -45,6 +45,16 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
           return true;
         },
         false));
+    if (design.owner) {
+      // Escape that no control took is a close request, as in GTK's own dialogs.
+      connections_.push_back(window_->signal_key_press_event().connect(
+          [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Escape) return false;
+            if (!closeRequest.raise()) setVisible(false);
+            return true;
+          },
+          true));
+    }
     connections_.push_back(window_->signal_configure_event().connect(
         [this](GdkEventConfigure* event) {
           onConfigure(event->width, event->height);

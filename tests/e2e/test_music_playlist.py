@@ -157,7 +157,7 @@ class Playlist(harness.E2ETestCase):
         viewer.show_music_panel(self.session)
         white = (255, 255, 255)
         list_rows = (PANEL[0] + 10, LIST_TOP + 22, PANEL[0] + 380, LIST_TOP + 200)
-        for key in ("Escape", "Return"):
+        for key in ("Escape", "Tab Escape", "Return"):
             with self.subTest(key=key):
                 known = app.windows()
                 s.right_click(PANEL[0] + 100, LIST_TOP + 150)
@@ -183,12 +183,13 @@ class Playlist(harness.E2ETestCase):
                 # Back into its box, as a user does, and the key.
                 s.click(x + 84 + 134, y + 8 + 10)
                 time.sleep(0.3)
-                s.key(key)
+                # "Tab Escape": Escape with the focus on 确定, away from the box.
+                s.key(*key.split())
                 s.wait_until(lambda: not s.find_windows(name="^添加 URL$"), timeout=10,
                              what="dialog closed by " + key)
                 time.sleep(0.5)
                 img = s.screenshot()
-                if key == "Escape":
+                if key != "Return":
                     self.assertTrue(harness.is_uniform(img, white, list_rows, tol=8), "a row appeared")
                 else:
                     self.assertFalse(harness.is_uniform(img, white, list_rows, tol=40), "no row")
