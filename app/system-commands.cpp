@@ -137,6 +137,11 @@ void on窗口总在前Clicked(Viewer& v) {
   const bool above = !item->checked();
   item->setChecked(above);
   v.main.window->setKeepAbove(above);
+  // A desktop that ignores the request would leave the check mark lying; say so once.
+  if (above && !v.main.window->canKeepAbove() && !v.keepAboveRefusalShown) {
+    v.keepAboveRefusalShown = true;
+    v.toolkit.messageBox().show(kNoKeepAboveText, "窗口总在前", platform::MessageBox::Icon::None);
+  }
 }
 
 }  // namespace zelmora

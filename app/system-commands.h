@@ -30,6 +30,9 @@ void startTool(Viewer& v, const ToolItem& tool);
 
 // The about message's title and its 30 lines joined by CR LF.
 inline constexpr const char* kAboutTitle = "关于·说明";
+// Shown the first time 窗口总在前 is checked on a desktop that cannot keep a window above.
+inline constexpr const char* kNoKeepAboveText =
+    "这个桌面不允许程序让自己的窗口总在最前面，窗口将保持原样。";
 std::string aboutText();
 
 // 图形按钮1: clicked, and right button down (position and modifiers unused).

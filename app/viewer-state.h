@@ -29,6 +29,8 @@ struct Viewer {
   AddUrlDialogHolder addUrl;  // empty while the dialog is closed
   // Host of each search service by role: the defaults, then the settings file's lines.
   search::Hosts searchHosts;
+  // 窗口总在前 has told the user that this desktop cannot keep the window above.
+  bool keepAboveRefusalShown = false;
 
   browse::View browseView;
   search::View searchView;

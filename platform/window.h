@@ -31,6 +31,9 @@ class Window : public Container {
   virtual void minimize() = 0;
   virtual bool keepAbove() const = 0;
   virtual void setKeepAbove(bool above) = 0;
+  // Whether the desktop honours setKeepAbove: false where it ignores the request (Wayland
+  // compositors, window managers without the hint), true where it cannot be told.
+  virtual bool canKeepAbove() const = 0;
 
   // Raised once, when the window is first shown (setVisible(true)), before that call returns.
   Event<void()> created;

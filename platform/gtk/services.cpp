@@ -11,6 +11,9 @@
 
 #include "platform/gtk/units.h"
 
+// Last: X11's headers define macros (None, Status …) that clash with names above.
+#include <gdk/gdkx.h>
+
 namespace zelmora::gtk {
 
 platform::Rect monitorGeometry() {
@@ -24,6 +27,17 @@ platform::Rect monitorGeometry() {
   GdkRectangle r{};
   gdk_monitor_get_geometry(monitor, &r);
   return {r.x, r.y, r.width, r.height};
+}
+
+bool displayIsX11() {
+  GdkDisplay* display = gdk_display_get_default();
+  return display && std::strcmp(G_OBJECT_TYPE_NAME(display), "GdkX11Display") == 0;
+}
+
+bool desktopKeepsAbove() {
+  if (!displayIsX11()) return false;
+  return gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
+                                            gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
 }
 
 bool displayForbidsPlacing() {
@@ -79,6 +93,13 @@ platform::Point GtkScreen::pointer() const {
   if (!pointer) return {};
   int x = 0;
   int y = 0;
+  // A Wayland client learns where the pointer is only while it is over one of its surfaces;
+  // before that GDK answers (0, 0), inside the toolbar's band. Nowhere known counts as below
+  // the screen, outside every band and corner.
+  if (!displayIsX11() && !gdk_device_get_window_at_position(pointer, nullptr, nullptr)) {
+    const platform::Rect screen = monitorGeometry();
+    return {screen.left + screen.width / 2, screen.top + screen.height};
+  }
   gdk_device_get_position(pointer, nullptr, &x, &y);
   return {x, y};
 }

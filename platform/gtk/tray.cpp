@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/gtk/pictures.h"
+#include "platform/gtk/units.h"
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
@@ -246,6 +247,8 @@ void GtkTray::show(const std::string& tip) {
       }
     }
   }
+  // XEmbed trays exist only on X11; elsewhere GtkStatusIcon has nothing to draw into.
+  if (!icon_ && !displayIsX11()) return;
   if (!icon_) {
     icon_ = std::make_unique<Icon>();
     icon_->owner = this;

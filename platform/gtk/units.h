@@ -56,4 +56,9 @@ namespace zelmora::gtk {
 platform::Rect monitorGeometry();
 // True where the display server does not let a client place its windows (Wayland).
 bool displayForbidsPlacing();
+// Whether the desktop keeps a window above the others when asked: an X11 window manager that
+// announces _NET_WM_STATE_ABOVE; no Wayland compositor lets a client ask.
+bool desktopKeepsAbove();
+// An X11 display: where XEmbed trays and X window states exist.
+bool displayIsX11();
 }  // namespace zelmora::gtk

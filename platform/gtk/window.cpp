@@ -129,6 +129,8 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
     window_->set_keep_above(above);
   }
 
+  bool canKeepAbove() const override { return desktopKeepsAbove(); }
+
   UnitFixed& fixed() override { return *fixed_; }
   Gtk::Window& gtkWindow() override { return *window_; }
 

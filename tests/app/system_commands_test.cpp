@@ -187,6 +187,34 @@ TEST_F(SystemCommandsTest, AlwaysOnTopMarkAndStateTogether) {
   EXPECT_FALSE(menu().item("菜单可透明")->checked());
 }
 
+TEST_F(SystemCommandsTest, AlwaysOnTopSaysOnceWhenTheDesktopCannotKeepAbove) {
+  struct Case {
+    const char* name;
+    bool honoured;
+    std::size_t messagesAfterFourChoices;
+  };
+  for (const Case& c : {Case{"desktop keeps windows above", true, 0},
+                        Case{"desktop ignores the request", false, 1}}) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    fake::Toolkit kit;
+    Viewer viewer(kit);
+    bind(viewer);
+    viewer.main.window->setVisible(true);
+    fake::as<fake::Window>(viewer.main.window).honoursKeepAbove = c.honoured;
+    kit.messageBoxFake.messages.clear();
+    auto& menu = fake::as<fake::Menu>(viewer.main.菜单);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(menu.choose("窗口总在前"));
+    ASSERT_EQ(kit.messageBoxFake.messages.size(), c.messagesAfterFourChoices);
+    // The mark and the request follow the choices all the same.
+    EXPECT_FALSE(menu.item("窗口总在前")->checked());
+    if (!kit.messageBoxFake.messages.empty()) {
+      EXPECT_EQ(kit.messageBoxFake.messages[0].text, kNoKeepAboveText);
+      EXPECT_EQ(kit.messageBoxFake.messages[0].title, "窗口总在前");
+    }
+  }
+}
+
 std::vector<std::string> splitCrLf(const std::string& text) {
   std::vector<std::string> lines;
   std::size_t from = 0;

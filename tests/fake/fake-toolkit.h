@@ -72,6 +72,8 @@ class Window : public Unit<platform::Window> {
   void minimize() override { minimized = true; }
   bool keepAbove() const override { return keepAbove_; }
   void setKeepAbove(bool above) override { keepAbove_ = above; }
+  bool canKeepAbove() const override { return honoursKeepAbove; }
+  bool honoursKeepAbove = true;  // what the desktop under the fake can do
 
   platform::WindowDesign windowDesign;
   bool minimized = false;
