@@ -57,6 +57,7 @@ void bind(Viewer& v) {
   m.window->created.bind([&v] { onMainWindowCreated(v); });
   m.window->closeRequest.bind([&v] { return onMainWindowCloseRequest(v); });
   v.toolkit.tray().event.bind([&v](platform::TrayAction action) { onTrayEvent(v, action); });
+  v.toolkit.tray().hostChanged.bind([&v] { onTrayHostChanged(v); });
   m.图形按钮1->clicked.bind([&v] { on图形按钮1Clicked(v); });
   m.图形按钮1->rightButtonDown.bind(
       [&v](int x, int y, unsigned modifiers) { on图形按钮1RightButtonDown(v, x, y, modifiers); });

@@ -183,10 +183,23 @@ bool onMainWindowCloseRequest(Viewer& v) {
   return true;
 }
 
+void toggleMainWindow(Viewer& v) {
+  platform::Window& window = *v.main.window;
+  if (!window.visible()) {
+    window.setVisible(true);
+    return;
+  }
+  if (v.toolkit.tray().hostShowsIcon()) {
+    window.setVisible(false);
+  } else {
+    window.minimize();
+  }
+}
+
 void onTrayEvent(Viewer& v, platform::TrayAction action) {
   switch (action) {
     case platform::TrayAction::LeftClick:
-      v.main.window->setVisible(!v.main.window->visible());
+      toggleMainWindow(v);
       break;
     case platform::TrayAction::RightClick:
       v.main.菜单->popupAtPointer();
@@ -194,6 +207,11 @@ void onTrayEvent(Viewer& v, platform::TrayAction action) {
     case platform::TrayAction::Other:
       break;
   }
+}
+
+void onTrayHostChanged(Viewer& v) {
+  if (v.toolkit.tray().hostShowsIcon() || v.main.window->visible()) return;
+  v.main.window->setVisible(true);
 }
 
 void on退出Clicked(Viewer& v) {

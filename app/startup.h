@@ -51,8 +51,17 @@ void onMainWindowCreated(Viewer& v);
 // Main window, close request: opens "菜单" at the pointer and refuses (answers true).
 bool onMainWindowCloseRequest(Viewer& v);
 
-// Tray icon: a left click toggles the main window, a right click opens "菜单".
+// Hides the main window, or shows a hidden one. Hidden means out of reach but through the tray
+// icon, so it hides only while a tray host shows the icon; without one it is minimized instead
+// (where the window manager cannot minimize, it stays as it is).
+void toggleMainWindow(Viewer& v);
+
+// Tray icon: a left click toggles the main window (toggleMainWindow), a right click opens "菜单".
 void onTrayEvent(Viewer& v, platform::TrayAction action);
+
+// Tray host came or went: a main window hidden when the host goes is shown again, or nothing
+// could bring it back.
+void onTrayHostChanged(Viewer& v);
 
 // "退出": takes the tray icon down, then ends the main loop with code 0.
 void on退出Clicked(Viewer& v);

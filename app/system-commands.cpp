@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "app/startup.h"
+
 namespace zelmora {
 namespace {
 
@@ -123,7 +125,7 @@ void on关闭计算机Clicked(Viewer& v) {
   v.toolkit.shell().endSession(platform::Shell::SessionEnd::PowerOff);
 }
 
-void on隐藏窗体Clicked(Viewer& v) { v.main.window->setVisible(!v.main.window->visible()); }
+void on隐藏窗体Clicked(Viewer& v) { toggleMainWindow(v); }
 
 void on最小化窗口Clicked(Viewer& v) { v.main.window->minimize(); }
 

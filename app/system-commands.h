@@ -42,6 +42,7 @@ void on图形按钮1RightButtonDown(Viewer& v, int x, int y, unsigned modifiers)
 void on注销计算机Clicked(Viewer& v);
 void on重启计算机Clicked(Viewer& v);
 void on关闭计算机Clicked(Viewer& v);
+// 隐藏窗体: toggleMainWindow.
 void on隐藏窗体Clicked(Viewer& v);
 void on最小化窗口Clicked(Viewer& v);
 void on关于说明Clicked(Viewer& v);

@@ -31,8 +31,13 @@ class Tray {
   virtual void show(const std::string& tip) = 0;
   virtual void remove() = 0;
   virtual bool shown() const = 0;
+  // Whether a tray host shows the icon now: an X11 tray embedded it, or a
+  // StatusNotifierWatcher registered it. A host that appears later gets the icon.
+  virtual bool hostShowsIcon() const = 0;
 
   Event<void(TrayAction)> event;
+  // Raised when hostShowsIcon() changes because a host came or went (not on remove()).
+  Event<void()> hostChanged;
 };
 
 class MessageBox {

@@ -88,12 +88,8 @@ GVariant* markPixmaps() {
   return g_variant_builder_end(&pixmaps);
 }
 
-// Whether the session bus has a StatusNotifierWatcher now; the bus is kept for the item.
-GDBusConnection* busWithWatcher() {
-  GError* raw = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
-  ErrorPtr error(raw);
-  if (!bus) return nullptr;
+// Whether the session bus has a StatusNotifierWatcher now.
+bool hasWatcher(GDBusConnection* bus) {
   GVariant* reply = g_dbus_connection_call_sync(
       bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
       "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
@@ -103,11 +99,7 @@ GDBusConnection* busWithWatcher() {
     g_variant_get(reply, "(b)", &present);
     g_variant_unref(reply);
   }
-  if (!present) {
-    g_object_unref(bus);
-    return nullptr;
-  }
-  return bus;
+  return present;
 }
 
 }  // namespace
@@ -127,14 +119,19 @@ struct GtkTray::Item {
   GtkTray* owner = nullptr;
   GDBusConnection* bus = nullptr;
   GDBusNodeInfo* node = nullptr;
+  GCancellable* pending = nullptr;  // the registration under way
   guint object = 0;
   guint name = 0;
-  guint watch = 0;
+  bool acquired = false;
+  bool registered = false;
   std::string service;
   std::string tip;
 
   ~Item() {
-    if (watch) g_bus_unwatch_name(watch);
+    if (pending) {
+      g_cancellable_cancel(pending);
+      g_object_unref(pending);
+    }
     if (name) g_bus_unown_name(name);
     if (object) g_dbus_connection_unregister_object(bus, object);
     if (node) g_dbus_node_info_unref(node);
@@ -175,29 +172,33 @@ struct GtkTray::Item {
     return nullptr;
   }
 
+  // The host shows the item once the watcher has answered the registration.
   void registerWithWatcher() {
+    if (pending) {
+      g_cancellable_cancel(pending);
+      g_object_unref(pending);
+    }
+    pending = g_cancellable_new();
     g_dbus_connection_call(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, pending, &Item::onRegistered,
+                           this);
   }
 
-  static void onNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
+  static void onRegistered(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* raw = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
+    ErrorPtr error(raw);
+    // A cancelled call belongs to an item that is gone or registering anew.
+    if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
     auto* item = static_cast<Item*>(data);
-    if (item->watch) {
-      item->registerWithWatcher();
-      return;
-    }
-    // The watch reports the watcher now, and again whenever it comes back (the panel
-    // restarted), so each of them learns of us.
-    {
-      item->watch = g_bus_watch_name_on_connection(
-          item->bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
-          [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
-            static_cast<Item*>(data)->registerWithWatcher();
-          },
-          nullptr, item, nullptr);
-    }
+    g_clear_object(&item->pending);
+    item->registered = reply != nullptr;
+    if (reply) g_variant_unref(reply);
+    item->owner->refresh();
   }
+
+  static void onNameAcquired(GDBusConnection*, const gchar*, gpointer data);
 
   bool start() {
     GError* raw = nullptr;
@@ -226,27 +227,88 @@ struct GtkTray::Item {
   }
 };
 
+struct GtkTray::Watcher {
+  GtkTray* owner = nullptr;
+  GDBusConnection* bus = nullptr;
+  guint watch = 0;
+  bool present = false;
+
+  ~Watcher() {
+    if (watch) g_bus_unwatch_name(watch);
+    if (bus) g_object_unref(bus);
+  }
+
+  // Watches the session bus for a watcher from now on: a panel that starts (or restarts) after
+  // the program gets the item, one that quits leaves the X11 icon in its place.
+  static std::unique_ptr<Watcher> start(GtkTray* owner) {
+    auto w = std::make_unique<Watcher>();
+    w->owner = owner;
+    GError* raw = nullptr;
+    w->bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+    ErrorPtr error(raw);
+    if (!w->bus) return w;
+    w->present = hasWatcher(w->bus);
+    w->watch = g_bus_watch_name_on_connection(
+        w->bus, kWatcher, G_BUS_NAME_WATCHER_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+          auto* self = static_cast<Watcher*>(data);
+          self->present = true;
+          if (self->owner->shown_) self->owner->useItem();
+        },
+        [](GDBusConnection*, const gchar*, gpointer data) {
+          auto* self = static_cast<Watcher*>(data);
+          self->present = false;
+          GtkTray* tray = self->owner;
+          if (tray->item_) tray->item_->registered = false;
+          if (tray->shown_) tray->useIcon();
+          tray->refresh();
+        },
+        w.get(), nullptr);
+    return w;
+  }
+};
+
+void GtkTray::Item::onNameAcquired(GDBusConnection*, const gchar*, gpointer data) {
+  auto* item = static_cast<Item*>(data);
+  item->acquired = true;
+  if (item->owner->watcher_ && item->owner->watcher_->present) item->registerWithWatcher();
+}
+
 GtkTray::GtkTray() = default;
 GtkTray::~GtkTray() = default;
 
 void GtkTray::show(const std::string& tip) {
   shown_ = true;
-  if (item_) {
-    item_->setTip(tip);
-    return;
+  tip_ = tip;
+  if (!watcher_) watcher_ = Watcher::start(this);
+  if (watcher_->present) {
+    useItem();
+  } else {
+    useIcon();
   }
-  if (!icon_) {
-    if (GDBusConnection* bus = busWithWatcher()) {
-      auto item = std::make_unique<Item>();
-      item->owner = this;
-      item->bus = bus;
-      item->tip = tip;
-      if (item->start()) {
-        item_ = std::move(item);
-        return;
-      }
+}
+
+void GtkTray::useItem() {
+  if (!item_) {
+    auto item = std::make_unique<Item>();
+    item->owner = this;
+    item->bus = G_DBUS_CONNECTION(g_object_ref(watcher_->bus));
+    item->tip = tip_;
+    if (!item->start()) {
+      useIcon();
+      return;
     }
+    item_ = std::move(item);
+  } else if (item_->acquired && !item_->registered && !item_->pending) {
+    item_->registerWithWatcher();
   }
+  item_->setTip(tip_);
+  // A desktop with both kinds of host would show the icon twice.
+  if (icon_) gtk_status_icon_set_visible(icon_->icon, FALSE);
+  refresh();
+}
+
+void GtkTray::useIcon() {
   // XEmbed trays exist only on X11; elsewhere GtkStatusIcon has nothing to draw into.
   if (!icon_ && !displayIsX11()) return;
   if (!icon_) {
@@ -279,20 +341,43 @@ void GtkTray::show(const std::string& tip) {
                        return TRUE;
                      }),
                      icon_.get());
+    // An X11 tray that starts after the program, or quits, (un)embeds the icon by itself.
+    g_signal_connect(icon_->icon, "notify::embedded",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer data) {
+                       static_cast<Icon*>(data)->owner->refresh();
+                     }),
+                     icon_.get());
   }
-  gtk_status_icon_set_tooltip_text(icon_->icon, tip.c_str());
-  gtk_status_icon_set_title(icon_->icon, tip.c_str());
+  gtk_status_icon_set_tooltip_text(icon_->icon, tip_.c_str());
+  gtk_status_icon_set_title(icon_->icon, tip_.c_str());
   gtk_status_icon_set_visible(icon_->icon, TRUE);
+  refresh();
 }
 
 void GtkTray::remove() {
+  // Our own doing, not a host that went: nothing to tell.
+  shown_ = false;
+  told_ = false;
   // The item leaves the bus, so the host drops it; the next show registers it anew.
   item_.reset();
   if (icon_) gtk_status_icon_set_visible(icon_->icon, FALSE);
-  shown_ = false;
 }
 
 bool GtkTray::shown() const { return shown_; }
+
+bool GtkTray::hostShowsIcon() const {
+  if (!shown_) return false;
+  if (item_ && item_->registered) return true;
+  return icon_ && gtk_status_icon_get_visible(icon_->icon) &&
+         gtk_status_icon_is_embedded(icon_->icon);
+}
+
+void GtkTray::refresh() {
+  const bool now = hostShowsIcon();
+  if (now == told_) return;
+  told_ = now;
+  hostChanged.raise();
+}
 
 }  // namespace zelmora::gtk
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -343,6 +344,57 @@ TEST_F(ViewerTest, TrayLeftClickTogglesRightClickOpensTheMenu) {
   EXPECT_TRUE(v.main.window->visible());
   EXPECT_EQ(window().visibilityChanges, changes);
   EXPECT_FALSE(window().minimized);
+}
+
+// Hidden is out of reach but through the tray icon: without a host showing it, the window
+// is minimized instead (a task bar or the window manager brings it back).
+TEST_F(ViewerTest, HidingWaitsForATrayHostElseMinimizes) {
+  struct Case {
+    const char* name;
+    bool host;
+    std::function<void()> act;
+    bool visible;
+    bool minimized;
+  };
+  auto menuItem = [&] { ASSERT_TRUE(menu().choose("隐藏窗体")); };
+  auto trayClick = [&] { tk.tray().event.raise(platform::TrayAction::LeftClick); };
+  const Case cases[] = {
+      {"隐藏窗体 with a host", true, menuItem, false, false},
+      {"tray click with a host", true, trayClick, false, false},
+      {"隐藏窗体 without a host", false, menuItem, true, true},
+      {"tray click without a host", false, trayClick, true, true},
+  };
+  start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window().minimized = false;
+    tk.trayFake.setHost(c.host);
+    c.act();
+    EXPECT_EQ(v.main.window->visible(), c.visible);
+    EXPECT_EQ(window().minimized, c.minimized);
+    // The same command brings a hidden window back.
+    if (!c.visible) {
+      c.act();
+      EXPECT_TRUE(v.main.window->visible());
+    }
+  }
+}
+
+TEST_F(ViewerTest, AHostThatGoesBringsTheHiddenWindowBack) {
+  start();
+  ASSERT_TRUE(tk.tray().hostShowsIcon());
+  ASSERT_TRUE(menu().choose("隐藏窗体"));
+  ASSERT_FALSE(v.main.window->visible());
+  tk.trayFake.setHost(false);
+  EXPECT_TRUE(v.main.window->visible());
+  EXPECT_FALSE(window().minimized);
+  // A host coming or going while the window is in sight changes nothing.
+  const int changes = window().visibilityChanges;
+  tk.trayFake.setHost(true);
+  tk.trayFake.setHost(false);
+  EXPECT_TRUE(v.main.window->visible());
+  EXPECT_EQ(window().visibilityChanges, changes);
+  EXPECT_EQ(window().createdCount, 1);
 }
 
 TEST_F(ViewerTest, QuitTakesTheIconDownAndEndsWithZero) {

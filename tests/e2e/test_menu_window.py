@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The menu button opens the popup menu at the pointer; the window commands 窗口总在前,
-# 最小化窗口 and 隐藏窗体 act on the window as the window manager sees it; "关于·说明" shows
-# the about message.
+# 最小化窗口 and 隐藏窗体 act on the window as the window manager sees it (隐藏窗体 hides only
+# while a tray shows the icon, else minimizes); "关于·说明" shows the about message.
 # ctest-timeout: 400
 import os
 import sys
@@ -201,6 +201,62 @@ class HideWithTray(MenuCase):
         s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window restored")
         self.assertFalse(wm_hidden(s, wid))
         self.assertEqual(s.geometry(wid), SCREEN)
+
+    def test_a_tray_that_quits_while_the_window_is_hidden_gives_it_back(self):
+        s = self.session
+        app, wid = self.start()
+        s.wait_until(lambda: s.tray_icons(app.pid), timeout=30, what="the tray icon")
+        self.choose("隐藏窗体")
+        s.wait_until(lambda: not s.is_viewable(wid), timeout=10, what="the window unmapped")
+        s.tray.stop()
+        s.wait_until(lambda: s.is_viewable(wid), timeout=15, what="the window shown again")
+        self.assertFalse(wm_hidden(s, wid))
+        self.assertEqual(s.geometry(wid), SCREEN)
+        self.assertTrue(app.running())
+
+
+class HideWithoutTray(MenuCase):
+    """No tray host at all (GNOME without an extension, a kiosk): hiding would strand the
+    window, so 隐藏窗体 minimizes it, where the window manager (a task bar) brings it back."""
+
+    def test_hide_minimizes_and_the_window_manager_brings_it_back(self):
+        s = self.session
+        app, wid = self.start()
+        self.choose("隐藏窗体")
+        s.wait_until(lambda: wm_hidden(s, wid), timeout=10, what="the window minimized")
+        s.activate(wid)
+        s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window restored")
+        self.assertEqual(s.geometry(wid), SCREEN)
+
+    def test_a_tray_that_starts_later_gets_the_icon_and_then_hiding_hides(self):
+        s = self.session
+        app, wid = self.start()
+        s.start_tray()
+        icons = s.wait_until(lambda: s.tray_icons(app.pid), timeout=30,
+                             what="the icon in a tray that started after the program")
+        s.activate(wid)
+        self.choose("隐藏窗体")
+        s.wait_until(lambda: not s.is_viewable(wid), timeout=10, what="the window unmapped")
+        self.assertFalse(wm_hidden(s, wid), "hidden, not minimized, now that a tray shows the icon")
+        _, (x, y, w, h) = icons[0]
+        s.click(x + w // 2, y + h // 2)
+        s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window back")
+
+
+class HideWithoutWindowManager(MenuCase):
+    """Neither a tray nor a window manager: nothing could minimize or bring back the window,
+    so it stays where it is."""
+    wm = False
+
+    def test_hide_leaves_the_window_in_sight(self):
+        s = self.session
+        app, wid = self.start()
+        self.choose("隐藏窗体")
+        time.sleep(1.5)
+        self.assertTrue(s.is_viewable(wid))
+        self.open_menu()
+        s.key("Escape")
+        self.assertTrue(app.running())
 
 
 if __name__ == "__main__":

@@ -402,11 +402,19 @@ class Tray : public platform::Tray {
   }
   void remove() override { shown_ = false; }
   bool shown() const override { return shown_; }
+  bool hostShowsIcon() const override { return shown_ && host_; }
+  // A tray host comes (true) or goes (false).
+  void setHost(bool present) {
+    const bool before = hostShowsIcon();
+    host_ = present;
+    if (hostShowsIcon() != before) hostChanged.raise();
+  }
   std::string tip;
   int showCalls = 0;
 
  private:
   bool shown_ = false;
+  bool host_ = true;
 };
 
 class MessageBox : public platform::MessageBox {
