@@ -17,6 +17,7 @@ struct FileFacts {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modifiedNs = 0;
+  std::int64_t changedNs = 0;  // the inode's change time: rights and owner count too
 
   friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };

@@ -273,6 +273,7 @@ platform::FileFacts PosixFiles::facts(const std::string& path) {
   facts.inode = static_cast<std::uint64_t>(st.st_ino);
   facts.size = static_cast<std::uint64_t>(st.st_size);
   facts.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
   return facts;
 }
 

@@ -330,6 +330,11 @@ TEST_F(PosixFilesTest, FactsTellWhatAPathNamesWithoutOpeningIt) {
   EXPECT_EQ(files_.facts(at("a.txt")), before);
   put(at("a.txt"), "abcd");
   EXPECT_NE(files_.facts(at("a.txt")), before);
+  // New rights make it another version too: a file that could not be read may be now.
+  platform::FileFacts written = files_.facts(at("a.txt"));
+  ::usleep(20000);
+  ASSERT_EQ(::chmod(at("a.txt").c_str(), 0600), 0);
+  EXPECT_NE(files_.facts(at("a.txt")), written);
 }
 
 TEST_F(PosixFilesTest, ReadOnlyFolderFailsAndKeepsTheFile) {
