@@ -46,7 +46,8 @@ class MenuCase(harness.E2ETestCase):
         s = self.session
         s.server.route("/page", START_PAGE)
         app = s.start_zelmora(one_txt=s.server.url("/page"))
-        wid = app.wait_for_window()
+        # The tray icon may map before the main window: take the one that covers the screen.
+        wid = viewer.main_window(s, app)
         s.server.wait_for_request(lambda r: r.route == "/page")
         s.wait_for_colour(PAGE, fraction=0.8)
         s.activate(wid)

@@ -21,7 +21,8 @@ class Shell(harness.E2ETestCase):
         s = self.session
         s.server.route("/page", viewer.colour_page(PAGE))
         app = s.start_zelmora(one_txt=s.server.url("/page"))
-        wid = app.wait_for_window()
+        # The tray icon may map before the main window: take the one that covers the screen.
+        wid = viewer.main_window(s, app)
         s.server.wait_for_request(lambda r: r.route == "/page")
         s.wait_for_colour(PAGE, fraction=0.95)
         return app, wid
@@ -92,7 +93,8 @@ class Tray(harness.E2ETestCase):
         s = self.session
         s.server.route("/page", viewer.colour_page(PAGE))
         app = s.start_zelmora(one_txt=s.server.url("/page"))
-        wid = app.wait_for_window()
+        # The tray icon may map before the main window: take the one that covers the screen.
+        wid = viewer.main_window(s, app)
         s.server.wait_for_request(lambda r: r.route == "/page")
         s.wait_for_colour(PAGE, fraction=0.9)
         icons = s.wait_until(lambda: s.tray_icons(), timeout=30, what="the tray icon")

@@ -18,6 +18,15 @@ def colour_page(colour):
             f'<body style="margin:0;background:rgb({r},{g},{b})"></body></html>')
 
 
+def main_window(s, app, timeout=60):
+    """The program's window that covers the screen (a tray icon of the same program may map
+    first, and would be the largest window for a moment)."""
+    screen = (0, 0) + tuple(harness.DEFAULT_SCREEN[:2])
+    app.wait_for_window(timeout=timeout)
+    return s.wait_until(lambda: next((w for w in app.windows() if s.geometry(w) == screen), None),
+                        timeout=timeout, what="the main window covering the screen")
+
+
 def popups(s):
     """[(wid, (x, y, w, h))] of the mapped override-redirect windows big enough to be a menu."""
     out = s.display.run(["xwininfo", "-root", "-children"], check=False).stdout
