@@ -9,6 +9,7 @@
 #include "browse/address-box.h"
 #include "browse/commands.h"
 #include "browse/favorites.h"
+#include "browse/keys.h"
 #include "browse/toolbar.h"
 #include "player/playback.h"  // music
 #include "player/playlist.h"  // music
@@ -99,6 +100,8 @@ void bind(Viewer& v) {
       return onAddressKeyDown(bv, searchWords, key, modifiers);
     });
     m.超级按钮8->clicked.bind([&bv, searchWords] { onGo(bv, searchWords); });
+    m.window->keyDown.bind(
+        [&bv](unsigned key, unsigned modifiers) { return onMainWindowKeyDown(bv, key, modifiers); });
     m.超级按钮1->clicked.bind(call(onBack));
     m.超级按钮2->clicked.bind(call(onForward));
     m.超级按钮3->clicked.bind(call(onStop));

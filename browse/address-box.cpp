@@ -3,6 +3,8 @@
 #include <string>
 
 #include "browse/commands.h"
+#include "browse/countdown.h"
+#include "browse/toolbar.h"
 #include "platform/address.h"
 
 namespace zelmora::browse {
@@ -29,7 +31,11 @@ void onGo(View& v, const SearchRoutine& search) {
 
 bool onAddressKeyDown(View& v, const SearchRoutine& search, unsigned keyCode,
                       unsigned /*modifiers*/) {
-  if (keyCode != platform::kKeyEnter) return false;
+  if (keyCode != platform::kKeyEnter) {
+    const platform::MenuItem* toolbar = v.菜单.item("工具栏");
+    if (toolbar && toolbar->checked() && v.图片框1.visible()) writeCountdown(v.hideCountdown, kCountdownFull);
+    return false;
+  }
   onGo(v, search);
   return true;
 }

@@ -22,7 +22,8 @@ using SearchRoutine = std::function<void()>;
 void onGo(View& view, const SearchRoutine& search);
 
 // 搜索框 key down: key code 13 (whatever the modifiers) goes and is swallowed (true); any
-// other key passes to the box (false).
+// other key passes to the box (false), and while the toolbar shows under "工具栏" it fills
+// the countdown again, so the toolbar does not hide under the user's typing.
 bool onAddressKeyDown(View& view, const SearchRoutine& search, unsigned keyCode,
                       unsigned modifiers);
 

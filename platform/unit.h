@@ -45,6 +45,14 @@ enum Modifier : unsigned {
 // Key codes as the original platform numbers them; only the ones the program tests.
 inline constexpr unsigned kKeyEnter = 13;
 inline constexpr unsigned kKeyEscape = 27;
+inline constexpr unsigned kKeyBackspace = 8;
+inline constexpr unsigned kKeyLeft = 37;
+inline constexpr unsigned kKeyRight = 39;
+inline constexpr unsigned kKeyF5 = 116;
+inline constexpr unsigned kKeyPlus = 187;   // the "=+" key, and + on the number block
+inline constexpr unsigned kKeyMinus = 189;  // the "-_" key, and - on the number block
+// Letters and digits are their upper-case ASCII codes ('L', 'R', 'F', '0'; 0 on the number
+// block too).
 
 // The program's own pictures (drawn by the toolkit implementation).
 enum class Picture {

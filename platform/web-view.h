@@ -9,6 +9,17 @@ namespace zelmora::platform {
 
 enum class BrowserCommand { Back, Forward, Home, Refresh, Stop, SaveAs };
 
+// Page zoom in percent: steps of ten between these bounds.
+inline constexpr int kZoomStep = 10;
+inline constexpr int kSmallestZoom = 30;
+inline constexpr int kLargestZoom = 300;
+
+// The zoom steps away from percent, kept within the bounds.
+constexpr int steppedZoom(int percent, int steps) {
+  const int next = percent + steps * kZoomStep;
+  return next < kSmallestZoom ? kSmallestZoom : next > kLargestZoom ? kLargestZoom : next;
+}
+
 class WebView : public Unit {
  public:
   // Starts loading the address and returns at once; failures show inside the view.
@@ -27,6 +38,18 @@ class WebView : public Unit {
 
   // A command that cannot act at that moment does nothing.
   virtual void command(BrowserCommand command) = 0;
+
+  // Whether the keyboard focus is in the view (in its page, a movie or its find bar).
+  virtual bool hasFocus() const = 0;
+
+  // The page zoom in percent (100 at first); kept for the view across pages until exit.
+  // Ctrl with the wheel over the view steps it by itself.
+  virtual int zoom() const = 0;
+  virtual void setZoom(int percent) = 0;
+
+  // Shows the view's find bar, which lies over the page without moving it, with the focus in
+  // its text selected; typing there finds in the page.
+  virtual void showFindBar() = 0;
 
   // Raised each time the view has moved to a new address, when currentAddress() already
   // gives it. May come more than once per page.

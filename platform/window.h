@@ -41,6 +41,10 @@ class Window : public Container {
   Event<bool()> closeRequest;
   // Raised after every change of the window's width or height.
   Event<void()> sizeChanged;
+  // A key pressed while the window has the focus that the focused unit did not take (a text
+  // field keeps its editing keys, a page or a movie the keys it handles), with the key codes
+  // of platform/unit.h and the modifiers; answering true swallows it.
+  Event<bool(unsigned keyCode, unsigned modifiers)> keyDown;
 };
 
 }  // namespace zelmora::platform

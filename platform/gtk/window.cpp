@@ -11,6 +11,53 @@
 namespace zelmora::gtk {
 namespace {
 
+// Keys outside the program's codes get a code no program key has.
+constexpr unsigned kOtherKey = 0x01000000;
+
+// The key code of platform/unit.h for a key the window raises.
+unsigned windowKeyCode(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      return platform::kKeyEnter;
+    case GDK_KEY_Escape:
+      return platform::kKeyEscape;
+    case GDK_KEY_BackSpace:
+      return platform::kKeyBackspace;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return platform::kKeyLeft;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return platform::kKeyRight;
+    case GDK_KEY_F5:
+      return platform::kKeyF5;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      return platform::kKeyPlus;
+    case GDK_KEY_minus:
+    case GDK_KEY_underscore:
+    case GDK_KEY_KP_Subtract:
+      return platform::kKeyMinus;
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      return '0';
+    default:
+      break;
+  }
+  const guint upper = gdk_keyval_to_upper(keyval);
+  if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) return upper;
+  return kOtherKey | keyval;
+}
+
+// Alt+Left and Alt+Right never come back from a web view (WebKit counts every arrow key as
+// taken), so the window sees them before the focused unit; no text field uses them.
+bool beforeFocus(unsigned code, unsigned modifiers) {
+  return modifiers == platform::kAlt && (code == platform::kKeyLeft || code == platform::kKeyRight);
+}
+
 class WindowUnit : public platform::Window, public FixedHolder, public WindowHolder {
  public:
   explicit WindowUnit(const platform::WindowDesign& design)
@@ -55,6 +102,21 @@ class WindowUnit : public platform::Window, public FixedHolder, public WindowHol
           },
           true));
     }
+    connections_.push_back(window_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          const unsigned code = windowKeyCode(event->keyval);
+          const unsigned modifiers = modifiersOf(event->state);
+          return beforeFocus(code, modifiers) && keyDown.raise(code, modifiers);
+        },
+        false));
+    // After the focused unit: only what it left.
+    connections_.push_back(window_->signal_key_press_event().connect(
+        [this](GdkEventKey* event) {
+          const unsigned code = windowKeyCode(event->keyval);
+          const unsigned modifiers = modifiersOf(event->state);
+          return !beforeFocus(code, modifiers) && keyDown.raise(code, modifiers);
+        },
+        true));
     connections_.push_back(window_->signal_configure_event().connect(
         [this](GdkEventConfigure* event) {
           onConfigure(event->width, event->height);

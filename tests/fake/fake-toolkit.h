@@ -231,6 +231,10 @@ class WebView : public Unit<platform::WebView> {
   void navigate(const std::string& address) override { navigations.push_back(address); }
   std::string currentAddress() const override { return current; }
   void command(platform::BrowserCommand c) override { commands.push_back(c); }
+  bool hasFocus() const override { return focused; }
+  int zoom() const override { return zoomPercent; }
+  void setZoom(int percent) override { zoomPercent = percent; }
+  void showFindBar() override { ++findBarShown; }
 
   // The view reports that it has moved to an address.
   void arrive(const std::string& address) {
@@ -253,6 +257,9 @@ class WebView : public Unit<platform::WebView> {
   std::vector<Message> messages;
   std::vector<platform::BrowserCommand> commands;
   std::string current;
+  bool focused = false;
+  int zoomPercent = 100;
+  int findBarShown = 0;
 };
 
 class MediaPlayer : public Unit<platform::MediaPlayer>, public platform::PlayerControls {

@@ -14,6 +14,7 @@
 #include "platform/drives.h"
 #include "platform/gtk/flash/flash.h"
 #include "platform/gtk/web/create-web-view.h"
+#include "platform/gtk/web/find-bar.h"
 #include "platform/gtk/web/glib-handles.h"
 #include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/save-page.h"
@@ -108,6 +109,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     GtkWidget* widget = frame_.get();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     feedback_ = std::make_unique<web::LoadFeedback>(GTK_OVERLAY(widget), view, [this] { return coveredTopRows(); });
+    findBar_ = std::make_unique<web::FindBar>(GTK_OVERLAY(widget), view, [this] { return coveredTopRows(); });
     // The toolkit may show_all() the window; only setVisible decides about this view.
     gtk_widget_set_no_show_all(widget, TRUE);
     gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
@@ -121,6 +123,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     connect("create", G_CALLBACK(&GtkWebView::onCreate));
     connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
     connect("load-failed", G_CALLBACK(&GtkWebView::onLoadFailed));
+    connect("scroll-event", G_CALLBACK(&GtkWebView::onScroll));
   }
 
   ~GtkWebView() override {
@@ -129,6 +132,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
     web::setDownloadListener(view_.get(), nullptr);
     feedback_.reset();
+    findBar_.reset();
     GtkWidget* widget = frame_.get();
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
       gtk_container_remove(GTK_CONTAINER(parent), widget);
@@ -235,8 +239,34 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     }
   }
 
+  bool hasFocus() const override {
+    return gtk_widget_is_focus(GTK_WIDGET(view_.get())) || findBar_->hasFocus();
+  }
+
+  int zoom() const override {
+    return static_cast<int>(webkit_web_view_get_zoom_level(view_.get()) * 100.0 + 0.5);
+  }
+
+  void setZoom(int percent) override {
+    webkit_web_view_set_zoom_level(view_.get(), std::clamp(percent, platform::kSmallestZoom, platform::kLargestZoom) / 100.0);
+  }
+
+  void showFindBar() override { findBar_->show(); }
+
  private:
   enum class Override { None, Pending, Shown };
+
+  // Ctrl with the wheel zooms the page a step per notch, as browsers do.
+  static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    auto* self = static_cast<GtkWebView*>(data);
+    if ((event->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return FALSE;
+    int steps = 0;
+    if (event->direction == GDK_SCROLL_UP) steps = 1;
+    if (event->direction == GDK_SCROLL_DOWN) steps = -1;
+    if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) steps = event->delta_y < 0 ? 1 : -1;
+    if (steps != 0) self->setZoom(platform::steppedZoom(self->zoom(), steps));
+    return TRUE;
+  }
 
   // A load that became a download (and perhaps was cancelled) leaves the page as it was.
   void downloadStarted(const char* uri) override {
@@ -481,6 +511,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   GObjectPtr<WebKitWebView> view_;
   GObjectPtr<GtkWidget> frame_;  // the overlay that holds the view, placed in parent_
   std::unique_ptr<web::LoadFeedback> feedback_;
+  std::unique_ptr<web::FindBar> findBar_;
   Gtk::Fixed& parent_;
   Rect rect_;
   bool visible_;
