@@ -72,7 +72,9 @@ class Toolkit {
 
   // Runs the main loop until quit(); answers quit's code.
   virtual int run() = 0;
-  // Ends the main loop at once; run() returns code.
+  // Ends the main loop at once; run() returns code. Asked while a dialog or message box runs
+  // its own loop, it ends the process at once with code instead (nothing is left half
+  // written between handlers).
   virtual void quit(int code) = 0;
 };
 

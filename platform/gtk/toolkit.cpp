@@ -7,7 +7,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "platform/gtk/media/create-media-player.h"
@@ -135,6 +137,13 @@ class GtkToolkit : public platform::Toolkit {
   void quit(int code) override {
     code_ = code;
     quitting_ = true;
+    // Asked from inside a dialog's own loop (a message box, a file dialog), the main loop
+    // would end only once the user closed the dialog. Every file write finishes within the
+    // handler that makes it, so between two handlers nothing is half written: end here.
+    if (g_main_depth() > 1) {
+      std::fflush(nullptr);
+      _exit(code);
+    }
     if (loop_) loop_->quit();
   }
 

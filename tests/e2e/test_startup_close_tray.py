@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 # The close request opens the popup menu and the window stays; "退出" ends with code 0; the tray
-# icon's left click toggles the window and its right click opens the menu.
+# icon's left click toggles the window and its right click opens the menu; 退出 from the tray's
+# menu while a dialog is open ends the program at once.
 # ctest-timeout: 400
 import os
+import re
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import viewer  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 PAGE = (40, 90, 160)
 SCREEN = (0, 0, 1024, 768)
@@ -128,6 +132,63 @@ class Tray(harness.E2ETestCase):
         s.key("Return")
         self.assertEqual(app.wait(timeout=20), 0)
         s.wait_until(lambda: not s.tray_icons(), timeout=10, what="the tray icon going")
+
+
+class QuitFromADialog(harness.E2ETestCase):
+    """退出 reached from the tray's menu (the desktop's StatusNotifier host still talks to the
+    program while a modal dialog holds its windows) ends the program at once, exit code 0, with
+    the about box, a message box or a file dialog open."""
+    wm = True
+    dbus = True
+
+    def test_quit_with_a_dialog_open_exits_0(self):
+        s = self.session
+        cases = [
+            ("the about box", ["Up"] * 3, "关于·说明"),
+            ("the open dialog", ["Down"], "打开"),
+        ]
+        watcher = s.start("watcher", ["/usr/bin/python3", os.path.join(HERE, "sni_watcher.py")])
+        s.wait_until(lambda: "ready" in watcher.stdout(), timeout=20, what="the watcher")
+        for n, (what, keys, title) in enumerate(cases):
+            with self.subTest(what):
+                s.server.route("/page", viewer.colour_page(PAGE))
+                app = s.start_zelmora(name=f"dialog{n}", one_txt=s.server.url("/page"))
+                wid = viewer.main_window(s, app)
+                s.wait_for_colour(PAGE, fraction=0.95)
+                service = s.wait_until(
+                    lambda: re.search(rf"^registered (\S+-{app.pid}-\S+)$", watcher.stdout(), re.M),
+                    timeout=30, what="the item registered").group(1)
+                s.activate(wid)
+                s.click(13, 12)
+                s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
+                s.move(1000, 700)
+                time.sleep(0.3)
+                for key in keys:
+                    s.key(key)
+                    time.sleep(0.1)
+                s.key("Return")
+                dialog = s.wait_until(lambda: next(iter(s.find_windows(name=f"^{title}$")), None),
+                                      timeout=20, what=f"the dialog {title}")
+                time.sleep(0.5)
+                s.save(s.screenshot(), f"dialog-{n}")
+                processes = app.tree()
+                s.move(500, 400)
+                s.run(["gdbus", "call", "--session", "--dest", service, "--object-path",
+                       "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.ContextMenu",
+                       "500", "400"])
+                s.wait_until(lambda: viewer.popups(s), timeout=15, what="the menu over the dialog")
+                s.save(s.screenshot(), f"menu-over-dialog-{n}")
+                s.move(1000, 700)
+                time.sleep(0.3)
+                s.key("Up")   # 退出, the last item
+                time.sleep(0.3)
+                s.key("Return")
+                self.assertEqual(app.wait(timeout=20), 0)
+                self.assertFalse(s.find_windows(pid=app.pid))
+                self.assertFalse(s.is_viewable(dialog) if s.geometry(dialog) else False)
+                # The web engine's processes go with it.
+                s.wait_until(lambda: not [p for p in processes if harness.pid_alive(p)],
+                             timeout=20, what="the program's processes gone")
 
 
 if __name__ == "__main__":
