@@ -5,6 +5,7 @@
 #include <glib.h>
 #include <unistd.h>
 
+#include "platform/gtk/glib-handles.h"
 #include "platform/gtk/services.h"
 
 namespace zelmora::gtk {
@@ -14,10 +15,7 @@ constexpr const char* kLogin1 = "org.freedesktop.login1";
 constexpr const char* kManagerPath = "/org/freedesktop/login1";
 constexpr const char* kManager = "org.freedesktop.login1.Manager";
 
-struct GErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using ErrorPtr = GErrorPtr;
 
 GDBusConnection* systemBus() {
   GError* raw = nullptr;

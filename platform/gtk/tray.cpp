@@ -11,6 +11,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include "platform/gtk/glib-handles.h"
 #include "platform/gtk/pictures.h"
 #include "platform/gtk/units.h"
 
@@ -46,10 +47,7 @@ constexpr const char* kItemXml = R"xml(
   </interface>
 </node>)xml";
 
-struct ErrorFree {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
+using ErrorPtr = GErrorPtr;
 
 void setPicture(GtkStatusIcon* icon, int size) {
   Glib::RefPtr<Gdk::Pixbuf> mark = renderPicture(platform::Picture::ProductMark, size);

@@ -1,30 +1,15 @@
 #pragma once
-// Owning handles for the GLib and GObject things the web view creates.
+// The toolkit's GLib and GObject handles, by the names the web view's files use.
 
-#include <glib-object.h>
-
-#include <memory>
+#include "platform/gtk/glib-handles.h"
 
 namespace zelmora::gtk::web {
 
-struct GObjectUnref {
-  void operator()(gpointer p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-  void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFree>;
-
-struct GErrorFree {
-  void operator()(GError* e) const {
-    if (e) g_error_free(e);
-  }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+using gtk::GCharPtr;
+using gtk::GErrorFree;
+using gtk::GErrorPtr;
+using gtk::GFree;
+using gtk::GObjectPtr;
+using gtk::GObjectUnref;
 
 }  // namespace zelmora::gtk::web

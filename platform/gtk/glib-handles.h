@@ -1,0 +1,31 @@
+#pragma once
+// Owning handles for the GLib and GObject things the toolkit creates: one deleter per kind,
+// so no early return can skip an unref or a free.
+
+#include <glib-object.h>
+
+#include <memory>
+
+namespace zelmora::gtk {
+
+struct GObjectUnref {
+  void operator()(gpointer p) const {
+    if (p) g_object_unref(p);
+  }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+  void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<gchar, GFree>;
+
+struct GErrorFree {
+  void operator()(GError* e) const {
+    if (e) g_error_free(e);
+  }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+}  // namespace zelmora::gtk
