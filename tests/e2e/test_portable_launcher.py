@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 # The portable folder's launcher (build/portable/zelmora) on machines it was not built on: an
 # older or absent glibc gives one clear line and starts nothing; glibc 2.36 and newer start the
-# program inside its folder, from any working directory and through a symbolic link, with the
-# caches under the user's cache folder. The machine's glibc is played by a getconf on PATH; the
+# program inside its folder, from any working directory and through a symbolic link, with
+# GStreamer's registry under the user's cache folder. The machine's glibc is played by a getconf on PATH; the
 # program by a script that reports where it runs.
 import os
 import shutil
@@ -19,6 +19,7 @@ LAUNCHER = os.path.join(SOURCE, "tools", "portable", "launcher.sh")
 FAKE_PROGRAM = """#!/bin/sh
 echo "started in $(pwd) with $*"
 echo "pixbuf $GDK_PIXBUF_MODULE_FILE"
+echo "registry $GST_REGISTRY_1_0"
 """
 
 
@@ -27,13 +28,11 @@ class Launcher(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="zelmora-launcher-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         self.folder = os.path.join(self.tmp, "我的 教程", "zelmora")
-        os.makedirs(os.path.join(self.folder, "lib/gdk-pixbuf-2.0/2.10.0"))
+        os.makedirs(self.folder)
         shutil.copy(LAUNCHER, os.path.join(self.folder, "zelmora"))
         with open(os.path.join(self.folder, "zelmora-bin"), "w") as f:
             f.write(FAKE_PROGRAM)
         os.chmod(os.path.join(self.folder, "zelmora-bin"), 0o755)
-        with open(os.path.join(self.folder, "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in"), "w") as f:
-            f.write('"@ZELMORA_ROOT@/lib/loader.so"\n')
         os.chmod(self.folder, 0o555)
         self.addCleanup(os.chmod, self.folder, 0o755)
         self.bin = os.path.join(self.tmp, "bin")
@@ -80,23 +79,8 @@ class Launcher(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 out = r.stdout.splitlines()
                 self.assertEqual(out[0], f"started in {self.folder} with arg")
-                cache = out[1].split(" ", 1)[1]
-                self.assertTrue(cache.startswith(os.path.join(self.tmp, "cache", "zelmora") + "/"), cache)
-                with open(cache) as f:
-                    self.assertEqual(f.read(), f'"{self.folder}/lib/loader.so"\n')
-
-    def test_a_folder_replaced_at_the_same_path_gets_its_own_loader_list(self):
-        # An unpacked archive keeps its files' old times: the list must follow the content.
-        first = self.run_with("glibc 2.36").stdout.splitlines()[1].split(" ", 1)[1]
-        template = os.path.join(self.folder, "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in")
-        os.chmod(self.folder, 0o755)
-        with open(template, "w") as f:
-            f.write('"@ZELMORA_ROOT@/lib/other.so"\n')
-        os.utime(template, (1, 1))
-        second = self.run_with("glibc 2.36").stdout.splitlines()[1].split(" ", 1)[1]
-        self.assertEqual(first, second)
-        with open(second) as f:
-            self.assertEqual(f.read(), f'"{self.folder}/lib/other.so"\n')
+                self.assertEqual(out[1], f"pixbuf {self.folder}/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache")
+                self.assertEqual(out[2], f"registry {self.tmp}/cache/zelmora/gstreamer-registry.bin")
 
 
 if __name__ == "__main__":

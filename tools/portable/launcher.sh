@@ -22,34 +22,23 @@ if [ $ok = no ]; then
   exit 1
 fi
 
-self=$(readlink -f -- "$0") || self=$0
-root=$(dirname -- "$self")
+# Every fork costs a start-up: only builtins below, but for a link to the launcher.
+self=$0
+[ -L "$self" ] && self=$(readlink -f -- "$self")
+case $self in
+  */*) dir=${self%/*} ;;
+  *) dir=. ;;
+esac
+root=$(cd -P -- "$dir" && pwd -P) || exit 1
 case $root in
   *:*) echo "zelmora: the folder's path must not contain ':' ($root)" >&2; exit 1 ;;
 esac
 
-# Per-folder caches: the gdk-pixbuf loader list names the loaders' absolute paths.
-cache_base=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}
-key=$(printf '%s' "$root" | cksum | cut -d' ' -f1)
-cache=$cache_base/zelmora/portable-$key
-if ! mkdir -p "$cache" 2>/dev/null; then
-  cache=$(mktemp -d "${TMPDIR:-/tmp}/zelmora-cache.XXXXXX") || cache=
-fi
-
-if [ -n "$cache" ]; then
-  loaders=$cache/loaders.cache
-  template=$root/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in
-  # Made anew at each start (a few milliseconds): a folder replaced by another version at the
-  # same path must not keep an old list.
-  ZELMORA_ROOT=$root awk '{
-    out = ""; line = $0; key = "@ZELMORA_ROOT@"
-    while ((i = index(line, key)) > 0) { out = out substr(line, 1, i - 1) ENVIRON["ZELMORA_ROOT"]; line = substr(line, i + length(key)) }
-    print out line
-  }' "$template" >"$loaders.$$" && mv -f "$loaders.$$" "$loaders"
-  export GDK_PIXBUF_MODULE_FILE="$loaders"
-  export GST_REGISTRY_1_0="$cache/gstreamer-registry.bin"
-fi
-
+# GStreamer's plug-in registry under the user's cache folder (the folder may be read-only),
+# apart from the machine's own GStreamer, whose plug-ins are others.
+cache_home=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}
+export GST_REGISTRY_1_0="$cache_home/zelmora/gstreamer-registry.bin"
+export GDK_PIXBUF_MODULE_FILE="$root/lib/gdk-pixbuf-2.0/2.10.0/loaders.cache"
 export GDK_PIXBUF_MODULEDIR="$root/lib/gdk-pixbuf-2.0/2.10.0/loaders"
 export GIO_MODULE_DIR="$root/lib/gio/modules"
 export GSETTINGS_SCHEMA_DIR="$root/share/glib-2.0/schemas"
@@ -67,8 +56,9 @@ if [ "${WEBKIT_FORCE_SANDBOX:-}" = 1 ]; then
 fi
 
 # WebKit finds its helper processes at ./lib/webkit2gtk-4.1 seen from the working directory
-# (its fixed path, rewritten in the folder's copy of the library), so the program runs inside
-# its folder, where it also reads 1.txt.
+# (its fixed path, rewritten in the folder's copy of the library), and gdk-pixbuf its loaders
+# by paths relative to the folder, so the program runs inside its folder, where it also reads
+# 1.txt.
 cd "$root" || exit 1
 if command -v bash >/dev/null 2>&1; then
   exec bash -c 'exec -a zelmora "$0" "$@"' "$root/zelmora-bin" "$@"

@@ -251,23 +251,25 @@ def main():
     elf_roots.append(folder.put("libexec/gst-plugin-scanner", os.path.join(GST_HELPERS, "gst-plugin-scanner"),
                                 rpath="$ORIGIN/../lib"))
 
-    # gdk-pixbuf loaders; their cache names absolute paths, so the folder carries a template
-    # the launcher fills in under the user's cache folder.
+    # gdk-pixbuf loaders. Their list names each loader by a path relative to the folder, which
+    # dlopen resolves from the working directory: the program runs inside its folder.
     for name in PIXBUF_LOADERS:
         rel = "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-%s.so" % name
         elf_roots.append(folder.put(rel, os.path.join(PIXBUF_DIR, "loaders", "libpixbufloader-%s.so" % name),
                                     rpath="$ORIGIN/../../.."))
     loaders = sorted(os.path.join(out, "lib/gdk-pixbuf-2.0/2.10.0/loaders", "libpixbufloader-%s.so" % n)
                      for n in PIXBUF_LOADERS)
-    template = "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache.in"
+    listing = "lib/gdk-pixbuf-2.0/2.10.0/loaders.cache"
     if any(folder.old.get(os.path.relpath(l, out)) != folder.new[os.path.relpath(l, out)] for l in loaders) \
-            or template not in folder.old:
+            or listing not in folder.old:
         query = os.path.join(MULTIARCH, "gdk-pixbuf-2.0/gdk-pixbuf-query-loaders")
         cache = subprocess.run([query] + loaders, capture_output=True, text=True, check=True).stdout
         cache = "\n".join(l for l in cache.splitlines() if not l.startswith("#")) + "\n"
-        folder.write(template, cache.replace(out, "@ZELMORA_ROOT@"))
+        if cache.count('"%s/' % out) != len(loaders):
+            raise SystemExit("make-portable: gdk-pixbuf-query-loaders did not list every loader")
+        folder.write(listing, cache.replace('"%s/' % out, '"'))
     else:
-        folder.new[template] = folder.old[template]
+        folder.new[listing] = folder.old[listing]
 
     for name in GIO_MODULES:
         elf_roots.append(folder.put("lib/gio/modules/" + name, os.path.join(MULTIARCH, "gio/modules", name),
