@@ -47,6 +47,12 @@ PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="ma
         'line-height:1;color:#000">%s</div><div style="position:absolute;left:900px;top:650px;width:60px;'
         'height:60px;background:#000"></div></body></html>' % SAMPLE)
 MARK = (905, 655, 955, 705)
+
+
+def page_painted(img):
+    """The test page is up: its black mark on white (an empty X screen is black all over)."""
+    return (harness.fraction_near(img, (0, 0, 0), MARK) > 0.95
+            and harness.fraction_near(img, (255, 255, 255), (300, 40, 900, 200)) > 0.95)
 INK_BOX = (40, 180, W - 40, 560)
 
 
@@ -263,7 +269,7 @@ class PortableInBareRoot(harness.E2ETestCase):
         # 2. Chinese text in the folder's CJK font, against a render of the same text in that
         # font and one in a font without it (what missing glyphs look like).
         box.start(one_txt="\\页.html", files={"页.html": PAGE})
-        s.wait_for_colour((0, 0, 0), fraction=0.95, box=MARK, timeout=60)
+        s.wait_until(lambda: page_painted(s.screenshot()), timeout=60, what="the test page painted")
         time.sleep(1.0)
         img = s.screenshot()
         s.save(img, "cjk-text")
@@ -293,8 +299,8 @@ class PortableInBareRoot(harness.E2ETestCase):
         foreign = sorted(p for p in box.maps if p.startswith("/usr/") and not machines_own(p))
         self.assertEqual(foreign, [], "mapped from the machine's /usr, not from the folder")
         from_folder = {p[len(inside):] for p in box.maps if p.startswith(inside)}
-        for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "lib/webkit2gtk-4.1/WebKitWebProcess",
-                       "lib/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
+        for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "libexec/webkit2gtk-4.1/WebKitWebProcess",
+                       "libexec/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
                        "lib/libgtk-3.so.0", "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-svg.so"]:
             with self.subTest(needed=needed):
                 self.assertIn(needed, from_folder)
@@ -310,6 +316,47 @@ class PortableInBareRoot(harness.E2ETestCase):
     def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
         folder = self.copy_folder("我的 教程 (副本)")
         self.run_everything(Sandbox(self, folder, "/home/学生/桌面/我的 教程/zelmora", read_only=True))
+
+
+class PortableWithWebKitsSandbox(harness.E2ETestCase):
+    """On this machine (bubblewrap installed): WebKit's own sandbox forced on still runs the
+    folder's web process, inside bwrap, and it paints the page."""
+    wm = True
+    dbus = True
+
+    def test_the_sandboxed_web_process_runs_from_the_folder(self):
+        s = self.session
+        probe = subprocess.run(["bwrap", "--ro-bind", "/", "/", "true"], capture_output=True, text=True)
+        if probe.returncode != 0:
+            raise harness.HarnessError(f"bubblewrap cannot run here: {probe.stderr.strip()}")
+        base = os.path.join(BINARY, "tests", "e2e", "tmp-portable", os.path.basename(s.tmp))
+        folder = os.path.join(base, "沙盒 folder", "zelmora")
+        os.makedirs(os.path.dirname(folder))
+        self.addCleanup(shutil.rmtree, base, True)
+        subprocess.run(["cp", "-al", portable_dir(), folder], check=True)
+        os.unlink(os.path.join(folder, "1.txt"))
+        harness.write_text(os.path.join(folder, "1.txt"), "\\页.html")
+        harness.write_text(os.path.join(folder, "页.html"), PAGE)
+        home, env = s.make_home("home")
+        env.update({"WEBKIT_FORCE_SANDBOX": "1", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "NO_AT_BRIDGE": "1"})
+        proc = s.start("portable", [os.path.join(folder, "zelmora")], env=env, cwd=home)
+        s.wait_until(lambda: page_painted(s.screenshot()), timeout=60, what="the test page painted")
+        s.save(s.screenshot(), "sandboxed")
+        tree = harness.descendants(proc.pid)
+        sandboxed = []
+        for p in tree:
+            try:
+                with open(f"/proc/{p}/cmdline", "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if argv[0].endswith(b"libexec/webkit2gtk-4.1/WebKitWebProcess"):
+                with open(f"/proc/{p}/status") as f:
+                    parent = int(re.search(r"^PPid:\s*(\d+)", f.read(), re.M).group(1))
+                with open(f"/proc/{parent}/comm") as f:
+                    sandboxed.append(f.read().strip())
+        self.assertIn("bwrap", sandboxed, "no web process of the folder inside bubblewrap")
+        proc.stop()
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ if [ "${WEBKIT_FORCE_SANDBOX:-}" = 1 ]; then
   export LD_LIBRARY_PATH="$root/lib:$root${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 fi
 
-# WebKit finds its helper processes at ./lib/webkit2gtk-4.1 seen from the working directory
+# WebKit finds its helper processes at ./libexec/webkit2gtk-4.1 seen from the working directory
 # (its fixed path, rewritten in the folder's copy of the library), and gdk-pixbuf its loaders
 # by paths relative to the folder, so the program runs inside its folder, where it also reads
 # 1.txt.

@@ -97,7 +97,10 @@ ADWAITA_KEEP = re.compile(r"^(index\.theme|(16x16|24x24|32x32|48x48|scalable|sym
 # same length; the launcher starts the program inside its folder, where the path resolves.
 WEBKIT_FIXED_DIR = b"/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
 WEBKIT_PREFIX = b"/usr/lib/x86_64-linux-gnu/"
-WEBKIT_RELATIVE_PREFIX = b"./" * ((len(WEBKIT_PREFIX) - len(b"lib/")) // 2) + b"lib/"
+# libexec/, not lib/: WebKit's bubblewrap sandbox binds the helper folder at the same path inside
+# the sandbox, and a relative path lands at its root, where /lib is the machine's, read-only.
+WEBKIT_HELPERS = "libexec/webkit2gtk-4.1"
+WEBKIT_RELATIVE_PREFIX = b"./" * ((len(WEBKIT_PREFIX) - len(b"libexec/")) // 2) + b"libexec/"
 assert len(WEBKIT_RELATIVE_PREFIX) == len(WEBKIT_PREFIX)
 
 
@@ -236,11 +239,11 @@ def main():
 
     # WebKit's helper processes and injected bundle.
     for name in ["WebKitWebProcess", "WebKitNetworkProcess"]:
-        elf_roots.append(folder.put("lib/webkit2gtk-4.1/" + name, os.path.join(WEBKIT_DIR, name),
-                                    rpath="$ORIGIN/.."))
+        elf_roots.append(folder.put(WEBKIT_HELPERS + "/" + name, os.path.join(WEBKIT_DIR, name),
+                                    rpath="$ORIGIN/../../lib"))
     bundle = "injected-bundle/libwebkit2gtkinjectedbundle.so"
-    elf_roots.append(folder.put("lib/webkit2gtk-4.1/" + bundle, os.path.join(WEBKIT_DIR, bundle),
-                                rpath="$ORIGIN/../.."))
+    elf_roots.append(folder.put(WEBKIT_HELPERS + "/" + bundle, os.path.join(WEBKIT_DIR, bundle),
+                                rpath="$ORIGIN/../../../lib"))
 
     # GStreamer: the plug-ins and the scanner that reads them.
     for name in GST_PLUGINS:
