@@ -25,6 +25,14 @@ def solid_page(colour, title="solid"):
             f"background:#{r:02x}{g:02x}{b:02x}}}</style></head><body></body></html>").encode()
 
 
+def titled_page(title, body="", colour="#ffffff"):
+    """Bytes of an HTML page with a title and a body; colour (None: no style at all) is the
+    body's background, with no margin."""
+    style = "" if colour is None else f" style='margin:0;background:{colour}'"
+    return (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{title}</title></head>"
+            f"<body{style}>{body}</body></html>").encode()
+
+
 def pixel(img, x, y):
     """(r, g, b) of one pixel."""
     return img.getpixel((x, y))[:3]

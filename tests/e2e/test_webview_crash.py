@@ -18,8 +18,7 @@ ERROR_TITLE = "网页无法显示"
 
 
 def page(title):
-    return (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{title}</title></head>"
-            f"<body>{title}</body></html>").encode()
+    return harness.titled_page(title, title, colour=None)
 
 
 class WebProcessCrash(harness.E2ETestCase):

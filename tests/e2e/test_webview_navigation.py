@@ -19,9 +19,7 @@ from driver_client import Driver, wait_quiet  # noqa: E402
 LINK_BLUE = (0, 0, 238)
 
 
-def page(title, body="", colour="#ffffff"):
-    return (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{title}</title></head>"
-            f"<body style='margin:0;background:{colour}'>{body}</body></html>").encode()
+page = harness.titled_page
 
 
 def whole_view_link(href, target="_blank", colour="#ffcc00"):

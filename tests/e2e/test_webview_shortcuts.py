@@ -18,9 +18,7 @@ LINK_BLUE = (0, 0, 238)
 ERROR_TITLE = "无法打开此快捷方式"
 
 
-def page(title, body="", colour="#ffffff"):
-    return (f"<!DOCTYPE html><html><head><meta charset='utf-8'><title>{title}</title></head>"
-            f"<body style='margin:0;background:{colour}'>{body}</body></html>").encode()
+page = harness.titled_page
 
 
 def link_rows(img, box):
