@@ -29,7 +29,7 @@ PORTABLE_ARCHIVE = $(BUILD)/zelmora-$(VERSION)-x86_64.tar.xz
 
 # The portable folder packed for sending, beside it; unpacks into zelmora-<version>/.
 portable-archive: dist
-	tar -C $(BUILD) --transform 's,^portable,zelmora-$(VERSION),' --exclude=portable/.portable-manifest.json \
+	tar -C $(BUILD) --transform 's,^portable,zelmora-$(VERSION),' \
 	  --owner=0 --group=0 --sort=name -cf - portable | xz -T0 -6 > $(PORTABLE_ARCHIVE).tmp
 	mv $(PORTABLE_ARCHIVE).tmp $(PORTABLE_ARCHIVE)
 	@ls -l $(PORTABLE_ARCHIVE)

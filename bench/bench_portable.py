@@ -59,7 +59,7 @@ def sizes(portable):
             files.append((size, os.path.relpath(p, portable)))
     with tempfile.TemporaryDirectory() as tmp:
         packed = os.path.join(tmp, "portable.tar.xz")
-        subprocess.run(f"tar -C {os.path.dirname(portable)!r} --exclude=portable/.portable-manifest.json "
+        subprocess.run(f"tar -C {os.path.dirname(portable)!r} "
                        f"-cf - {os.path.basename(portable)!r} | xz -T0 -6 > {packed!r}",
                        shell=True, check=True)
         packed_size = os.path.getsize(packed)

@@ -109,7 +109,11 @@ class Folder:
 
     def __init__(self, out):
         self.out = out
-        self.manifest_path = os.path.join(out, ".portable-manifest.json")
+        # Beside the folder, not in it: the folder is what travels.
+        self.manifest_path = out.rstrip("/") + ".manifest.json"
+        legacy = os.path.join(out, ".portable-manifest.json")
+        if os.path.exists(legacy):
+            os.replace(legacy, self.manifest_path)
         try:
             with open(self.manifest_path) as f:
                 self.old = json.load(f)
