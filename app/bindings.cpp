@@ -86,7 +86,8 @@ void bind(Viewer& v) {
       menuItem(*m.菜单, caption).clicked.bind(call(handler));
     };
 
-    m.时钟1->tick.bind(call(onTimer1Tick));
+    // A tick that cannot change anything is not taken: 时钟1 sleeps until the next event.
+    m.时钟1->tick.bind([&bv, &timer = *m.时钟1] { onTimer1TickOrSleep(bv, timer); });
     m.window->sizeChanged.bind(call(onMainWindowSizeChanged));
     onMenu("工具栏", onToolbarItem);
     onMenu("菜单可透明", onMenuButtonItem);

@@ -48,6 +48,23 @@ void onTimer1Tick(View& v) {
   }
 }
 
+TickState tickState(const View& v) {
+  return TickState{v.hideCountdown,          v.图片框1.visible(),        v.图形按钮1.visible(),
+                   v.超文本浏览框1.rect(), v.收藏夹浏览框.rect(), v.超级1.rect().top};
+}
+
+void onTimer1TickOrSleep(View& v, platform::Timer& timer) {
+  const TickState before = tickState(v);
+  onTimer1Tick(v);
+  if (!v.screen.pointerTracked() || tickState(v) != before) return;
+  const int period = timer.interval();
+  timer.setInterval(0);
+  v.screen.callAfterNextEvent([&v, &timer, period] {
+    timer.setInterval(period);
+    onTimer1TickOrSleep(v, timer);
+  });
+}
+
 void onToolbarItem(View& v) {
   if (itemChecked(v, "工具栏")) {
     const platform::Rect window = v.window.rect();

@@ -2,7 +2,10 @@
 // The auto-hiding toolbar and the hiding menu button, both driven by 时钟1 through the
 // shared countdown hideCountdown, and the window's size rule.
 
+#include <string>
+
 #include "browse/view.h"
+#include "platform/timer.h"
 
 namespace zelmora::browse {
 
@@ -17,6 +20,25 @@ inline constexpr long long kCountdownFull = 300;
 // "工具栏" checked: decrement again; pointer (read afresh) in the top band applies the shown
 // layout and sets "300", else a countdown below 2 applies the hidden layout and sets "0".
 void onTimer1Tick(View& view);
+
+// What a 时钟1 tick writes: the countdown, the toolbar's and the menu button's visibility and
+// the geometry the layouts set. Equal before and after a tick: the tick changed nothing.
+struct TickState {
+  std::string countdown;
+  bool toolbarShown = false;
+  bool menuButtonShown = false;
+  platform::Rect mainView;
+  platform::Rect favoritesView;
+  int rowTop = 0;
+  bool operator==(const TickState&) const = default;
+};
+TickState tickState(const View& view);
+
+// 时钟1 tick that sleeps while it cannot change anything: runs onTimer1Tick; when that changed
+// nothing and the pointer can move only by an event the program sees, stops timer (时钟1) until
+// the next event, after which it ticks at once and runs again at its period. The ticks that
+// change something come as often as before, so every count of ticks stays the same.
+void onTimer1TickOrSleep(View& view, platform::Timer& timer);
 
 // Menu item "工具栏". Checked: uncheck, hide the toolbar, main view 0,0,W,H, favorites view
 // 0,25,224,H-25, and a visible favorites view closes the panel (then view 0,36,224,H-36).

@@ -1,6 +1,7 @@
 #pragma once
 // The small services the viewer's rules use besides units: screen, pointer, tray, message box.
 
+#include <functional>
 #include <string>
 
 #include "platform/event.h"
@@ -19,6 +20,12 @@ class Screen {
   virtual int height() const = 0;
   // The pointer's position in screen coordinates, read now.
   virtual Point pointer() const = 0;
+  // True while the position is known from the program's own pointer events, so it cannot
+  // change without an event reaching the program.
+  virtual bool pointerTracked() const = 0;
+  // Calls fn once, after the next input or window event the program handles. Calls asked for
+  // before that event all run, in the order asked.
+  virtual void callAfterNextEvent(std::function<void()> fn) = 0;
 };
 
 enum class TrayAction { LeftClick, RightClick, Other };

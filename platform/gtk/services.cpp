@@ -57,8 +57,19 @@ GtkScreen::~GtkScreen() {
 }
 
 void GtkScreen::onEvent(GdkEvent* event, gpointer self) {
-  static_cast<GtkScreen*>(self)->watch(event);
+  auto* screen = static_cast<GtkScreen*>(self);
+  screen->watch(event);
   gtk_main_do_event(event);
+  // After the event's own handlers, so what they changed is what the callers see.
+  if (!screen->afterEvent_.empty()) {
+    std::vector<std::function<void()>> due;
+    due.swap(screen->afterEvent_);
+    for (auto& fn : due) fn();
+  }
+}
+
+void GtkScreen::callAfterNextEvent(std::function<void()> fn) {
+  afterEvent_.push_back(std::move(fn));
 }
 
 // The tick routine reads the pointer some sixty times a second; asking the X server each time

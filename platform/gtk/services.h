@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <vector>
 
 #include "platform/services.h"
 #include "platform/shell.h"
@@ -22,6 +23,8 @@ class GtkScreen : public platform::Screen {
   // From the program's own pointer events while they tell where the pointer is; otherwise
   // asked of the display server (one round trip).
   platform::Point pointer() const override;
+  bool pointerTracked() const override { return known_; }
+  void callAfterNextEvent(std::function<void()> fn) override;
 
  private:
   static void onEvent(GdkEvent* event, gpointer self);
@@ -29,6 +32,7 @@ class GtkScreen : public platform::Screen {
 
   bool known_ = false;  // the last event says where the pointer is now
   platform::Point last_;
+  std::vector<std::function<void()>> afterEvent_;
 };
 
 class GtkMessageBox : public platform::MessageBox {

@@ -394,6 +394,16 @@ class Screen : public platform::Screen {
     ++pointerReads;
     return at;
   }
+  bool pointerTracked() const override { return tracked; }
+  void callAfterNextEvent(std::function<void()> fn) override { afterEvent.push_back(std::move(fn)); }
+  // An event reaches the program: what waited for one runs.
+  void event() {
+    std::vector<std::function<void()>> due;
+    due.swap(afterEvent);
+    for (auto& fn : due) fn();
+  }
+  bool tracked = false;
+  std::vector<std::function<void()>> afterEvent;
   int w = 1024;
   int h = 768;
   platform::Point at{500, 400};
