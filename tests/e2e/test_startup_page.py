@@ -115,6 +115,25 @@ class StartPage(harness.E2ETestCase):
         self.assertGreater(1 - s.fraction_near(img, (255, 255, 255), box=box, tol=80), 0.01)
         self.assertEqual(s.server.recorded(), [])
 
+    def test_missing_start_page_shows_its_path_as_text(self):
+        # A path that is markup stays text on the message page: were it markup, the block would
+        # paint the whole screen magenta.
+        s = self.session
+        attack = '\\<div style="position:fixed;left:0;top:0;right:0;bottom:0;background:#ff00ff"></div>\r\n'
+        app = s.start_zelmora(one_txt=attack.encode())
+        app.wait_for_window()
+        grey, magenta = (0xf4, 0xf4, 0xf4), (255, 0, 255)
+
+        def painted():
+            i = s.screenshot()
+            shown = max(s.fraction_near(i, grey, box=(0, 30, 1024, 768), tol=4),
+                        s.fraction_near(i, magenta, box=(0, 30, 1024, 768), tol=30))
+            return i if shown > 0.5 else None
+        s.wait_until(painted, timeout=30, what="the message page")
+        time.sleep(1)
+        img = s.screenshot(save="markup-path")
+        self.assertLess(s.fraction_near(img, magenta, tol=30), 0.01)
+
     def test_home_goes_back_to_the_start_page(self):
         # 主页 returns to the page start-up opened (as mapped: without the line break), not to
         # an empty page.
