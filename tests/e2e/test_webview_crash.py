@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # ctest-timeout: 300
-"""The web view unit when its web process dies: it reloads the page once; if the process dies
-again it shows an error page of its own; the next navigation works. The process is killed for
-real, found through /proc as a child of the driver."""
+"""The web view unit when its web process dies: it reloads the page; if the process dies again
+before the reloaded page has stayed up for the recovery window (10 s) it shows an error page of
+its own; once the page has stayed up that long, a death reloads again; the next navigation works.
+The process is killed for real, found through /proc as a child of the driver."""
 
 import os
 import sys
@@ -67,6 +68,47 @@ class WebProcessCrash(harness.E2ETestCase):
         killed = self.kill_and_wait(d)
         s.server.wait_for_request(lambda r: r.path == "/after", after=killed)
         d.wait_title("main", "after")
+
+    def test_a_page_that_stayed_up_is_reloaded_again_after_every_later_crash(self):
+        # The window is lowered for the test (ZELMORA_WEB_CRASH_WINDOW_MS); the last row keeps
+        # the default 10 s.
+        cases = [
+            # (what, window in ms or None, pause after each reload in s, deaths, reloads expected)
+            ("three crashes each after the window: all reload", 1500, 2.5, 3, [True, True, True]),
+            ("a crash inside the window after one outside: error page", 1500, 2.5, 2, None),
+            ("the default window of 10 s", None, 10.5, 2, [True, True]),
+        ]
+        for what, window, pause, deaths, expected in cases:
+            with self.subTest(what):
+                s = self.session
+                env = {"ZELMORA_WEB_CRASH_WINDOW_MS": str(window)} if window else {}
+                d = Driver(self, env=env, name=f"driver-{len(what)}-{deaths}")
+                s.server.route("/victim", page("victim"))
+                victim = s.server.url("/victim")
+                d.navigate("main", victim)
+                d.wait_title("main", "victim")
+                if expected is None:
+                    # One crash long after the start, then one right after its reload.
+                    killed = self.kill_and_wait(d)
+                    s.server.wait_for_request(lambda r: r.path == "/victim", after=killed)
+                    d.wait_title("main", "victim")
+                    time.sleep(pause)
+                    killed = self.kill_and_wait(d)
+                    s.server.wait_for_request(lambda r: r.path == "/victim", after=killed)
+                    d.wait_title("main", "victim")
+                    killed = self.kill_and_wait(d)
+                    d.wait_title("main", ERROR_TITLE)
+                    wait_quiet(1)
+                    self.assertEqual(s.server.recorded(lambda r: r.path == "/victim" and r.time >= killed), [])
+                else:
+                    for i in range(deaths):
+                        killed = self.kill_and_wait(d)
+                        s.server.wait_for_request(lambda r: r.path == "/victim", after=killed)
+                        d.wait_title("main", "victim")
+                        self.assertEqual(d.address("main"), victim)
+                        if i + 1 < deaths:
+                            time.sleep(pause)   # the reloaded page stays up past the window
+                d.close()
 
     def test_a_page_that_dies_while_loading_is_loaded_again(self):
         s = self.session

@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 
 namespace zelmora::gtk::web {
@@ -211,6 +213,54 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
 
 bool wantsWebArchive(std::string_view fileName) {
   return endsWithIgnoringCase(fileName, ".mht") || endsWithIgnoringCase(fileName, ".mhtml");
+}
+
+namespace {
+
+// A whole decimal number, nothing before or after it.
+std::optional<std::uint64_t> wholeNumber(std::string_view text) {
+  std::uint64_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+unsigned memoryLimitMb(std::string_view setting, std::uint64_t physicalMb) {
+  if (auto value = wholeNumber(setting); value && *value >= kLeastMemoryLimitMb && *value <= kMostMemoryLimitMb)
+    return static_cast<unsigned>(*value);
+  return static_cast<unsigned>(
+      std::clamp<std::uint64_t>(physicalMb / 3, kLeastDefaultLimitMb, kMostDefaultLimitMb));
+}
+
+void CrashRecovery::pageUp(std::int64_t nowUs) {
+  if (state_ != State::Reloading) return;
+  state_ = State::Up;
+  upSinceUs_ = nowUs;
+}
+
+bool CrashRecovery::died(std::int64_t nowUs) {
+  switch (state_) {
+    case State::Calm:
+      break;
+    case State::Up:
+      if (nowUs - upSinceUs_ >= windowUs_) break;
+      state_ = State::GaveUp;
+      return false;
+    case State::Reloading:  // the reload itself died before its page was up
+    case State::GaveUp:
+      state_ = State::GaveUp;
+      return false;
+  }
+  state_ = State::Reloading;
+  return true;
+}
+
+std::int64_t crashWindowUs(std::string_view setting) {
+  auto value = wholeNumber(setting);
+  if (!value || *value < 1 || *value > 3'600'000) return CrashRecovery::kDefaultWindowUs;
+  return static_cast<std::int64_t>(*value) * 1000;
 }
 
 }  // namespace zelmora::gtk::web

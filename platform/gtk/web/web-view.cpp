@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
 constexpr goffset kLargestShortcut = 64 * 1024;
 // Shortcuts that lead to shortcuts: this many hops, then we give up.
 constexpr int kShortcutHops = 8;
+
+std::string_view env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
 
 bool isLocalPage(const char* uri) {
   return !uri || !*uri || hasScheme(uri, "file") || hasScheme(uri, "about");
@@ -88,7 +94,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         rect_(design.rect),
         visible_(design.visible),
         enabled_(design.enabled),
-        cancellable_(g_cancellable_new()) {
+        cancellable_(g_cancellable_new()),
+        recovery_(web::crashWindowUs(env("ZELMORA_WEB_CRASH_WINDOW_MS"))) {
     flash::addToPage(contentManager_.get());
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
                                               "user-content-manager", contentManager_.get(),
@@ -170,7 +177,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void navigate(const std::string& address) override {
-    crashes_ = 0;
+    recovery_.reset();
     shortcutHops_ = 0;
     if (address.size() > kLongestAddress) {
       showOwnError(address, "about:blank", "无法打开此地址",
@@ -206,14 +213,14 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     switch (command) {
       case BrowserCommand::Back:
         if (webkit_web_view_can_go_back(view)) {
-          crashes_ = 0;
+          recovery_.reset();
           provisional_ = true;
           webkit_web_view_go_back(view);
         }
         break;
       case BrowserCommand::Forward:
         if (webkit_web_view_can_go_forward(view)) {
-          crashes_ = 0;
+          recovery_.reset();
           provisional_ = true;
           webkit_web_view_go_forward(view);
         }
@@ -225,7 +232,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         break;
       case BrowserCommand::Refresh:
         if (webkit_web_view_get_uri(view)) {
-          crashes_ = 0;
+          recovery_.reset();
           provisional_ = true;
           webkit_web_view_reload(view);
         }
@@ -349,6 +356,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         }
         if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = self->reloadUri_ = uri;
         self->shortcutHops_ = 0;
+        self->recovery_.pageUp(g_get_monotonic_time());
         self->raiseAfterNavigation();
         break;
       }
@@ -398,7 +406,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     }
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
-    if (webkit_navigation_action_is_user_gesture(action)) self->crashes_ = 0;
+    if (webkit_navigation_action_is_user_gesture(action)) self->recovery_.reset();
     if (!web::isShortcutUri(uri) || isFolder(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     self->provisional_ = false;  // this load never starts
@@ -460,17 +468,19 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
     self->provisional_ = false;
     std::string address = self->reloadUri_.empty() ? "about:blank" : self->reloadUri_;
-    g_debug("web process of %s ended (%d), %s", address.c_str(), static_cast<int>(reason),
-            self->crashes_ == 0 ? "reloading" : "giving up");
-    if (self->crashes_++ == 0) {
+    // A page that ran out of memory would only do so again: it is not reloaded.
+    bool tooLarge = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+    bool reload = !tooLarge && self->recovery_.died(g_get_monotonic_time());
+    g_debug("web process of %s ended (%s), %s", address.c_str(),
+            tooLarge ? "past its memory limit" : "crashed", reload ? "reloading" : "giving up");
+    if (reload) {
       self->errorOverride_ = Override::None;
       self->provisional_ = true;
       webkit_web_view_load_uri(self->view_.get(), address.c_str());
     } else {
       self->showOwnError(self->currentAddressFor(address), address, "网页无法显示",
-                         reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
-                             ? "显示此网页用掉的内存太多，已停止显示。"
-                             : "显示此网页的进程意外退出了两次。按“刷新”可以再试一次。");
+                         tooLarge ? "显示此网页用掉的内存太多，已停止显示。按“刷新”可以再试一次。"
+                                  : "显示此网页的进程接连意外退出。按“刷新”可以再试一次。");
     }
     return TRUE;
   }
@@ -528,7 +538,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string ownPageUri_;        // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;   // the address an error page on about:blank stands for
-  int crashes_ = 0;
+  web::CrashRecovery recovery_;
   int shortcutHops_ = 0;
   std::vector<std::string> downloads_;  // addresses whose load became a download
 };
