@@ -2,9 +2,11 @@
 # ctest-timeout: 400
 """Saving from the web view unit: the "网页另存" dialog saves the page as a browser would (the
 page's own bytes, or a web archive for .mht), asks before replacing a file, and cancels
-cleanly; a file the view cannot show is offered for saving, never downloaded silently."""
+cleanly; a save that fails (a full disk, a read-only folder) says "保存文件失败！" and leaves no
+partial file; a file the view cannot show is offered for saving, never downloaded silently."""
 
 import os
+import subprocess
 import sys
 import time
 
@@ -167,15 +169,86 @@ class SavePage(harness.E2ETestCase):
             self.dialog_done(d)
             s.wait_until(lambda: harness.read_bytes(existing) == PAGE, what="the file to be replaced")
 
-        with self.subTest("a place that cannot be written: nothing happens, the view lives on"):
+        with self.subTest("a place that cannot be written: the failure is said, the view lives on"):
             self.open_dialog(d)
             s.key("ctrl+a")
             s.type("/proc/zelmora-cannot-write.html")
             s.key("Return")
             self.dialog_done(d)
-            wait_quiet(1)
+            self.close_failure_box(d, "cannot-write")
             self.assertFalse(os.path.exists("/proc/zelmora-cannot-write.html"))
             self.assertEqual(d.address("main"), s.server.url("/page"))
+
+    def close_failure_box(self, d, what):
+        """Waits for the "保存文件失败！" box (title 错误) of the driver and closes it."""
+        s = self.session
+        box = s.wait_for_window(name="^错误$")
+        s.activate(box)
+        time.sleep(0.5)
+        s.save(s.screenshot(), f"save-failed-{what}")
+        s.key("Return")
+        s.wait_until(lambda: not s.find_windows(name="^错误$"), what="the message box to close")
+
+    def small_disk(self, name, options):
+        """A tmpfs of its own at s.tmp/name (root may mount one), unmounted at the end."""
+        path = os.path.join(self.session.tmp, name)
+        os.makedirs(path)
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            raise harness.HarnessError(f"cannot mount a small tmpfs at {path} ({done.stderr.strip()}): "
+                                       "the failed-save test runs as root")
+        self.addCleanup(lambda: subprocess.run(["umount", "-l", path], capture_output=True))
+        return path
+
+    def test_a_failed_save_says_so_and_leaves_no_partial_file(self):
+        s = self.session
+        full = self.small_disk("full", "size=64k")
+        readonly = self.small_disk("readonly", "size=64k,ro")
+        kept = os.path.join(full, "kept.html")
+        harness.write_text(kept, b"old bytes")
+        d = Driver(self)
+        big = ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>big</title></head><body>"
+               + "x" * 300_000 + "</body></html>").encode()
+        import swfgen
+        movie = swfgen.Movie().build() + bytes(200_000)
+        cases = [
+            # (what, address, title to wait for, where to save, files the folder must hold after)
+            ("a page onto a full disk", "/big", "big", os.path.join(full, "page.html"), {"kept.html"}),
+            ("a web archive onto a full disk", "/big", "big", os.path.join(full, "page.mht"), {"kept.html"}),
+            ("a movie onto a full disk", "/big.swf", None, os.path.join(full, "movie.swf"), {"kept.html"}),
+            ("a page into a read-only folder", "/big", "big", os.path.join(readonly, "page.html"), set()),
+            ("a page over a file on a full disk keeps the file", "/big", "big", kept, {"kept.html"}),
+        ]
+        for what, path, title, target, left in cases:
+            with self.subTest(what):
+                if title:
+                    self.load(d, path, harness.Response(200, "text/html; charset=utf-8", big), title)
+                else:   # the movie plays; what is saved is fetched anew
+                    s.server.route(path, harness.Response(200, "application/x-shockwave-flash", movie))
+                    d.navigate("main", s.server.url(path))
+                    d.wait_after("main", s.server.url(path))
+                    wait_quiet(1)
+                main = s.wait_for_window(name="^web view driver$")
+                chooser = self.open_dialog(d)
+                s.key("ctrl+a")
+                s.type(target)
+                s.key("Return")
+                if os.path.exists(target):      # the replace question: yes
+                    def question():
+                        others = [w for w in s.find_windows(pid=d.proc.pid) if w not in (main, chooser)]
+                        return others[0] if others else None
+                    asked = s.wait_until(question, what="the replace question")
+                    s.activate(asked)
+                    time.sleep(0.5)
+                    s.key("Return")
+                self.dialog_done(d)
+                self.close_failure_box(d, what.replace(" ", "-"))
+                folder = os.path.dirname(target)
+                wait_quiet(1)
+                self.assertEqual(set(os.listdir(folder)), left)   # hidden partial files included
+                self.assertEqual(harness.read_bytes(kept), b"old bytes")
+                self.assertEqual(d.address("main"), s.server.url(path))
 
     def test_nothing_is_downloaded_without_asking(self):
         s = self.session

@@ -2,9 +2,17 @@
 
 #include "platform/gtk/web/web-context.h"
 
-#include <glib/gstdio.h>
+#include <glibmm/main.h>
+#include <gtkmm/filechooserdialog.h>
 
+#include <glib/gstdio.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,46 +24,164 @@ namespace zelmora::gtk::web {
 namespace {
 
 constexpr const char kListenerKey[] = "zelmora-download-listener";
+// Where the engine looks for its sandbox tools (compiled into the library).
+constexpr const char kBubblewrap[] = "/usr/bin/bwrap";
+constexpr const char kDbusProxy[] = "/usr/bin/xdg-dbus-proxy";
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
 
+// The one question where a download goes that may be up: a page that starts more while it is
+// up gets them cancelled. Not modal, so the program's menus stay in reach meanwhile.
+struct DownloadQuestion {
+  GObjectPtr<WebKitDownload> download;
+  std::unique_ptr<Gtk::FileChooserDialog> dialog;
+};
+DownloadQuestion* asking = nullptr;
+
+void onQuestionAnswered(int response) {
+  std::unique_ptr<DownloadQuestion> question(std::exchange(asking, nullptr));
+  if (!question) return;
+  WebKitDownload* download = question->download.get();
+  std::string path = response == Gtk::RESPONSE_ACCEPT ? std::string(question->dialog->get_filename()) : "";
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (path.empty()) {
+    webkit_download_cancel(download);
+  } else {
+    downloadInto(download, path, view ? GTK_WIDGET(view) : nullptr);  // the dialog asked about replacing
+  }
+  question->dialog->hide();
+  // The dialog is inside its own response signal: it goes once that is over.
+  Glib::signal_idle().connect_once([q = question.release()] { delete q; });
+}
+
 gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, gpointer) {
   if (webkit_download_get_destination(download)) return FALSE;  // set by the program
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  std::string path = askSaveName(view ? GTK_WIDGET(view) : nullptr, "下载文件",
-                                 suggestedFileName(suggested ? suggested : "", "", ""));
-  GCharPtr uri(path.empty() ? nullptr : g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!uri) {
+  if (asking) {
+    g_debug("a download asked while another was asking: cancelled");
     webkit_download_cancel(download);
     return TRUE;
   }
-  webkit_download_set_allow_overwrite(download, TRUE);  // the dialog asked already
-  webkit_download_set_destination(download, uri.get());
-  return TRUE;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  asking = new DownloadQuestion{GObjectPtr<WebKitDownload>(WEBKIT_DOWNLOAD(g_object_ref(download))),
+                                makeSaveDialog(view ? GTK_WIDGET(view) : nullptr, "下载文件",
+                                               suggestedFileName(suggested ? suggested : "", "", ""))};
+  asking->dialog->set_modal(false);
+  asking->dialog->signal_response().connect(&onQuestionAnswered);
+  asking->dialog->show();
+  return TRUE;  // answered when the user has chosen
 }
 
-void onDownloadFailed(WebKitDownload* download, GError* error, gpointer) {
-  const gchar* destination = webkit_download_get_destination(download);
-  g_debug("download to %s failed: %s", destination ? destination : "(nowhere)", error->message);
-  if (!destination || g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
-    return;
-  GCharPtr path(g_filename_from_uri(destination, nullptr, nullptr));
-  if (path) g_unlink(path.get());  // no half-written file stays behind
-}
-
-// No download starts without the user choosing where it goes.
+// No download starts without the user choosing where it goes, nor without a user's action.
 void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   WebKitURIRequest* request = webkit_download_get_request(download);
   WebKitWebView* view = webkit_download_get_web_view(download);
+  bool programs = webkit_download_get_destination(download) != nullptr;
   if (view && request) {
-    if (auto* listener = static_cast<DownloadListener*>(g_object_get_data(G_OBJECT(view), kListenerKey)))
-      listener->downloadStarted(webkit_uri_request_get_uri(request));
+    auto* listener = static_cast<DownloadListener*>(g_object_get_data(G_OBJECT(view), kListenerKey));
+    if (listener && !listener->downloadStarted(webkit_uri_request_get_uri(request), programs)) {
+      webkit_download_cancel(download);
+      return;
+    }
   }
   g_signal_connect(download, "decide-destination", G_CALLBACK(&onDecideDestination), nullptr);
-  g_signal_connect(download, "failed", G_CALLBACK(&onDownloadFailed), nullptr);
+}
+
+struct MemorySettingsFree {
+  void operator()(WebKitMemoryPressureSettings* s) const { webkit_memory_pressure_settings_free(s); }
+};
+using MemorySettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, MemorySettingsFree>;
+
+std::uint64_t physicalMemoryMb() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) / (1024 * 1024 / static_cast<std::uint64_t>(size));
+}
+
+// A process is ended when it passes its limit, and told to let go of caches well before.
+// The engine checks every poll interval; one second keeps a page that allocates fast from
+// running far past the limit between two checks.
+MemorySettingsPtr memoryLimits(unsigned limitMb) {
+  MemorySettingsPtr settings(webkit_memory_pressure_settings_new());
+  webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMb);
+  // Each threshold must stay between its neighbours while it is set: from the top down.
+  webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
+  webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.75);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.5);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 1.0);
+  return settings;
+}
+
+// Why the engine's own process sandbox (bubblewrap) cannot run on this machine; empty when
+// it can. The engine itself aborts the program when its D-Bus proxy cannot start inside the
+// sandbox and gives up on every page when bubblewrap cannot make its namespaces, so both are
+// tried here first.
+std::string sandboxRefusal() {
+  if (env("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS") == "1")
+    return "turned off by WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
+  if (env("ZELMORA_WEB_SANDBOX") == "0") return "turned off by ZELMORA_WEB_SANDBOX=0";
+  if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) return {};  // the engine asks flatpak
+  if (!g_file_test(kBubblewrap, G_FILE_TEST_IS_EXECUTABLE))
+    return std::string(kBubblewrap) + " is not installed (Debian package bubblewrap)";
+  if (!g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE))
+    return std::string(kDbusProxy) + " is not installed (Debian package xdg-dbus-proxy)";
+  // The engine puts a proxy of the session bus into the sandbox, and aborts when the bus
+  // does not answer the proxy, or when the proxy's socket, in the runtime folder, has a path
+  // longer than a socket address holds.
+  if (std::string_view bus = env("DBUS_SESSION_BUS_ADDRESS"); !bus.empty()) {
+    std::string socket = std::string(g_get_user_runtime_dir()) + "/webkitgtk/a11y-proxy-XXXXXX";
+    if (socket.size() >= sizeof(sockaddr_un::sun_path))
+      return "the runtime folder's path is too long for the engine's D-Bus proxy socket (" +
+             socket + ")";
+    GError* raw = nullptr;
+    GObjectPtr<GIOStream> stream(g_dbus_address_get_stream_sync(std::string(bus).c_str(), nullptr,
+                                                                nullptr, &raw));
+    if (!stream) {
+      GErrorPtr error(raw);
+      return "the session bus does not answer (" + std::string(error->message) + ")";
+    }
+  }
+  const gchar* argv[] = {kBubblewrap, "--unshare-user-try", "--unshare-pid", "--unshare-ipc",
+                         "--unshare-net", "--die-with-parent", "--ro-bind", "/", "/", "--",
+                         "/bin/true", nullptr};
+  gchar* rawError = nullptr;
+  gint status = 0;
+  GError* raw = nullptr;
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
+                    nullptr, nullptr, &rawError, &status, &raw)) {
+    GErrorPtr error(raw);
+    return std::string("bubblewrap does not start: ") + error->message;
+  }
+  GCharPtr errorText(rawError);
+  if (!g_spawn_check_wait_status(status, nullptr)) {
+    std::string why = errorText && *errorText.get() ? errorText.get() : "no reason given";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    return "bubblewrap cannot make its namespaces here: " + why;
+  }
+  return {};
+}
+
+GObjectPtr<WebKitWebContext> makeContext() {
+  unsigned limitMb = memoryLimitMb(env("ZELMORA_WEB_MEMORY_LIMIT_MB"), physicalMemoryMb());
+  MemorySettingsPtr limits = memoryLimits(limitMb);
+  // Applies to the network processes started after it, so before the context has any.
+  webkit_website_data_manager_set_memory_pressure_settings(limits.get());
+  GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                   "memory-pressure-settings", limits.get(), nullptr)));
+  std::string refusal = sandboxRefusal();
+  if (refusal.empty()) {
+    webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  } else {
+    g_debug("web processes run without the engine's sandbox: %s", refusal.c_str());
+  }
+  g_debug("web and network processes end past %u MB; sandbox %s", limitMb,
+          refusal.empty() ? "on" : "off");
+  return context;
 }
 
 }  // namespace
@@ -64,7 +190,7 @@ void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {
   g_object_set_data(G_OBJECT(view), kListenerKey, listener);
 }
 
-SharedContext::SharedContext() : context_(webkit_web_context_new_ephemeral()) {
+SharedContext::SharedContext() : context_(makeContext()) {
   std::string tag = languageTagFor(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
   const gchar* languages[] = {tag.c_str(), nullptr};
   webkit_web_context_set_preferred_languages(context_.get(), languages);

@@ -13,8 +13,9 @@ namespace zelmora::gtk::web {
 // What a view hears of the downloads its pages start.
 class DownloadListener {
  public:
-  // A load of this address became a download.
-  virtual void downloadStarted(const char* uri) = 0;
+  // A load of this address became a download; false refuses it (it is cancelled before it
+  // asks anything). programs: the program started it for the user (网页另存).
+  virtual bool downloadStarted(const char* uri, bool programs) = 0;
 
  protected:
   ~DownloadListener() = default;

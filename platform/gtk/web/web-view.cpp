@@ -18,6 +18,7 @@
 #include "platform/gtk/web/find-bar.h"
 #include "platform/gtk/web/glib-handles.h"
 #include "platform/gtk/web/load-feedback.h"
+#include "platform/gtk/web/page-dialogs.h"
 #include "platform/gtk/web/save-page.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
@@ -101,6 +102,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                               "user-content-manager", contentManager_.get(),
                                               nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
+    dialogs_ = std::make_unique<web::PageDialogs>(view);
     web::setDownloadListener(view, this);
     // Composited frames are not painted again when a menu, a tooltip or a dialog that lay over
     // the view goes away on an X server without a compositing manager: the place stays white.
@@ -140,6 +142,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     web::setDownloadListener(view_.get(), nullptr);
     feedback_.reset();
     findBar_.reset();
+    dialogs_.reset();
     GtkWidget* widget = frame_.get();
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
       gtk_container_remove(GTK_CONTAINER(parent), widget);
@@ -177,6 +180,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void navigate(const std::string& address) override {
+    leavePage();
     recovery_.reset();
     shortcutHops_ = 0;
     if (address.size() > kLongestAddress) {
@@ -213,6 +217,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     switch (command) {
       case BrowserCommand::Back:
         if (webkit_web_view_can_go_back(view)) {
+          leavePage();
           recovery_.reset();
           provisional_ = true;
           webkit_web_view_go_back(view);
@@ -220,6 +225,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         break;
       case BrowserCommand::Forward:
         if (webkit_web_view_can_go_forward(view)) {
+          leavePage();
           recovery_.reset();
           provisional_ = true;
           webkit_web_view_go_forward(view);
@@ -232,6 +238,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         break;
       case BrowserCommand::Refresh:
         if (webkit_web_view_get_uri(view)) {
+          leavePage();
           recovery_.reset();
           provisional_ = true;
           webkit_web_view_reload(view);
@@ -241,7 +248,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         webkit_web_view_stop_loading(view);
         break;
       case BrowserCommand::SaveAs:
+        savingPage_ = true;  // a movie is saved through a download of the program's own
         web::savePage(view, cancellable_.get());
+        savingPage_ = false;
         break;
     }
   }
@@ -276,9 +285,18 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   // A load that became a download (and perhaps was cancelled) leaves the page as it was.
-  void downloadStarted(const char* uri) override {
+  bool downloadStarted(const char* uri, bool programs) override {
     if (uri) downloads_.push_back(uri);
     if (downloads_.size() > 16) downloads_.erase(downloads_.begin());
+    return programs || savingPage_ || dialogs_->mayDownload(uri);
+  }
+
+  // The user goes somewhere else. A page caught in dialogs, or in a script that never
+  // returns, would never take the navigation: its web process is ended first.
+  void leavePage() {
+    if (!dialogs_->leave()) return;
+    g_debug("the page does not let go: ending its web process");
+    webkit_web_view_terminate_web_process(view_.get());
   }
 
   template <typename Callback>
@@ -357,6 +375,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = self->reloadUri_ = uri;
         self->shortcutHops_ = 0;
         self->recovery_.pageUp(g_get_monotonic_time());
+        self->dialogs_->newPage();
         self->raiseAfterNavigation();
         break;
       }
@@ -406,7 +425,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     }
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
-    if (webkit_navigation_action_is_user_gesture(action)) self->recovery_.reset();
+    bool gesture = webkit_navigation_action_is_user_gesture(action);
+    if (gesture) self->recovery_.reset();
+    if (gesture || fromProgram) self->dialogs_->grantDownload();
     if (!web::isShortcutUri(uri) || isFolder(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     self->provisional_ = false;  // this load never starts
@@ -539,6 +560,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;   // the address an error page on about:blank stands for
   web::CrashRecovery recovery_;
+  std::unique_ptr<web::PageDialogs> dialogs_;
+  bool savingPage_ = false;
   int shortcutHops_ = 0;
   std::vector<std::string> downloads_;  // addresses whose load became a download
 };
