@@ -200,7 +200,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
   void showMessage(const std::string& address, const std::string& heading,
                    const std::string& text) override {
-    crashes_ = 0;
+    recovery_.reset();
     showOwnError(address, "about:blank", heading, text);
   }
 
