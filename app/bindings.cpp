@@ -151,7 +151,12 @@ void bind(Viewer& v) {
 
     m.超级列表框1->rowActivated.bind(call(playSelectedRow));
     m.单选框1->clicked.bind(call(resumePlayback));
-    m.时钟2->tick.bind(call(stepOnStop));
+    // The watch timer ticks only while a tick can step on: it sleeps until the player's
+    // status changes (or, stopped with nothing to step to, until the next event).
+    m.时钟2->tick.bind([&pv, &timer = *m.时钟2, &screen = v.toolkit.screen()] {
+      onTimer2TickOrSleep(pv, timer, screen);
+    });
+    m.播放器1->statusChanged.bind([&pv, &timer = *m.时钟2] { wakeTimer2(pv, timer); });
     m.全部删除按钮1->clicked.bind(call(hideMusicPanel));
     m.音乐->clicked.bind(call(toggleMusicPanel));
     onItem(*m.菜单, "音乐", toggleMusicPanel);

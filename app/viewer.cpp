@@ -71,6 +71,7 @@ player::View playerViewOf(Viewer& v) {
       .addUrl = v.addUrl,
       .playlistText = v.values.playlistText,
       .savedListFile = v.values.savedListFile,
+      .watchSleep = {},
   };
 }
 

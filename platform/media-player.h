@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/event.h"
 #include "platform/unit.h"
 
 namespace zelmora::platform {
@@ -39,6 +40,10 @@ class MediaPlayer : public Unit {
   virtual int playState() const = 0;
 
   virtual PlayerControls& controls() = 0;
+
+  // Raised after every change of status(), whatever caused it (a new URL, the end of a song,
+  // a failure, the user's play or stop).
+  Event<void()> statusChanged;
 };
 
 }  // namespace zelmora::platform

@@ -24,6 +24,27 @@ void stepOnStop(View& v) {
   player.setURL(list.title(list.selection()));
 }
 
+void onTimer2TickOrSleep(View& v, platform::Timer& timer, platform::Screen& screen) {
+  platform::MediaPlayer& player = v.播放器1;
+  const int selection = v.超级列表框1.selection();
+  const std::string url = player.URL();
+  const bool stoppedBefore = player.status() == platform::kStatusStopped;
+  stepOnStop(v);
+  const bool stopped = player.status() == platform::kStatusStopped;
+  const bool moved = v.超级列表框1.selection() != selection || player.URL() != url;
+  if (stopped && (moved || !stoppedBefore)) return;
+  v.watchSleep = {true, timer.interval()};
+  timer.setInterval(0);
+  // Stopped with nothing to move to (no rows): only the user can change that.
+  if (stopped) screen.callAfterNextEvent([&v, &timer] { wakeTimer2(v, timer); });
+}
+
+void wakeTimer2(View& v, platform::Timer& timer) {
+  if (!v.watchSleep.asleep) return;
+  v.watchSleep.asleep = false;
+  timer.setInterval(v.watchSleep.period);
+}
+
 void hideMusicPanel(View& v) { v.图片框2.setVisible(false); }
 
 void toggleMusicPanel(View& v) {

@@ -35,6 +35,12 @@ struct View {
 
   std::string& playlistText;
   std::string& savedListFile;
+
+  // 时钟2 sleeping while its tick can do nothing, and the period it runs at.
+  struct WatchSleep {
+    bool asleep = false;
+    int period = 0;
+  } watchSleep;
 };
 
 }  // namespace zelmora::player

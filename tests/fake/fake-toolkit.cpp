@@ -77,7 +77,7 @@ void MediaPlayer::setURL(const std::string& url) {
     stop();
   } else {
     state = platform::kPlayStatePlaying;
-    statusText = "正在播放";
+    setStatus("正在播放");
   }
 }
 

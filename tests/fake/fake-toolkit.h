@@ -275,17 +275,23 @@ class MediaPlayer : public Unit<platform::MediaPlayer>, public platform::PlayerC
   void play() override {
     ++playCalls;
     state = platform::kPlayStatePlaying;
-    statusText = "正在播放";
+    setStatus("正在播放");
   }
 
   // Test helpers: the song ends (or the user stops it), the user pauses.
   void stop() {
     state = platform::kPlayStateStopped;
-    statusText = platform::kStatusStopped;
+    setStatus(platform::kStatusStopped);
   }
   void pause() {
     state = platform::kPlayStatePaused;
-    statusText = "已暂停";
+    setStatus("已暂停");
+  }
+  // As the real player: statusChanged follows every change of the text.
+  void setStatus(const std::string& text) {
+    if (text == statusText) return;
+    statusText = text;
+    statusChanged.raise();
   }
 
   std::vector<std::string> urls;  // every URL written, in order

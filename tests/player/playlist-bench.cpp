@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
                   .添加 = pv0.添加,
                   .addUrl = pv0.addUrl,
                   .playlistText = pv0.playlistText,
-                  .savedListFile = pv0.savedListFile};
+                  .savedListFile = pv0.savedListFile,
+                  .watchSleep = {}};
   if (gtk) {
     v.main.window->setVisible(true);
     v.main.图片框2->setVisible(true);

@@ -154,6 +154,10 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
           250);
     if (!running) clock_.disconnect();
     refresh();
+    if (pipeline_.status() != raisedStatus_) {
+      raisedStatus_ = pipeline_.status();
+      statusChanged.raise();
+    }
   }
 
   void refresh() {
@@ -173,6 +177,7 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
   Gtk::Fixed& parent_;
   platform::Rect rect_;
   std::string url_;
+  std::string raisedStatus_ = kStatusReady;
   platform::MediaSource source_;
   posix::PosixFiles files_;
   KnownFailures failures_;
