@@ -17,6 +17,7 @@
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/find-bar.h"
 #include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/web/listing.h"
 #include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/page-dialogs.h"
 #include "platform/gtk/web/save-page.h"
@@ -138,6 +139,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   ~GtkWebView() override {
     g_cancellable_cancel(cancellable_.get());
     followShortcut_.disconnect();
+    showListing_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
     web::setDownloadListener(view_.get(), nullptr);
     feedback_.reset();
@@ -376,6 +378,11 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         self->shortcutHops_ = 0;
         self->recovery_.pageUp(g_get_monotonic_time());
         self->dialogs_->newPage();
+        if (const gchar* uri = webkit_web_view_get_uri(view); uri && self->listingUri_ != uri) {
+          self->listingUri_.clear();
+          // The engine's own listing of a folder, come back from the history.
+          if (hasScheme(uri, "file") && isFolder(uri)) self->scheduleListing(uri);
+        }
         self->raiseAfterNavigation();
         break;
       }
@@ -428,7 +435,19 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (gesture) self->recovery_.reset();
     if (gesture || fromProgram) self->dialogs_->grantDownload();
-    if (!web::isShortcutUri(uri) || isFolder(uri)) return FALSE;
+    if (hasScheme(uri, "file") && isFolder(uri)) {
+      // Back and forward take the history item as it is; should the engine list the folder
+      // itself, ours replaces it when it commits.
+      if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+        return FALSE;
+      webkit_policy_decision_ignore(decision);
+      self->provisional_ = false;  // this load never starts
+      // As for shortcuts: a remote page does not get to list local folders.
+      if (!fromProgram && !isLocalPage(webkit_web_view_get_uri(view))) return TRUE;
+      self->scheduleListing(uri);
+      return TRUE;
+    }
+    if (!web::isShortcutUri(uri)) return FALSE;
     webkit_policy_decision_ignore(decision);
     self->provisional_ = false;  // this load never starts
     // Only the program and local pages (the Favorites listing) may open a shortcut.
@@ -440,6 +459,25 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       return false;
     });
     return TRUE;
+  }
+
+  void scheduleListing(const std::string& folderUri) {
+    showListing_.disconnect();
+    showListing_ = Glib::signal_idle().connect([this, folderUri] {
+      showListing(folderUri);
+      return false;
+    });
+  }
+
+  // Our listing under the folder's own address, so the address box shows the folder.
+  void showListing(const std::string& folderUri) {
+    GCharPtr path(g_filename_from_uri(folderUri.c_str(), nullptr, nullptr));
+    const std::string html = web::folderListingHtml(path ? path.get() : "");
+    listingUri_ = folderUri;
+    allowedUri_ = folderUri;
+    errorOverride_ = Override::None;
+    provisional_ = true;
+    webkit_web_view_load_alternate_html(view_.get(), html.c_str(), folderUri.c_str(), folderUri.c_str());
   }
 
   void followShortcut(const std::string& shortcutUri) {
@@ -550,6 +588,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   GObjectPtr<GCancellable> cancellable_;
   std::vector<gulong> handlers_;
   sigc::connection followShortcut_;
+  sigc::connection showListing_;
+  std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;
   std::string keptUri_;           // the address after-navigation last reported

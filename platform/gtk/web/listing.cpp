@@ -1,0 +1,191 @@
+#include "platform/gtk/web/listing.h"
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+namespace zelmora::gtk::web {
+namespace {
+
+struct GFreeChars {
+  void operator()(gchar* p) const { g_free(p); }
+};
+using Chars = std::unique_ptr<gchar, GFreeChars>;
+
+std::string escaped(const std::string& text) {
+  Chars out(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  return out ? out.get() : std::string();
+}
+
+// A name as people read it: bytes that are not UTF-8 become replacement characters.
+std::string shownName(const std::string& name) {
+  Chars shown(g_filename_display_name(name.c_str()));
+  return shown ? shown.get() : name;
+}
+
+bool endsWithAnyCase(const std::string& name, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return name.size() > n && g_ascii_strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
+}
+
+std::string sizeText(long long bytes) {
+  if (bytes < 0) return "";
+  if (bytes < 1024) return std::to_string(bytes) + " 字节";
+  Chars text(g_format_size_full(static_cast<guint64>(bytes), G_FORMAT_SIZE_IEC_UNITS));
+  return text ? text.get() : "";
+}
+
+std::string dateText(long long seconds) {
+  if (seconds <= 0) return "";
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "";
+  char out[32];
+  return std::strftime(out, sizeof out, "%Y-%m-%d %H:%M", &local) ? out : "";
+}
+
+const char* kindClass(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::Folder: return "folder";
+    case EntryKind::Shortcut: return "shortcut";
+    case EntryKind::Movie: return "movie";
+    case EntryKind::Page: return "page";
+    case EntryKind::Picture: return "picture";
+    case EntryKind::Other: break;
+  }
+  return "other";
+}
+
+// Icons drawn for 16 by 16 pixels, none in the links' blue.
+constexpr char kStyle[] = R"(
+html { background: #fff; color: #222; font: 13px "Noto Sans CJK SC", "Noto Sans", sans-serif; }
+body { margin: 6px 4px; }
+.where { color: #666; margin: 0 2px 6px; overflow-wrap: anywhere; }
+table { border-collapse: collapse; width: 100%; table-layout: auto; }
+th { text-align: left; font-weight: normal; color: #666; border-bottom: 1px solid #ddd; padding: 2px 4px; white-space: nowrap; }
+td { padding: 2px 4px; vertical-align: top; }
+td.n { width: 100%; }
+td.s, td.d, th.s, th.d { white-space: nowrap; color: #555; }
+td.s, th.s { text-align: right; }
+a, a:visited { color: #0000ee; text-decoration: none; display: block; padding-left: 20px; min-height: 16px;
+  background-repeat: no-repeat; background-position: 0 1px; overflow-wrap: anywhere; word-break: break-word; }
+a:hover { text-decoration: underline; }
+.empty, .error { color: #666; padding: 6px 2px; }
+.error { color: #a33; }
+@media (max-width: 480px) { th.s, th.d, td.s, td.d, .where { display: none; } }
+a.folder { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Cpath d='M1 3h5l2 2h7v9H1z' fill='%23e8b730' stroke='%23a77b12'/%3E%3C/svg%3E"); }
+a.shortcut { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Crect x='1.5' y='1.5' width='13' height='13' fill='%23fff' stroke='%23777'/%3E%3Cpath d='M5 11l5-5M6 5h5v5' stroke='%232e9d4a' stroke-width='2' fill='none'/%3E%3C/svg%3E"); }
+a.movie { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Crect x='1' y='2' width='14' height='12' rx='2' fill='%23d9473b'/%3E%3Cpath d='M6 5l5 3-5 3z' fill='%23fff'/%3E%3C/svg%3E"); }
+a.page { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Cpath d='M3 1.5h7l3 3v10H3z' fill='%23fff' stroke='%23777'/%3E%3Cpath d='M5 7h6M5 9h6M5 11h6' stroke='%23e07b20'/%3E%3C/svg%3E"); }
+a.picture { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Crect x='1.5' y='2.5' width='13' height='11' fill='%23fff' stroke='%23777'/%3E%3Cpath d='M2 13l4-5 3 3 2-2 3 4z' fill='%233fa06a'/%3E%3Ccircle cx='11' cy='6' r='1.5' fill='%23e8b730'/%3E%3C/svg%3E"); }
+a.other { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Cpath d='M3 1.5h7l3 3v10H3z' fill='%23f4f4f4' stroke='%23888'/%3E%3C/svg%3E"); }
+)";
+
+}  // namespace
+
+EntryKind kindOfFileName(const std::string& name) {
+  if (endsWithAnyCase(name, ".url")) return EntryKind::Shortcut;
+  if (endsWithAnyCase(name, ".swf")) return EntryKind::Movie;
+  for (const char* page : {".html", ".htm", ".xhtml", ".shtml", ".mht", ".mhtml"}) {
+    if (endsWithAnyCase(name, page)) return EntryKind::Page;
+  }
+  for (const char* picture : {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp", ".svg", ".ico"}) {
+    if (endsWithAnyCase(name, picture)) return EntryKind::Picture;
+  }
+  return EntryKind::Other;
+}
+
+void sortEntries(std::vector<FolderEntry>& entries) {
+  struct Keyed {
+    bool folder;
+    std::string key;
+    FolderEntry entry;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(entries.size());
+  for (FolderEntry& e : entries) {
+    std::string shown = shownName(e.name);
+    Chars key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
+    keyed.push_back({e.kind == EntryKind::Folder, key ? key.get() : shown, std::move(e)});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.folder != b.folder) return a.folder;
+    if (const int c = a.key.compare(b.key); c != 0) return c < 0;
+    return a.entry.name < b.entry.name;
+  });
+  entries.clear();
+  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
+}
+
+bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std::string& error) {
+  entries.clear();
+  GError* raw = nullptr;
+  GDir* dir = g_dir_open(path.c_str(), 0, &raw);
+  if (!dir) {
+    error = raw && raw->message ? raw->message : "无法打开";
+    if (raw) g_error_free(raw);
+    return false;
+  }
+  while (const gchar* name = g_dir_read_name(dir)) {
+    FolderEntry e;
+    e.name = name;
+    Chars child(g_build_filename(path.c_str(), name, nullptr));
+    GStatBuf info;
+    if (g_stat(child.get(), &info) == 0) {
+      e.kind = S_ISDIR(info.st_mode) ? EntryKind::Folder : kindOfFileName(e.name);
+      if (!S_ISDIR(info.st_mode)) e.size = static_cast<long long>(info.st_size);
+      e.modified = static_cast<long long>(info.st_mtime);
+    }
+    entries.push_back(std::move(e));
+  }
+  g_dir_close(dir);
+  return true;
+}
+
+std::string listingHtml(const std::string& path, const std::vector<FolderEntry>& entries,
+                        const std::string& error) {
+  Chars base(g_path_get_basename(path.c_str()));
+  std::string title = shownName(base && std::strcmp(base.get(), "/") != 0 && std::strcmp(base.get(), ".") != 0
+                                    ? std::string(base.get())
+                                    : path);
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'; img-src data:\">"
+      "<title>" + escaped(title) + "</title><style>" + kStyle + "</style></head><body>";
+  html += "<div class=\"where\">" + escaped(shownName(path)) + "</div>";
+  if (!error.empty()) {
+    html += "<p class=\"error\">无法读取此文件夹：" + escaped(error) + "</p></body></html>";
+    return html;
+  }
+  html += "<table><thead><tr><th class=\"n\">名称</th><th class=\"s\">大小</th>"
+          "<th class=\"d\">修改日期</th></tr></thead><tbody>";
+  for (const FolderEntry& e : entries) {
+    Chars child(g_build_filename(path.c_str(), e.name.c_str(), nullptr));
+    Chars uri(g_filename_to_uri(child.get(), nullptr, nullptr));
+    if (!uri) continue;
+    html += "<tr><td class=\"n\"><a class=\"";
+    html += kindClass(e.kind);
+    html += "\" href=\"" + escaped(uri.get()) + "\">" + escaped(shownName(e.name)) + "</a></td>";
+    html += "<td class=\"s\">" + escaped(sizeText(e.size)) + "</td>";
+    html += "<td class=\"d\">" + escaped(dateText(e.modified)) + "</td></tr>";
+  }
+  html += "</tbody></table>";
+  if (entries.empty()) html += "<p class=\"empty\">（空文件夹）</p>";
+  html += "</body></html>";
+  return html;
+}
+
+std::string folderListingHtml(const std::string& path) {
+  std::vector<FolderEntry> entries;
+  std::string error;
+  if (!readFolder(path, entries, error)) return listingHtml(path, {}, error.empty() ? "无法打开" : error);
+  sortEntries(entries);
+  return listingHtml(path, entries, "");
+}
+
+}  // namespace zelmora::gtk::web
