@@ -119,6 +119,7 @@ class Listing(harness.E2ETestCase):
         img = s.wait_until(listing, timeout=30, what="the listing again")
         score, x, y = find(img, mask(img, (390, WORDS["folder"][1] - 10, 700, WORDS["folder"][1] + 30)), PANEL_BOX)
         s.click(x + 6, y + 6)
+        s.move(600, 600)  # a name under the pointer is underlined
         inner = mask(img, (390, WORDS["inner"][1] - 10, 700, WORDS["inner"][1] + 30))
         img = s.wait_until(lambda: (lambda i: i if find(i, inner, PANEL_BOX)[0] > 0.9 else None)(s.screenshot()),
                            timeout=30, what="the subfolder's listing")
