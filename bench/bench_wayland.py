@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 import harness  # noqa: E402  (on the path through common)
 import test_desktop_wayland as page  # noqa: E402
+import viewer  # noqa: E402
 import wayland  # noqa: E402
 
 RUNS = int(os.environ.get("ZELMORA_BENCH_RUNS", "5"))
@@ -23,7 +24,7 @@ def wayland_start():
     try:
         d.move(page.W // 2, page.H // 2)
         t0 = time.monotonic()
-        app = d.start_zelmora("\\page.html", files={"page.html": page.striped_page()})
+        app = d.start_zelmora("\\page.html", files={"page.html": viewer.striped_page()})
         d.wait_for(page.fills_output, timeout=120, what="the page")
         elapsed = time.monotonic() - t0
         app.stop()
@@ -37,7 +38,7 @@ def x11_start():
     try:
         s.move(page.W // 2, page.H // 2)
         t0 = time.monotonic()
-        s.start_zelmora(one_txt="\\page.html", files={"page.html": page.striped_page()})
+        s.start_zelmora(one_txt="\\page.html", files={"page.html": viewer.striped_page()})
         harness.wait_until(lambda: page.fills_output(s.screenshot()), timeout=120,
                            interval=0.05, what="the page")
         return time.monotonic() - t0

@@ -10,20 +10,11 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 
-GREEN = (34, 170, 68)
-RED = (220, 30, 30)
-STRIPE = 10   # logical rows of red at the top of the page
+GREEN, RED = viewer.GREEN, viewer.RED
 TOOLBAR = 26  # logical rows the toolbar takes
 BAND = 30     # logical rows at the top where the pointer brings the toolbar
-
-
-def striped_page():
-    r, g, b = GREEN
-    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"><style>'
-            f'html,body{{margin:0;padding:0;height:100%;overflow:hidden;background:rgb({r},{g},{b})}}'
-            f'#top{{height:{STRIPE}px;background:rgb{RED}}}</style></head>'
-            f'<body><div id="top"></div></body></html>').encode()
 
 
 def blocky_fraction(img, box):
@@ -48,19 +39,14 @@ class BigScreen(harness.E2ETestCase):
 
     def view_top(self, img):
         """The screen row where the page begins (from its red stripe), or None."""
-        k, w = self.scale, self.screen[0]
-        for top in (0, TOOLBAR * k):
-            end = top + STRIPE * k
-            if (harness.is_uniform(img, RED, (w // 4, end - 1, w - 40, end))
-                    and harness.is_uniform(img, GREEN, (w // 4, end, w - 40, end + 1))):
-                return top
-        return None
+        w = self.screen[0]
+        return viewer.view_top(img, (0, TOOLBAR), self.scale, w // 4, w - 40)
 
     def test_covers_the_screen_with_the_toolbar_in_logical_pixels(self):
         s = self.session
         k = self.scale
         w, h = self.screen[:2]
-        s.server.route("/", striped_page())
+        s.server.route("/", viewer.striped_page())
         s.move(w // 2, h // 2)
         app = s.start_zelmora(one_txt=s.server.url("/"), env={"GDK_SCALE": str(k)})
         wid = app.wait_for_window()

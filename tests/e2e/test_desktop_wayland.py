@@ -14,30 +14,16 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flashdriver  # noqa: E402
 import harness  # noqa: E402
 import swfgen  # noqa: E402
+import viewer  # noqa: E402
 import wayland  # noqa: E402
 
 W, H = 1024, 768
-GREEN = (34, 170, 68)
-RED = (220, 30, 30)
-STRIPE = 10
+GREEN = viewer.GREEN
 BUTTON_CENTRE = (13, 12)
 
 
-def striped_page():
-    r, g, b = GREEN
-    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"><style>'
-            f'html,body{{margin:0;padding:0;height:100%;overflow:hidden;background:rgb({r},{g},{b})}}'
-            f'#top{{height:{STRIPE}px;background:rgb{RED}}}</style></head>'
-            f'<body><div id="top"></div></body></html>')
-
-
 def view_top(img):
-    for top in (0, 26):
-        end = top + STRIPE
-        if (harness.is_uniform(img, RED, (300, end - 1, 1000, end))
-                and harness.is_uniform(img, GREEN, (300, end, 1000, end + 1))):
-            return top
-    return None
+    return viewer.view_top(img)
 
 
 def fills_output(img):
@@ -60,7 +46,7 @@ class WaylandDesktop(unittest.TestCase):
     def test_page_toolbar_menu_and_quit(self):
         d = self.desktop
         d.move(W // 2, H // 2)
-        app = d.start_zelmora("\\page.html", files={"page.html": striped_page()})
+        app = d.start_zelmora("\\page.html", files={"page.html": viewer.striped_page()})
         d.wait_for(lambda i: harness.near(i.getpixel((W // 3, H // 3)), GREEN), timeout=60,
                    what="the start page")
         # The pointer never came near the top: the toolbar must not come down meanwhile (a

@@ -9,19 +9,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import viewer  # noqa: E402
 
-GREEN = (34, 170, 68)
-RED = (220, 30, 30)
-STRIPE = 10  # rows of red at the top of the page, to see where the view starts
+GREEN, RED, STRIPE = viewer.GREEN, viewer.RED, viewer.STRIPE
 W, H = harness.DEFAULT_SCREEN[:2]
-
-
-def striped_page():
-    r, g, b = GREEN
-    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"><style>'
-            f'html,body{{margin:0;padding:0;height:100%;overflow:hidden;background:rgb({r},{g},{b})}}'
-            f'#top{{height:{STRIPE}px;background:rgb{RED}}}</style></head>'
-            f'<body><div id="top"></div></body></html>').encode()
 
 
 def row_is(img, y, colour, x0=300, x1=1000):
@@ -59,7 +50,7 @@ def fills_screen(img):
 class ToolbarAutoHide(harness.E2ETestCase):
     def test_shows_near_the_top_and_hides_after_the_countdown(self):
         s = self.session
-        s.server.route("/", striped_page())
+        s.server.route("/", viewer.striped_page())
         s.move(500, 400)
         app = s.start_zelmora(one_txt=s.server.url("/"))
         app.wait_for_window()
@@ -127,7 +118,7 @@ class ToolbarAutoHide(harness.E2ETestCase):
 
     def test_row_29_shows_and_row_30_does_not(self):
         s = self.session
-        s.server.route("/", striped_page())
+        s.server.route("/", viewer.striped_page())
         s.move(500, 400)
         app = s.start_zelmora(one_txt=s.server.url("/"))
         app.wait_for_window()

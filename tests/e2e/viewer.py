@@ -12,6 +12,31 @@ MUSIC_PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)  # parked 20 px from 
 MUSIC_BUTTON = (26 + 17, 2 + 4 + 8)  # 音乐 in the toolbar
 
 
+# A page of one colour with a red stripe across its top, to see where the view begins.
+GREEN = (34, 170, 68)
+RED = (220, 30, 30)
+STRIPE = 10  # rows (CSS pixels) of red at the top of the page
+
+
+def striped_page():
+    r, g, b = GREEN
+    return (f'<!DOCTYPE html><html><head><meta charset="utf-8"><style>'
+            f'html,body{{margin:0;padding:0;height:100%;overflow:hidden;background:rgb({r},{g},{b})}}'
+            f'#top{{height:{STRIPE}px;background:rgb{RED}}}</style></head>'
+            f'<body><div id="top"></div></body></html>').encode()
+
+
+def view_top(img, tops=(0, 26), scale=1, x0=300, x1=1000):
+    """The screen row where the striped page begins, among tops (logical rows, counted in
+    screen pixels at scale), or None: the stripe's last row red and the next one green."""
+    for top in tops:
+        end = (top + STRIPE) * scale
+        if (harness.is_uniform(img, RED, (x0, end - 1, x1, end))
+                and harness.is_uniform(img, GREEN, (x0, end, x1, end + 1))):
+            return top * scale
+    return None
+
+
 def colour_page(colour):
     r, g, b = colour
     return (f'<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
