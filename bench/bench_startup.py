@@ -1,44 +1,113 @@
 #!/usr/bin/python3
-"""Start-up: time from starting the process until its start page covers the screen, then the
-memory (PSS, RSS) and idle CPU of the whole process tree; the program beside surf on the same
-page of the recording server in the same run. Figures, not pass/fail.
+"""Start-up: time from starting the process until its start page covers the screen, and the
+memory (PSS, RSS) of the whole process tree then; the program beside surf and chromium --kiosk,
+for a start page from the recording server (http) and one from a file. Runs interleave the
+three, so a busy moment of the shared machine does not fall on one side only; figures are
+medians. Figures, not pass/fail. The idle CPU after start-up is bench_idle.py's.
 
-Two rounds: cold, each start with a fresh HOME (a first start on a machine: GStreamer builds
-its plugin registry, Mesa its shader cache); warm, each side reusing one HOME whose caches a
-first, unmeasured start has filled (every later start of a user)."""
+Warm starts: each side reuses one HOME whose caches a first, unmeasured start has filled (every
+later start of a user); the program's folder is fresh for each start, as a copy would be."""
 
 import os
 import statistics
 import sys
+import time
+
+from PIL import ImageGrab
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
 from common import harness  # noqa: E402
 
-RUNS = int(os.environ.get("ZELMORA_BENCH_RUNS", "3"))
+RUNS = int(os.environ.get("ZELMORA_BENCH_RUNS", "9"))
 COLOUR = (30, 140, 90)
 PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
         '<body style="margin:0;background:rgb(30,140,90)"></body></html>')
+COVERED = "start to covered (ms)"
 
 
-def median_figures(runs):
-    return {k: statistics.median(r[k] for r in runs) for k in runs[0]}
+def grab(session):
+    # XCB straight from the server: about 10 ms a frame against `import`'s 60.
+    return ImageGrab.grab(xdisplay=session.display.name).convert("RGB")
 
 
-def measure(s, sides, runs_per_side):
-    runs = {name: [] for name in sides}
-    # Alternate the two, so a busy moment does not fall on one side only.
-    for i in range(runs_per_side):
+def covered(session):
+    # Every 8th pixel is enough to tell a page of one colour, and keeps the poll short.
+    small = grab(session).resize((128, 96), 0)
+    return harness.fraction_near(small, COLOUR, None, 16) >= 0.95
+
+
+def start_once(session, start):
+    proc = start()
+    # From the moment the process was started: copying the program's folder comes before.
+    harness.wait_until(lambda: covered(session), timeout=120, interval=0.005)
+    shown = 1000.0 * (time.monotonic() - proc.started_at)
+    mem = common.memory_kb(proc.pid)
+    proc.stop()
+    # The page must be gone before the next start is timed.
+    harness.wait_until(lambda: harness.fraction_near(grab(session), COLOUR) < 0.5, timeout=30)
+    return {COVERED: shown, "PSS (MB)": mem["pss"] / 1024, "RSS (MB)": mem["rss"] / 1024,
+            "processes": mem["processes"]}
+
+
+def chromium_argv(home):
+    argv = list(common.peers()["chromium"]) + [f"--user-data-dir={home}/chromium"]
+    if os.geteuid() == 0:
+        argv.append("--no-sandbox")  # chromium refuses to start as root otherwise
+    return argv
+
+
+def sides_for(s, page_name, url, page_file):
+    """{side: start() -> Proc} for one start page; each side keeps one HOME across its runs."""
+    sides = {}
+    _, zenv = s.make_home(f"zelmora-{page_name}")
+    if page_file:
+        sides["zelmora"] = lambda: s.start_zelmora(one_txt="\\start.html",
+                                                   files={"start.html": PAGE}, env=zenv)
+    else:
+        sides["zelmora"] = lambda: s.start_zelmora(one_txt=url, env=zenv)
+    peers = common.peers()
+    if "surf" in peers:
+        _, senv = s.make_home(f"surf-{page_name}")
+        sides["surf"] = lambda: s.start("surf", peers["surf"] + [url], env=senv)
+    if "chromium" in peers:
+        chome, cenv = s.make_home(f"chromium-{page_name}")
+        sides["chromium --kiosk"] = lambda: s.start("chromium", chromium_argv(chome) + [url],
+                                                    env=cenv)
+    return sides
+
+
+def measure(s, sides, runs):
+    for name, start in sides.items():   # fills each side's caches, unmeasured
+        start_once(s, start)
+    figures = {name: [] for name in sides}
+    for i in range(runs):
         for name, start in sides.items():
-            figures = common.measure_start(s, start, COLOUR)
-            runs[name].append(figures)
-            print(f"  run {i + 1} {name}: " + ", ".join(
-                f"{k} {v:.2f}" if isinstance(v, float) else f"{k} {v}" for k, v in figures.items()),
-                flush=True)
-            # The page must be gone before the next start is timed.
-            harness.wait_until(lambda: harness.fraction_near(s.screenshot(), COLOUR) < 0.5,
-                               timeout=30)
-    return runs
+            f = start_once(s, start)
+            figures[name].append(f)
+            print(f"  run {i + 1} {name}: {f[COVERED]:.0f} ms, PSS {f['PSS (MB)']:.0f} MB",
+                  flush=True)
+    return {name: {k: statistics.median(r[k] for r in runs_) for k in runs_[0]}
+            for name, runs_ in figures.items()}
+
+
+def report(title, medians):
+    peers = [p for p in medians if p != "zelmora"]
+    z = medians["zelmora"]
+    keys = list(z)
+    head = ["what", "zelmora"] + peers + [f"zelmora / {p}" for p in peers]
+    rows = []
+    for k in keys:
+        row = [k, common._fmt(z[k])] + [common._fmt(medians[p][k]) for p in peers]
+        row += [f"{z[k] / medians[p][k]:.2f}" if medians[p][k] else "-" for p in peers]
+        rows.append(row)
+    widths = [max(len(r[i]) for r in [head] + rows) for i in range(len(head))]
+    print(f"\n{title}")
+    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
+    print("-|-".join("-" * w for w in widths))
+    for r in rows:
+        print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
+    sys.stdout.flush()
 
 
 def main():
@@ -47,25 +116,16 @@ def main():
         return 1
     with harness.Session("bench_startup", size=(1024, 768, 24), wm=True) as s:
         s.server.route("/start", PAGE)
-        url = s.server.url("/start")
-        surf_argv = common.peers()["surf"] + [url]
-
-        print("cold: a fresh HOME for every start", flush=True)
-        cold = measure(s, {"zelmora": lambda: common.start_zelmora(s, url),
-                           "surf": lambda: common.start_peer(s, "surf", url)}, RUNS)
-
-        _, zelmora_env = s.make_home("zelmora-warm")
-        _, surf_env = s.make_home("surf-warm")
-        warm_sides = {"zelmora": lambda: s.start_zelmora(one_txt=url, env=zelmora_env),
-                      "surf": lambda: s.start("surf", surf_argv, env=surf_env)}
-        print("warm: one HOME per side, caches filled by a first start", flush=True)
-        measure(s, warm_sides, 1)
-        warm = measure(s, warm_sides, RUNS)
-
-        common.compare(median_figures(cold["zelmora"]), median_figures(cold["surf"]), "surf",
-                       title=f"cold start, median of {RUNS} runs each (1024x768, openbox)")
-        common.compare(median_figures(warm["zelmora"]), median_figures(warm["surf"]), "surf",
-                       title=f"warm start, median of {RUNS} runs each (1024x768, openbox)")
+        s.server.route("/start.html", PAGE)
+        results = []
+        for page_name, page_file in (("http", False), ("file", True)):
+            # Peers get the same page by http: neither is given the program's folder.
+            url = s.server.url("/start.html" if page_file else "/start")
+            print(f"{page_name} start page", flush=True)
+            results.append((page_name, measure(s, sides_for(s, page_name, url, page_file), RUNS)))
+        for page_name, medians in results:
+            report(f"{page_name} start page: exec to page colour on screen, median of {RUNS} "
+                   "warm starts each (1024x768, openbox)", medians)
     return 0
 
 

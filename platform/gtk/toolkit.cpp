@@ -19,6 +19,7 @@
 #include "platform/gtk/tray.h"
 #include "platform/gtk/units.h"
 #include "platform/gtk/web/create-web-view.h"
+#include "platform/gtk/web/start-timeline.h"
 #include "platform/posix/iconv-codec.h"
 #include "platform/posix/posix-files.h"
 
@@ -38,7 +39,10 @@ Gtk::Window* currentWindow() {
 
 class GtkToolkit : public platform::Toolkit {
  public:
-  GtkToolkit() : messageBox_(currentWindow) { applyStyle(files_.programDirectory()); }
+  GtkToolkit() : messageBox_(currentWindow) {
+    applyStyle(files_.programDirectory());
+    timeline::mark("style sheet applied");
+  }
 
   ~GtkToolkit() override {
     tray_.remove();
@@ -46,6 +50,7 @@ class GtkToolkit : public platform::Toolkit {
   }
 
   std::unique_ptr<platform::Window> createWindow(const platform::WindowDesign& design) override {
+    if (!windows_++) timeline::mark("units: building the main window");
     return makeWindow(design);
   }
   std::unique_ptr<platform::Panel> createPanel(platform::Container& parent,
@@ -96,8 +101,10 @@ class GtkToolkit : public platform::Toolkit {
   std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
                                                    const platform::UnitDesign& design) override {
     UnitFixed& fixed = fixedOf(parent);
+    timeline::mark("web view: creating");
     auto view = gtk::createWebView(fixed, design);
     fixed.adoptChildren();
+    timeline::mark("web view: created");
     return view;
   }
   std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
@@ -129,6 +136,7 @@ class GtkToolkit : public platform::Toolkit {
   int run() override {
     if (quitting_) return code_;
     loop_ = Glib::MainLoop::create();
+    timeline::mark("main loop running");
     loop_->run();
     loop_.reset();
     return code_;
@@ -157,11 +165,20 @@ class GtkToolkit : public platform::Toolkit {
   Glib::RefPtr<Glib::MainLoop> loop_;
   int code_ = 0;
   bool quitting_ = false;
+  int windows_ = 0;
 };
+
+gboolean onMapHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  if (count < 1 || !GTK_IS_WINDOW(g_value_get_object(&values[0]))) return TRUE;
+  timeline::mark("first window mapped");
+  return FALSE;
+}
 
 }  // namespace
 
 std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
+  // The first thing main() does: what lies before is the dynamic linker's.
+  timeline::mark("main() entered");
   // The program keeps no settings, and GLib's default backend (dconf) makes files in the home
   // folder even when only read; an explicit choice in the environment is left alone.
   g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
@@ -171,8 +188,12 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   char* arguments[] = {name.data(), nullptr};
   int argc = 1;
   char** argv = arguments;
+  timeline::mark("toolkit: GTK starting");
   gtk_init(&argc, &argv);
   Gtk::Main::init_gtkmm_internals();
+  timeline::mark("toolkit: GTK started");
+  if (timeline::enabled())
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, &onMapHook, nullptr, nullptr);
   // The program remembers nothing between runs: no list of recent files from the file dialogs.
   if (auto settings = Gtk::Settings::get_default()) {
     settings->property_gtk_recent_files_enabled() = false;

@@ -18,6 +18,7 @@
 
 #include "platform/gtk/flash/flash.h"
 #include "platform/gtk/web/save-page.h"
+#include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk::web {
@@ -184,6 +185,48 @@ GObjectPtr<WebKitWebContext> makeContext() {
   return context;
 }
 
+// The first of each load step and the first draw after the commit, for the start-up timeline.
+gboolean onLoadChangedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
+  static bool seen[4] = {};
+  static const char* const kSteps[4] = {"first load started (request sent)", "first load redirected",
+                                        "first load committed (response arrived)",
+                                        "first load finished"};
+  if (count < 2) return TRUE;
+  const int event = g_value_get_enum(&values[1]);
+  if (event < 0 || event > 3 || seen[event]) return TRUE;
+  seen[event] = true;
+  timeline::mark(kSteps[event]);
+  return !seen[WEBKIT_LOAD_FINISHED];
+}
+
+gboolean onDrawHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer committed) {
+  // Before the commit the view draws only its background.
+  if (!*static_cast<bool*>(committed)) return TRUE;
+  if (count < 1 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&values[0]))) return TRUE;
+  timeline::mark("first draw of the web view after the commit (page on screen)");
+  return FALSE;
+}
+
+gboolean onCommittedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer committed) {
+  if (count < 2 || g_value_get_enum(&values[1]) != WEBKIT_LOAD_COMMITTED) return TRUE;
+  *static_cast<bool*>(committed) = true;
+  return FALSE;
+}
+
+void watchStartUp(WebKitWebContext* context) {
+  if (!timeline::enabled()) return;
+  static bool committed = false;
+  g_signal_connect(context, "initialize-web-extensions",
+                   G_CALLBACK(+[](WebKitWebContext*, gpointer) { timeline::mark("web process spawning"); }),
+                   nullptr);
+  // A class's signals exist once the class does; no view has been made yet.
+  g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
+  const guint loadChanged = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
+  g_signal_add_emission_hook(loadChanged, 0, &onLoadChangedHook, nullptr, nullptr);
+  g_signal_add_emission_hook(loadChanged, 0, &onCommittedHook, &committed, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("draw", GTK_TYPE_WIDGET), 0, &onDrawHook, &committed, nullptr);
+}
+
 }  // namespace
 
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {
@@ -198,6 +241,7 @@ SharedContext::SharedContext() : context_(makeContext()) {
   downloadStarted_ = g_signal_connect(context_.get(), "download-started",
                                       G_CALLBACK(&onDownloadStarted), nullptr);
   flash::install(context_.get());
+  watchStartUp(context_.get());
 }
 
 SharedContext::~SharedContext() { g_signal_handler_disconnect(context_.get(), downloadStarted_); }
@@ -206,7 +250,9 @@ std::shared_ptr<SharedContext> SharedContext::instance() {
   static std::weak_ptr<SharedContext> shared;
   auto context = shared.lock();
   if (!context) {
+    timeline::mark("web context: creating");
     context = std::make_shared<SharedContext>();
+    timeline::mark("web context: created");
     shared = context;
   }
   return context;
