@@ -15,10 +15,14 @@ void applyStyle(const std::string& programDirectory) {
   if (!screen) return;
   // The style sheet overrides Adwaita's sizes; another theme underneath could bring minimum
   // sizes of its own, so Adwaita it is.
+  // Setting one to the value it has still reloads the theme: set only what differs.
   if (auto settings = Gtk::Settings::get_default()) {
-    settings->property_gtk_theme_name() = "Adwaita";
-    settings->property_gtk_application_prefer_dark_theme() = false;
-    settings->property_gtk_font_name() = "Noto Sans CJK SC 9";
+    if (settings->property_gtk_theme_name().get_value() != "Adwaita")
+      settings->property_gtk_theme_name() = "Adwaita";
+    if (settings->property_gtk_application_prefer_dark_theme().get_value())
+      settings->property_gtk_application_prefer_dark_theme() = false;
+    if (settings->property_gtk_font_name().get_value() != "Noto Sans CJK SC 9")
+      settings->property_gtk_font_name() = "Noto Sans CJK SC 9";
   }
   auto provider = Gtk::CssProvider::create();
   bool loaded = false;

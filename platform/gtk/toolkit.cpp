@@ -182,6 +182,10 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // The program keeps no settings, and GLib's default backend (dconf) makes files in the home
   // folder even when only read; an explicit choice in the environment is left alone.
   g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+  // The web views draw without hardware acceleration (the policy is NEVER), yet WebKit would
+  // still probe a GL display for its DMA-BUF renderer when the web context is made: ~100 ms and
+  // libLLVM's 40 MB, for nothing. Set before any thread starts, so the web processes inherit it.
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";
