@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/utf8.h"
+
 namespace zelmora::platform {
 namespace {
 
@@ -21,23 +23,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Length of the UTF-8 sequence that starts at s[i], 0 when it is not valid there.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  }
-  if (n == 2 && c < 0xC2) return 0;
-  if (n == 3 && c == 0xE0 && b(i + 1) < 0xA0) return 0;
-  if (n == 3 && c == 0xED && b(i + 1) >= 0xA0) return 0;  // surrogates
-  if (n == 4 && (c > 0xF4 || (c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90)))
-    return 0;
-  return n;
 }
 
 // Whether the escaped sequence of n bytes at s[i] may be shown decoded. Reserved ASCII
@@ -227,7 +212,7 @@ std::string displayAddress(std::string_view uri) {
     std::size_t k = 0;
     std::size_t escape = i;
     while (k < bytes.size()) {
-      std::size_t n = utf8SequenceLength(bytes, k);
+      std::size_t n = utf8::sequenceLength(bytes, k);
       bool keepEscaped = n == 0 || !readableWhenDecoded(bytes, k, n);
       if (n == 0) n = 1;
       if (keepEscaped) {

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace zelmora::posix::utf {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
 // Length of the well-formed UTF-8 sequence that starts at s[i], 0 when there is none.
-std::size_t sequenceLength(std::string_view s, std::size_t i);
+using platform::utf8::sequenceLength;
 // The scalar of the well-formed sequence of length n at s[i].
 char32_t scalarAt(std::string_view s, std::size_t i, std::size_t n);
 bool isValid(std::string_view s);

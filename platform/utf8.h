@@ -1,0 +1,14 @@
+#pragma once
+// UTF-8 scanning, strict (no overlong forms, no surrogates, at most U+10FFFF): the one helper
+// the address display and the codec share.
+
+#include <cstddef>
+#include <string_view>
+
+namespace zelmora::platform::utf8 {
+
+// Length of the well-formed UTF-8 sequence that starts at s[i] (i < s.size()), 0 when there is
+// none.
+std::size_t sequenceLength(std::string_view s, std::size_t i);
+
+}  // namespace zelmora::platform::utf8
