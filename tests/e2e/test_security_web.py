@@ -92,10 +92,11 @@ class PeakWatcher:
 
 
 class EndlessServer:
-    """An HTTP server on 127.0.0.1 whose every answer is an HTML page that never ends, at about
-    30 MB a second."""
+    """An HTTP server on 127.0.0.1 whose every answer is an HTML page that never ends, pausing
+    between chunks of 67 KB (0.002 s: about 30 MB a second)."""
 
-    def __init__(self):
+    def __init__(self, pause):
+        self.pause = pause
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(4)
@@ -126,7 +127,8 @@ class EndlessServer:
             while not self._stop.is_set():
                 conn.sendall(chunk)
                 self.sent += len(chunk)
-                time.sleep(0.002)
+                if self.pause:
+                    time.sleep(self.pause)
         except OSError:
             pass
         finally:
@@ -173,9 +175,14 @@ class EngineLimits(harness.E2ETestCase):
                 d.close()
         harness.log("memory figures: " + "; ".join(figures))
 
-    def test_an_endless_page_grows_neither_process_without_bound(self):
+    def test_an_endless_page_is_ended_past_the_memory_limit(self):
+        # The engine ends the web process some way past its limit (it first collects garbage
+        # and measures again), so the bound here is a multiple of the limit, far below what the
+        # page would take without one. At about 30 MB a second the network process keeps up;
+        # much faster, it buffers what the page cannot take in yet, and the engine does not end
+        # it for its own limit: its figure is reported, not bounded here.
         s = self.session
-        server = EndlessServer()
+        server = EndlessServer(0.002)
         self.addCleanup(server.close)
         d = Driver(self, env={"ZELMORA_WEB_MEMORY_LIMIT_MB": str(LIMIT_MB)})
         web = PeakWatcher(d, "WebKitWebProces")
@@ -185,9 +192,7 @@ class EngineLimits(harness.E2ETestCase):
         web_peak, network_peak = web.stop(), network.stop()
         harness.log(f"endless page: {server.sent // (1 << 20)} MB sent; web process peak {web_peak} MB, "
                     f"network process peak {network_peak} MB (limit {LIMIT_MB} MB)")
-        # Ended past its limit, well before it could take the machine. The network process is
-        # not held by the limits (the engine does not end it): its figure is reported only.
-        self.assertLess(web_peak, PAGE_CAP_MB)
+        self.assertLess(web_peak, 4 * LIMIT_MB)
         # The view goes on.
         s.server.route("/after", b"<title>after</title>after")
         d.navigate("main", s.server.url("/after"))
