@@ -76,11 +76,10 @@ class StatusNotifierItem(harness.E2ETestCase):
     def test_a_watcher_that_comes_later_gets_the_item_and_one_that_goes_gives_the_window_back(self):
         s = self.session
         app = s.start_zelmora(one_txt=b"")
-        wid = app.wait_for_window()
+        wid = viewer.main_window(s, app)
         s.activate(wid)
         # No host yet: 隐藏窗体 minimizes, so the window manager can still bring it back.
-        s.move(600, 400)
-        s.key("alt+F4")
+        s.click(13, 12)   # the menu button
         s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
         s.move(1000, 700)
         time.sleep(0.3)
