@@ -21,16 +21,23 @@ STYLE = "font:13px 'Noto Sans CJK SC','Noto Sans',sans-serif;color:#0000ee;posit
 # What the reference page shows, and at which top.
 WORDS = {"long": ("一个很长", 200), "hostile": ("&lt;img src=x", 260), "link": ("链接", 320),
          "folder": ("子文件夹", 380), "inner": ("里面的页", 440)}
+# The date column's caption, in the captions' grey.
+CAPTION = ("修改日期", 500)
+CAPTION_STYLE = "font:13px 'Noto Sans CJK SC','Noto Sans',sans-serif;color:#666;position:absolute;left:400px"
 
 
 def blue(p):
     return p[2] > 150 and p[0] < 120 and p[1] < 120
 
 
-def mask(img, box):
-    """The link-blue pixels inside box, relative to their bounding box's corner."""
+def grey(p):
+    return max(p) < 170 and max(p) - min(p) < 12
+
+
+def mask(img, box, ink=blue):
+    """The pixels of ink inside box, relative to their bounding box's corner."""
     px = img.load()
-    pts = [(x, y) for y in range(box[1], box[3]) for x in range(box[0], box[2]) if blue(px[x, y])]
+    pts = [(x, y) for y in range(box[1], box[3]) for x in range(box[0], box[2]) if ink(px[x, y])]
     if not pts:
         return None
     x0 = min(x for x, _ in pts)
@@ -38,9 +45,10 @@ def mask(img, box):
     return {(x - x0, y - y0) for x, y in pts}
 
 
-def find(img, m, box):
-    """Where in box the blue pixels match mask m best (intersection over union), as
+def find(img, m, box, ink=blue):
+    """Where in box the pixels of ink match mask m best (intersection over union), as
     (score, x, y) of the mask's corner."""
+    blue = ink  # noqa: F841 (the search below reads the ink it was given)
     px = img.load()
     w = max(x for x, _ in m) + 1
     h = max(y for _, y in m) + 1
@@ -63,6 +71,7 @@ class Listing(harness.E2ETestCase):
     def test_names_are_readable_in_the_favorites_view(self):
         s = self.session
         ref = "".join(f"<div style=\"{STYLE};top:{top}px\">{text}</div>" for text, top in WORDS.values())
+        ref += f"<div style=\"{CAPTION_STYLE};top:{CAPTION[1]}px\">{CAPTION[0]}</div>"
         s.server.route("/ref", (f"<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
                                 f"<body style='margin:0;background:#fff'>{ref}</body></html>").encode())
         s.server.route("/target", harness.solid_page("#%02x%02x%02x" % PURPLE))
@@ -90,6 +99,8 @@ class Listing(harness.E2ETestCase):
             return img if m and find(img, m, PANEL_BOX)[0] > 0.9 else None
         img = s.wait_until(listing, timeout=30, what="the listing in the favorites view")
         s.save(img, "favorites-listing")
+        caption = mask(img, (390, CAPTION[1] - 10, 700, CAPTION[1] + 30), grey)
+        self.assertLess(find(img, caption, PANEL_BOX, grey)[0], 0.5, "no date column in the 224-px view")
         found = {}
         for key in ("long", "hostile", "link", "folder"):
             _, top = WORDS[key]
@@ -124,6 +135,50 @@ class Listing(harness.E2ETestCase):
         img = s.wait_until(lambda: (lambda i: i if find(i, inner, PANEL_BOX)[0] > 0.9 else None)(s.screenshot()),
                            timeout=30, what="the subfolder's listing")
         s.save(img, "subfolder-listing")
+
+        # The main view is wide: the same folder there has the size and date columns.
+        s.key("ctrl+l")
+        time.sleep(0.3)
+        s.type(os.path.join(app.home, "Favorites"))
+        s.key("Return")
+        s.move(600, 700)
+        main_box = (230, 30, W - 10, H - 10)
+        img = s.wait_until(lambda: (lambda i: i if find(i, caption, main_box, grey)[0] > 0.9 else None)(s.screenshot()),
+                           timeout=30, what="the date column in the main view's listing")
+        s.save(img, "main-view-listing")
+
+    def test_a_remote_page_gets_no_local_folder(self):
+        s = self.session
+        secret = os.path.join(s.tmp, "secret-folder")
+        os.makedirs(secret)
+        harness.write_text(os.path.join(secret, "秘密-planted.txt"), "planted secret")
+        uri = "file://" + secret
+        s.server.route("/remote", (
+            "<!DOCTYPE html><html><body style='margin:0;background:#c87828'>"
+            f"<a id='a' href='{uri}' style='position:absolute;left:0;top:100px;width:400px;height:200px;"
+            "background:#fff'>x</a>"
+            f"<iframe src='{uri}' style='position:absolute;left:500px;top:100px;width:400px;height:300px'></iframe>"
+            "</body></html>").encode())
+        s.server.route("/bounce", harness.Response(302, "text/html", b"", (("Location", uri),)))
+        s.move(600, 600)
+        app = s.start_zelmora(one_txt=s.server.url("/remote"))
+        app.wait_for_window()
+        s.wait_for_colour((200, 120, 40), fraction=0.5, timeout=30)
+        s.click(200, 200)
+        # A redirect to the folder from the server: the address box sends the view there.
+        s.key("ctrl+l")
+        time.sleep(0.3)
+        s.type(s.server.url("/bounce"))
+        s.key("Return")
+        s.server.wait_for_request(lambda r: r.route == "/bounce", timeout=20)
+        s.move(600, 700)
+        # The engine refuses the redirect (it ends the page's process) and the view shows our
+        # error page on its grey. Neither the link, the frame nor the redirect lists the
+        # folder: no listing's blue names anywhere, and no log names the folder.
+        img = s.wait_for_colour((244, 244, 244), fraction=0.6, box=(0, 30, W, H), timeout=60)
+        s.save(img, "after-attempts")
+        self.assertIsNone(mask(img, (0, 30, W, H)), "something link-blue (a listing) is on the screen")
+        self.assertNotIn("secret-folder", app.stdout() + app.stderr())
 
     def panel_back(self, s):
         """超级2, the panel's back button, in the panel's row below the toolbar."""
