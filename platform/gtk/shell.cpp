@@ -7,6 +7,7 @@
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/gtk/services.h"
+#include "platform/posix/outer-environment.h"
 
 namespace zelmora::gtk {
 namespace {
@@ -72,10 +73,19 @@ void GtkShell::startDetached(const std::vector<std::string>& argv) {
   std::vector<gchar*> args;
   for (const auto& a : argv) args.push_back(const_cast<gchar*>(a.c_str()));
   args.push_back(nullptr);
+  // The machine's own environment, not the one the portable folder's launcher set up for us.
+  std::vector<std::string> environment;
+  gchar** own = g_get_environ();
+  for (gchar** e = own; e && *e; ++e) environment.emplace_back(*e);
+  g_strfreev(own);
+  environment = posix::outerEnvironment(environment);
+  std::vector<gchar*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   GError* raw = nullptr;
   // Without DO_NOT_REAP_CHILD GLib forks twice, so the program is nobody's zombie; setsid puts
   // it in a session of its own, so it outlives us and our terminal.
-  g_spawn_async(nullptr, args.data(), nullptr,
+  g_spawn_async(nullptr, args.data(), envp.data(),
                 static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
                                          G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                 [](gpointer) { setsid(); }, nullptr, nullptr, &raw);

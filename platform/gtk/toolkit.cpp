@@ -21,6 +21,7 @@
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/posix/iconv-codec.h"
+#include "platform/posix/outer-environment.h"
 #include "platform/posix/posix-files.h"
 
 namespace zelmora::gtk {
@@ -181,11 +182,11 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   timeline::mark("main() entered");
   // The program keeps no settings, and GLib's default backend (dconf) makes files in the home
   // folder even when only read; an explicit choice in the environment is left alone.
-  g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+  posix::setOwnDefault("GSETTINGS_BACKEND", "memory");
   // The web views draw without hardware acceleration (the policy is NEVER), yet WebKit would
   // still probe a GL display for its DMA-BUF renderer when the web context is made: ~100 ms and
   // libLLVM's 40 MB, for nothing. Set before any thread starts, so the web processes inherit it.
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  posix::setOwnDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";

@@ -86,3 +86,23 @@ TEST_F(ShellTest, NothingToStartIsNoFailure) {
 }
 
 }  // namespace
+
+TEST_F(ShellTest, StartedProgramsGetTheMachinesEnvironmentBack) {
+  // As the portable folder's launcher leaves it: XDG_DATA_DIRS replaced, GIO_MODULE_DIR set
+  // where there was none.
+  ::setenv("XDG_DATA_DIRS", "/folder/share:/usr/share", 1);
+  ::setenv("ZELMORA_OUTER_XDG_DATA_DIRS", "/usr/share", 1);
+  ::setenv("GIO_MODULE_DIR", "/folder/lib/gio/modules", 1);
+  ::setenv("ZELMORA_OUTER_UNSET", " GIO_MODULE_DIR", 1);
+  const fs::path out = dir_ / "out";
+  shell_.startDetached({"sh", "-c",
+                        "echo \"data=$XDG_DATA_DIRS gio=${GIO_MODULE_DIR-unset} "
+                        "marks=${ZELMORA_OUTER_UNSET-none}\" > \"$1\"; echo done >> \"$1\"",
+                        "sh", out.string()});
+  const std::string text = waitForFile(out);
+  for (const char* name : {"XDG_DATA_DIRS", "ZELMORA_OUTER_XDG_DATA_DIRS", "GIO_MODULE_DIR",
+                           "ZELMORA_OUTER_UNSET"}) {
+    ::unsetenv(name);
+  }
+  EXPECT_EQ(text, "data=/usr/share gio=unset marks=none\ndone\n");
+}

@@ -34,6 +34,22 @@ case $root in
   *:*) echo "zelmora: the folder's path must not contain ':' ($root)" >&2; exit 1 ;;
 esac
 
+# What the machine had, for the programs the viewer starts (its desktop tools): each value
+# replaced below is kept in ZELMORA_OUTER_<name>, each name that was unset listed in
+# ZELMORA_OUTER_UNSET; the program gives them back when it starts a program.
+ZELMORA_OUTER_UNSET=
+for name in GST_REGISTRY_1_0 GDK_PIXBUF_MODULE_FILE GDK_PIXBUF_MODULEDIR GIO_MODULE_DIR \
+    GSETTINGS_SCHEMA_DIR GSETTINGS_BACKEND XDG_DATA_DIRS FONTCONFIG_FILE GST_PLUGIN_SYSTEM_PATH_1_0 \
+    GST_PLUGIN_SCANNER_1_0 GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH \
+    GTK_EXE_PREFIX GTK_DATA_PREFIX LD_LIBRARY_PATH; do
+  if eval "[ \"\${$name+set}\" = set ]"; then
+    eval "export ZELMORA_OUTER_$name=\"\$$name\""
+  else
+    ZELMORA_OUTER_UNSET="$ZELMORA_OUTER_UNSET $name"
+  fi
+done
+export ZELMORA_OUTER_UNSET
+
 # GStreamer's plug-in registry under the user's cache folder (the folder may be read-only),
 # apart from the machine's own GStreamer, whose plug-ins are others.
 cache_home=${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}
