@@ -383,6 +383,30 @@ class DialogBlock(harness.E2ETestCase):
         d.wait_title("main", "done 30")
         self.assertEqual(s.find_windows(name="^网页消息$"), [])
 
+    def test_confirm_and_prompt_answer_what_the_user_chose(self):
+        s = self.session
+        s.server.route("/ask", ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>start</title></head>"
+                                "<body><script>setTimeout(() => { const a = confirm('c1'); const b = confirm('c2');"
+                                " const p = prompt('p', 'given'); const q = prompt('q', 'kept');"
+                                " document.title = [a, b, p, q].join('|'); }, 200);</script></body></html>").encode())
+        d = Driver(self)
+        d.navigate("main", s.server.url("/ask"))
+        seen = []
+        # (keys, what the page gets): OK, Escape, a typed answer, Cancel on a prompt
+        for keys in (["Return"], ["Escape"], ["ctrl+a", "TYPE:typed", "Return"], ["Tab", "Escape"]):
+            wid = s.wait_until(lambda: [w for w in s.find_windows(name="^网页消息$") if w not in seen] or None,
+                               what="the next dialog")[0]
+            seen.append(wid)
+            s.activate(wid)
+            time.sleep(0.5)
+            for k in keys:
+                if k.startswith("TYPE:"):
+                    s.type(k[5:])
+                else:
+                    s.key(k)
+            s.wait_until(lambda: wid not in s.find_windows(name="^网页消息$"), what="the dialog to close")
+        d.wait_title("main", "true|false|typed|")
+
 
 if __name__ == "__main__":
     harness.main()
