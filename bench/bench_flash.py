@@ -42,9 +42,11 @@ RUFFLE_PAGE = """<!doctype html><html><head><meta charset="utf-8">
 const player = window.RufflePlayer.newest().createPlayer();
 player.id = "p";
 document.body.append(player);
-player.ruffle().load({url: "/fixture.swf", publicPath: "/ruffle/", autoplay: "on",
-  unmuteOverlay: "hidden", splashScreen: false, letterbox: "on", scale: "showAll",
-  forceScale: true, backgroundColor: null});
+const params = new URLSearchParams(location.search);
+player.ruffle().load({url: params.get("swf") || "/fixture.swf", publicPath: "/ruffle/",
+  autoplay: "on", unmuteOverlay: "hidden", splashScreen: false, letterbox: "on",
+  scale: "showAll", forceScale: true, backgroundColor: null,
+  preferredRenderer: params.get("renderer") || undefined});
 </script></body></html>"""
 TYPES = {".js": "text/javascript", ".wasm": "application/wasm", ".json": "application/json"}
 
@@ -68,10 +70,13 @@ def ensure_bench_packages():
 
 
 def start_chromium(session, url):
-    argv = list(common.peers()["chromium"])
+    # Console messages on stderr, so the renderer Ruffle took is known.
+    argv = list(common.peers()["chromium"]) + ["--enable-logging=stderr"]
     if os.geteuid() == 0:
         argv.append("--no-sandbox")  # chromium refuses to start as root otherwise
-    home, env = session.make_home("chromium-home")
+    # A fresh profile each start: one left by a stopped chromium comes back as "corrupt".
+    start_chromium.starts = getattr(start_chromium, "starts", 0) + 1
+    home, env = session.make_home(f"chromium-home-{start_chromium.starts}")
     return session.start("chromium", argv + [f"--user-data-dir={home}/chromium", url], env=env)
 
 
@@ -116,8 +121,79 @@ def measure(session, start, shown, name, playing_seconds=5.0):
     return figures
 
 
+# Playing: a movie that shows its frame number, read off the screen several times a frame, so
+# every frame that reached the screen is counted and every one skipped is seen.
+COUNTER = swfgen.FrameCounter()
+PLAYING_SECONDS = 10.0
+RENDERERS = ("wgpu-webgl", "webgl", "canvas")
+
+
+def counter_reader(session):
+    """A function that reads the frame number off the screen now (None when none shows)."""
+    scale, left, top = swfgen.fit(COUNTER, *SIZE[:2])
+    xs = [int(left + COUNTER.square_centre(b)[0] * scale) for b in range(COUNTER.bits)]
+    y = int(top + COUNTER.square_centre(0)[1] * scale)
+    x0 = min(xs)
+
+    def read():
+        row = ImageGrab.grab(bbox=(x0, y, max(xs) + 1, y + 1),
+                             xdisplay=session.display.name).convert("L")
+        code = 0
+        for bit, x in enumerate(xs):
+            v = row.getpixel((x - x0, 0))
+            if v > 200:
+                code |= 1 << bit
+            elif v > 55:
+                return None
+        return code
+    return read
+
+
+def renderer_used(proc):
+    """The renderer Ruffle reports it took, from the debug log or the console."""
+    import re
+    found = re.findall(r"(?:Used renderer: |draws with its )([\w-]+)", proc.stdout() + proc.stderr())
+    return found[-1] if found else "?"
+
+
+def measure_playing(session, start, name):
+    """CPU of the tree and frames a second drawn and skipped while the counter movie plays."""
+    import threading
+    read = counter_reader(session)
+    proc = start()
+    try:
+        harness.wait_until(lambda: read() is not None and read() != 0, timeout=90, interval=0.05)
+    except TimeoutError:
+        session.screenshot(save=f"never-playing {name}")
+        print(f"  {name}: no frame number after 90 s, run left out", flush=True)
+        proc.stop()
+        return None
+    time.sleep(2.0)  # past the start's own work
+    codes, done = [], threading.Event()
+
+    def sample():
+        while not done.is_set():
+            codes.append(read())
+            time.sleep(0.003)
+    sampler = threading.Thread(target=sample)
+    sampler.start()
+    _, cpu = common.cpu_over(proc.pid, PLAYING_SECONDS)
+    done.set()
+    sampler.join()
+    shown, skipped = swfgen.count_frames(codes, COUNTER.frames)
+    used = renderer_used(proc)
+    proc.stop()
+    harness.wait_until(lambda: read() is None or proc.exit_code is not None, timeout=30)
+    return {"CPU playing (% of a core)": cpu, "frames drawn a second": shown / PLAYING_SECONDS,
+            "frames skipped a second": skipped / PLAYING_SECONDS,
+            "screen samples a second": len(codes) / PLAYING_SECONDS, "renderer": used}
+
+
 def median(runs):
-    return {k: statistics.median(r[k] for r in runs) for k in runs[0]} if runs else {}
+    if not runs:
+        return {}
+    return {k: statistics.median(r[k] for r in runs) if isinstance(runs[0][k], (int, float))
+            else runs[-1][k] for k in runs[0]}
 
 
 def main():
@@ -173,6 +249,43 @@ def main():
         for name in [n for n in figures if n != peer]:
             common.compare(figures[name], figures.get(peer, {}), "chromium",
                            title=f"{name} (medians of {RUNS}) beside chromium --kiosk on the Ruffle page")
+
+        # Playing, per renderer: software GL only on this machine (llvmpipe under Xvfb).
+        counter = COUNTER.build()
+        s.server.route("/counter.swf", harness.Response(200, "application/x-shockwave-flash",
+                                                        counter))
+        players = {}
+        for r in RENDERERS:
+            players[f"zelmora {r}"] = lambda r=r: s.start_zelmora(
+                one_txt="\\counter.swf", files={"counter.swf": counter}, debug=True,
+                env={"ZELMORA_FLASH_RENDERER": r})
+        if have_peer:
+            players["chromium, Ruffle's choice"] = lambda: start_chromium(
+                s, s.server.url("/ruffle.html?swf=/counter.swf"))
+            for r in RENDERERS:
+                players[f"chromium {r}"] = lambda r=r: start_chromium(
+                    s, s.server.url(f"/ruffle.html?swf=/counter.swf&renderer={r}"))
+        playing = {name: [] for name in players}
+        for i in range(RUNS):
+            for name, start in players.items():
+                f = measure_playing(s, start, name)
+                if f is None:
+                    continue
+                playing[name].append(f)
+                print(f"  run {i + 1} {name} ({f['renderer']}): CPU {f['CPU playing (% of a core)']:.0f} %, "
+                      f"{f['frames drawn a second']:.1f} frames/s drawn, "
+                      f"{f['frames skipped a second']:.1f} skipped", flush=True)
+        played = {name: median(runs) for name, runs in playing.items() if runs}
+        peer = "chromium, Ruffle's choice"
+        for name in [n for n in played if n.startswith("zelmora")]:
+            common.compare(played[name], played.get(peer, {}), "chromium",
+                           title=f"{name}: the {COUNTER.fps:g}-fps counter movie (medians of {RUNS}) "
+                                 f"beside chromium --kiosk, Ruffle's own choice of renderer")
+        print("\nevery side playing the counter movie (medians): CPU % of a core, frames a second "
+              "drawn, skipped, the renderer Ruffle took")
+        for name, f in played.items():
+            print(f"  {name:28s} {f['CPU playing (% of a core)']:6.0f} {f['frames drawn a second']:6.1f} "
+                  f"{f['frames skipped a second']:6.1f}  {f['renderer']}")
     return 0
 
 

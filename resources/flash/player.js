@@ -35,8 +35,10 @@
   // than the others (bench/bench_flash.py), so it comes first on every machine that has
   // WebGL 2; Ruffle itself moves on to the next one when a renderer cannot start.
   const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
+  // Or the one the program was told to take (ZELMORA_FLASH_RENDERER), to compare them.
   const forced = document.documentElement.dataset.renderer;
-  const renderer = params.get("renderer") || (RENDERERS.includes(forced) ? forced : RENDERERS[0]);
+  const renderer = params.get("renderer") ||
+      (["webgpu", ...RENDERERS].includes(forced) ? forced : RENDERERS[0]);
 
   // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
   for (const level of ["log", "warn", "error"]) {
@@ -172,10 +174,10 @@
   player.addEventListener("loadeddata", () => {
     running = true;
     // Ruffle draws on its next animation frames once the movie is in.
-    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => {
+    requestAnimationFrame(() => requestAnimationFrame(() => {
       player.classList.add("shown");
       if (loading) loading.classList.add("done");
-    })));
+    }));
   });
   function engineFault(error) {
     const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||

@@ -190,6 +190,38 @@ class FlashEffects(harness.E2ETestCase):
         self.assertEqual(blend_errors(img, tiles), {})
 
 
+class FlashRendererChoice(harness.E2ETestCase):
+    def test_a_renderer_that_cannot_start_gives_way_with_a_note_and_no_broken_frame(self):
+        # This engine has no WebGPU: asked for it, Ruffle moves on to its wgpu renderer over
+        # WebGL 2, and the debug log says what happened.
+        s = self.session
+        tiles = swfgen.BlendTiles()
+        s.env["ZELMORA_FLASH_RENDERER"] = "webgpu"
+        d = flashdriver.Driver(s)
+        swf = write(os.path.join(s.tmp, "fx", "blend.swf"), tiles.build())
+        d.navigate(file_uri(swf))
+        x, y, w, h = tiles.box(0)
+        probe = (x + w // 2, y + h // 2)
+        shots = []
+        deadline = time.monotonic() + 90
+        while not shots or not near(shots[-1].getpixel(probe), colour(tiles.source), 8):
+            self.assertLess(time.monotonic(), deadline, "the movie never showed")
+            shots.append(s.screenshot())
+        time.sleep(0.5)
+        img = s.screenshot()
+        self.assertEqual(blend_errors(img, tiles), {})
+        d.wait_line("(", timeout=5)
+        logs = d.proc.stdout()
+        self.assertIn("the player page takes Ruffle's webgpu renderer", logs)
+        self.assertIn("Ruffle draws with its wgpu-webgl renderer (asked for webgpu)", logs)
+        # Until the movie showed: the loading screen's black, never a frame of anything else.
+        for i, shot in enumerate(shots[:-1]):
+            with self.subTest(shot=i):
+                self.assertGreater(harness.fraction_near(shot, (0, 0, 0), None, 8) +
+                                   harness.fraction_near(shot, colour(tiles.background), None, 8),
+                                   0.97)
+
+
 class FlashLoading(harness.E2ETestCase):
     def test_a_slow_movie_shows_a_calm_loading_screen_never_white(self):
         s = self.session
