@@ -47,22 +47,36 @@
       const text = args.map(String).join(" ");
       const used = /Used renderer: ([\w-]+)/.exec(text);
       if (used) note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer})`);
-      else if (level !== "log" && /render|shader|wgpu|webgl/i.test(text)) note("flash: " + text);
+      else if (level !== "log" && /render|shader|wgpu|webgl|naga|panicked/i.test(text)) {
+        note("flash: " + text);
+      }
+      // What is left of Ruffle after the engine's WebAssembly broke inside one of its ticks:
+      // the error itself is hidden from this page, but every later tick says this.
+      if (/Unable to lock Ruffle core/.test(text)) queueMicrotask(() => coreLost(text));
       original(...args);
     };
   }
 
-  // A start that failed comes back once, on the next renderer: what failed may have been the
-  // renderer. The player stays hidden behind the loading screen meanwhile.
+  // A start that failed comes back on the same renderer: the engine's faults come and go (in
+  // this engine, now and then, inside Ruffle's ticks or in the wgpu renderer's shader validator,
+  // more often in a web process that has run Ruffle before). A second failure moves on to the
+  // next renderer, a third shows the error. The loading screen stays up meanwhile.
   let retrying = false;
   function retryOnce(reason) {
-    if (params.has("retried")) return false;
     if (retrying) return true;
+    const next = RENDERERS[RENDERERS.indexOf(renderer) + 1];
+    if (!params.has("retried")) {
+      params.set("retried", "1");
+      params.set("renderer", renderer);
+    } else if (next && !params.has("fallback")) {
+      params.set("fallback", "1");
+      params.set("renderer", next);
+    } else {
+      return false;
+    }
     retrying = true;
-    const next = RENDERERS[RENDERERS.indexOf(renderer) + 1] || renderer;
-    note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ${next}`);
-    params.set("retried", "1");
-    params.set("renderer", next);
+    note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ` +
+         params.get("renderer"));
     location.replace(location.pathname + "?" + params.toString());
     return true;
   }
@@ -173,12 +187,55 @@
   let running = false;
   player.addEventListener("loadeddata", () => {
     running = true;
-    // Ruffle draws on its next animation frames once the movie is in.
-    requestAnimationFrame(() => requestAnimationFrame(() => {
+    revealWhenDrawn();
+  });
+
+  // The player is shown on the animation frame after Ruffle first drew into its canvas. A
+  // canvas shown before that is blank, and in this engine blank is white. The drawing calls
+  // are watched only until then.
+  function revealWhenDrawn() {
+    const watched = [];
+    let drawn = false;
+    const spy = (proto, names) => {
+      for (const name of names) {
+        const original = proto && proto[name];
+        if (typeof original !== "function") continue;
+        watched.push([proto, name, original]);
+        proto[name] = function (...args) {
+          drawn = true;
+          return original.apply(this, args);
+        };
+      }
+    };
+    spy(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype,
+          ["drawArrays", "drawElements", "drawArraysInstanced", "drawElementsInstanced",
+           "blitFramebuffer"]);
+    spy(window.WebGLRenderingContext && WebGLRenderingContext.prototype,
+          ["drawArrays", "drawElements"]);
+    spy(CanvasRenderingContext2D.prototype, ["fill", "fillRect", "drawImage", "putImageData"]);
+    const since = performance.now();
+    const reveal = () => {
+      for (const [proto, name, original] of watched) proto[name] = original;
       player.classList.add("shown");
       if (loading) loading.classList.add("done");
-    }));
-  });
+    };
+    const tick = () => {
+      // A movie that never draws is shown anyway after a while, so it is never hidden for good.
+      if (drawn || performance.now() - since > 5000) requestAnimationFrame(reveal);
+      else requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+  }
+  // The engine broke inside a tick of a running movie, which then stands still for good: it
+  // starts again, as a broken start does.
+  let lost = false;
+  function coreLost(text) {
+    if (lost) return;
+    lost = true;
+    watch.disconnect();
+    const detail = text.replace(/%c/g, "").replace(/\s*color:.*$/, "").trim();
+    failed(`Ruffle 在播放中出错，停住了（${detail}）。`);
+  }
   function engineFault(error) {
     const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||
         (error == null && !running);

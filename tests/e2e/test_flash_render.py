@@ -222,6 +222,58 @@ class FlashRendererChoice(harness.E2ETestCase):
                                    0.97)
 
 
+    def test_a_movie_the_engine_broke_while_it_played_starts_again_on_the_same_renderer(self):
+        # Seen here once in some hundred starts: "Out of bounds memory access" inside one of
+        # Ruffle's ticks, hidden from the page, then "Unable to lock Ruffle core" on every tick
+        # after, the movie standing still for good.
+        s = self.session
+        movie = swfgen.Movie(fps=2.0)
+        swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
+        lost = ('console.log("%cERROR%c web/src/lib.rs:1117%c Unable to lock Ruffle core", '
+                '"color: red", "color: gray", "color: inherit"); return 1;')
+        d = flashdriver.Driver(s)
+        d.navigate(swf)
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        d.eval(lost)
+        d.wait_eval("location.search.includes('retried=1')", what="the player started again")
+        self.assertEqual(d.eval("new URLSearchParams(location.search).get('renderer')"),
+                         "wgpu-webgl")
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        self.assertEqual(d.address(), swf)
+        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 在播放中出错",
+                      d.proc.stdout())
+
+
+    def test_a_renderer_whose_start_failed_twice_gives_way_to_the_next(self):
+        # What the wgpu renderer's shader validator does in this engine now and then, then the
+        # trap it ends in. Should the engine break by itself on the way, the steps below still
+        # come in this order, one of them for real.
+        s = self.session
+        movie = swfgen.Movie(fps=2.0)
+        swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
+        panic = ('console.error("panicked at naga-30.0.1/src/valid/function.rs:350:37: index out '
+                 'of bounds: the len is 0 but the index is 2"); window.dispatchEvent(new ErrorEvent('
+                 '"error", {error: new WebAssembly.RuntimeError("Unreachable code should not be '
+                 'executed")})); return 1;')
+        renderer = "new URLSearchParams(location.search).get('renderer')"
+        d = flashdriver.Driver(s)
+        d.navigate(swf)
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        d.eval(panic)
+        d.wait_eval("location.search.includes('retried=1')", what="the player started again")
+        self.assertEqual(d.eval(renderer), "wgpu-webgl")
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        d.eval(panic)
+        d.wait_eval("location.search.includes('fallback=1')", what="the player on the next renderer")
+        self.assertEqual(d.eval(renderer), "webgl")
+        shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        s.save(shots[2], "on-webgl")
+        self.assertEqual(d.address(), swf)
+        d.wait_line("(", timeout=5)
+        self.assertIn("Ruffle draws with its webgl renderer (asked for webgl)", d.proc.stdout())
+        self.assertIn("once more on webgl", d.proc.stdout())
+
+
 class FlashLoading(harness.E2ETestCase):
     def test_a_slow_movie_shows_a_calm_loading_screen_never_white(self):
         s = self.session

@@ -47,12 +47,10 @@ class FlashScreens(harness.E2ETestCase):
             shots.append(grab(s))
         self.assertGreater(len(shots), 5)
         below = (0, BELOW_MENU, W, H)
-        for i, img in enumerate(shots):
-            with self.subTest(shot=i):
-                white = harness.fraction_near(img, WHITE, below, 24)
-                if white > 0.01:
-                    s.save(img, f"white-{i}")
-                self.assertLess(white, 0.01)
+        white = [i for i, img in enumerate(shots) if harness.fraction_near(img, WHITE, below, 24) > 0.01]
+        if white:
+            s.save(shots[white[0]], f"white-{white[0]}")
+        self.assertEqual(white, [], f"white screenshots among {len(shots)}")
         # Most of the wait is the loading screen: black, the text in the middle.
         waiting = shots[len(shots) // 2]
         s.save(waiting, "loading")
