@@ -349,6 +349,51 @@ class NoTrap(harness.E2ETestCase):
         self.quit_through_the_menu(app, wid)
 
 
+class NoTrapTray(harness.E2ETestCase):
+    """The tray's menu and its 退出 as well, while a page loops on dialogs or downloads."""
+    wm = True
+    tray = True
+
+    def test_the_tray_menu_quits_while_the_page_loops(self):
+        s = self.session
+        cases = [
+            ("an alert loop with its dialog up", ALERT_LOOP, "^网页消息$"),
+            ("a print loop", PRINT_LOOP, None),
+        ]
+        for i, (what, page, dialog) in enumerate(cases):
+            with self.subTest(what):
+                s.server.route(f"/trap{i}", page)
+                app = s.start_zelmora(one_txt=s.server.url(f"/trap{i}"))
+                try:
+                    wid = viewer.main_window(s, app)
+                    s.server.wait_for_request(lambda r: r.route == f"/trap{i}")
+                    s.wait_for_colour(TRAP, fraction=0.5)
+                    if dialog:
+                        s.wait_until(lambda: s.find_windows(name=dialog), timeout=30, what="the page's dialog")
+                    wait_quiet(2)
+                    _, (x, y, w, h) = s.wait_until(lambda: s.tray_icons(pid=app.pid), timeout=30,
+                                                   what="the tray icon")[0]
+                    # A window of another program brings the tray's panel to the front (the
+                    # focused full-screen window covers it), as a user would.
+                    holder = s.start(f"holder{i}", ["xmessage", "-title", f"zelmora-e2e-holder{i}",
+                                                    "-geometry", "+300+300", "another window"])
+                    s.activate(s.wait_for_window(name=f"^zelmora-e2e-holder{i}$"))
+                    s.wait_until(lambda: s.fraction_near(s.screenshot(), TRAP, box=(x, y, x + w, y + h)) < 0.9,
+                                 timeout=15, what="the tray icon in view")
+                    s.right_click(x + w // 2, y + h // 2)
+                    s.wait_until(lambda: viewer.popups(s), timeout=15, what="the tray's menu")
+                    s.save(s.screenshot(), f"tray-menu-{i}")
+                    s.key("Up")          # 退出
+                    time.sleep(0.3)
+                    s.key("Return")
+                    self.assertEqual(app.wait(timeout=20), 0)
+                    self.assertTrue(wid)
+                    holder.stop()
+                finally:
+                    if app.running():
+                        app.stop()
+
+
 BURST = ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>start</title></head><body><script>"
          "setTimeout(() => { let n = 0; for (let i = 0; i < 30; i++) { alert('第' + i + '个'); n++; }"
          " document.title = 'done ' + n; }, 200);</script></body></html>").encode()

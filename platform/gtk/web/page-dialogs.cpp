@@ -139,6 +139,7 @@ void PageDialogs::showScriptDialog(WebKitScriptDialog* dialog, bool offerBlock) 
                                               Gtk::BUTTONS_NONE, false);
   if (GtkWindow* parent = windowOf(view_)) gtk_window_set_transient_for(GTK_WINDOW(box_->gobj()), parent);
   box_->set_title("网页消息");
+  box_->set_default_size(360, -1);  // room for its title and the block box's caption
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT) box_->add_button("取消", Gtk::RESPONSE_CANCEL);
   box_->add_button("确定", Gtk::RESPONSE_OK);
   box_->set_default_response(Gtk::RESPONSE_OK);
