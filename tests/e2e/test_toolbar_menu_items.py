@@ -11,7 +11,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
 import viewer  # noqa: E402
-from test_toolbar_autohide import GREEN, RED, striped_page, toolbar_shown, view_top  # noqa: E402
+from test_toolbar_autohide import GREEN, RED, toolbar_shown, view_top  # noqa: E402
+from viewer import striped_page  # noqa: E402
 
 BUTTON_CENTRE = (13, 12)   # the menu button: left 2, top 0, 23 by 24
 BUTTON = (2, 0, 25, 24)
