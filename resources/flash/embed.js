@@ -76,6 +76,35 @@
     const script = document.createElement("script");
     script.src = RUFFLE + "ruffle.js";
     (document.head || document.documentElement).append(script);
+    watchFaults();
+  }
+
+  // The engine's WebAssembly breaks now and then inside Ruffle (see player.js); what is left says
+  // so on the console on every tick. Which movie broke is hidden from the page, so each movie of
+  // the page is put back once as the page had it, and Ruffle starts it afresh.
+  function watchFaults() {
+    let restarted = false;
+    for (const level of ["log", "error"]) {
+      const original = console[level];
+      console[level] = function (...args) {
+        if (!restarted && args.some((a) => typeof a === "string" &&
+                                            /Unable to lock Ruffle core|panicked at/.test(a))) {
+          restarted = true;
+          setTimeout(restartMovies, 0);
+        }
+        return original.apply(this, args);
+      };
+    }
+  }
+
+  function restartMovies() {
+    for (const player of document.querySelectorAll("ruffle-embed, ruffle-object")) {
+      const element = document.createElement(player.localName === "ruffle-embed" ? "embed" : "object");
+      for (const attribute of player.attributes) element.setAttribute(attribute.name, attribute.value);
+      for (const param of player.querySelectorAll(":scope > param")) element.append(param.cloneNode());
+      if (localPage) rewrite(element);
+      player.replaceWith(element);
+    }
   }
 
   function scan(root) {

@@ -274,6 +274,47 @@ class FlashRendererChoice(harness.E2ETestCase):
         self.assertIn("once more on webgl", d.proc.stdout())
 
 
+    def test_an_embedded_movie_the_engine_broke_is_started_again(self):
+        s = self.session
+        movie = swfgen.Movie(fps=2.0)
+        data = movie.build()
+        box = (40, 60, movie.width, movie.height)
+        style = (f'<style>html,body{{margin:0;background:#fff}}#m{{position:absolute;left:40px;'
+                 f'top:60px;width:{movie.width}px;height:{movie.height}px}}</style>')
+        folder = os.path.join(s.tmp, "embed")
+        write(os.path.join(folder, "m.swf"), data)
+        s.server.route("/m.swf", harness.Response(200, "application/x-shockwave-flash", data))
+        tags = {
+            "local embed": (f'<embed id="m" src="m.swf" width="{movie.width}" '
+                            f'height="{movie.height}">'),
+            "remote object": (f'<object id="m" type="application/x-shockwave-flash" data="m.swf" '
+                              f'width="{movie.width}" height="{movie.height}">'
+                              '<param name="movie" value="m.swf"></object>'),
+        }
+        pages = {"local embed": file_uri(write(os.path.join(folder, "e.html"),
+                                               f'<!doctype html><html><head>{style}</head>'
+                                               f'<body>{tags["local embed"]}</body></html>'))}
+        s.server.route("/o.html", harness.Response(200, "text/html", (
+            f'<!doctype html><html><head>{style}</head><body>{tags["remote object"]}'
+            '</body></html>').encode()))
+        pages["remote object"] = s.server.url("/o.html")
+        lost = ('console.log("%cERROR%c web/src/lib.rs:1117%c Unable to lock Ruffle core", '
+                '"color: red", "color: gray", "color: inherit"); return 1;')
+        d = flashdriver.Driver(s)
+        for name, uri in pages.items():
+            with self.subTest(case=name):
+                d.navigate(uri)
+                flashdriver.wait_for_frames(s, movie, box, frames=(1, 2))
+                started = d.proc.stderr().count("New Ruffle instance created")
+                d.eval(lost)
+                harness.wait_until(
+                    lambda: d.proc.stderr().count("New Ruffle instance created") > started,
+                    timeout=60, what="a new Ruffle instance for the movie")
+                flashdriver.wait_for_frames(s, movie, box, frames=(1, 2))
+                self.assertEqual(d.eval("document.querySelectorAll('ruffle-embed, ruffle-object')"
+                                        ".length"), 1)
+
+
 class FlashLoading(harness.E2ETestCase):
     def test_a_slow_movie_shows_a_calm_loading_screen_never_white(self):
         s = self.session
