@@ -12,7 +12,9 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flashdriver  # noqa: E402
 import harness  # noqa: E402
+import swfgen  # noqa: E402
 
 A = (40, 90, 160)
 B = (200, 120, 40)
@@ -204,6 +206,38 @@ class Keys(harness.E2ETestCase):
         t = time.monotonic()
         s.key("F5")
         s.server.wait_for_request(lambda r: r.route == "/text", after=t, timeout=20)
+
+    def test_a_playing_movie_takes_its_keys_first(self):
+        s = self.session
+        # A movie that waits for Backspace to be held, then moves its rectangle and stops.
+        code, swfgen._KEY_CODE = swfgen._KEY_CODE, 8
+        try:
+            movie = swfgen.Movie(interactive=True, fps=12)
+            swf = movie.build()
+        finally:
+            swfgen._KEY_CODE = code
+        s.server.route("/a", page(A))
+        s.move(*EMPTY)
+        app = s.start_zelmora(one_txt=s.server.url("/a"), files={"k.swf": swf})
+        app.wait_for_window()
+        self.show(A)
+        # The address box opens the movie (a local file), so the history has the page before it.
+        s.key("ctrl+l")
+        time.sleep(0.3)
+        s.type(os.path.join(app.dir, "k.swf"))
+        s.key("Return")
+        full = (0, 0, 1024, 768)
+        s.move(5, 700)
+        flashdriver.wait_for_frames(s, movie, full, frames=(1,), timeout=60)
+        s.click(5, 700)  # on the stage's black bar: the movie has the focus, nothing moves
+        s.xdotool("keydown", "BackSpace")
+        time.sleep(0.4)
+        s.xdotool("keyup", "BackSpace")
+        # The movie took Backspace: its rectangle moved, and the view did not go back.
+        flashdriver.wait_for_frames(s, movie, full, frames=(2,), timeout=20)
+        img = s.screenshot(save="movie-took-backspace")
+        self.assertFalse(harness.near(harness.pixel(img, 600, 400), A, 16))
+        self.assertEqual(flashdriver.frame_shown(img, movie, full), 2)
 
     @staticmethod
     def marked(img, box):
