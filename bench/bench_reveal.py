@@ -58,6 +58,19 @@ class Screen:
         raise TimeoutError("the toolbar " + ("did not show" if shown else "did not hide"))
 
 
+    def settled(self, quiet=0.2, timeout=20.0):
+        """Wait until the strip has shown the page alone for `quiet` seconds: a reveal timed
+        from a moment the toolbar was still on its way out would read as instantaneous."""
+        t0 = since = time.monotonic()
+        while time.monotonic() - t0 < timeout:
+            if self.green_fraction() <= 0.95:
+                since = time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+            time.sleep(0.005)
+        raise TimeoutError("the page under the band did not settle")
+
+
 def reveal(screen):
     screen.move(*BAND)
     return 1000.0 * screen.wait(True)
@@ -73,13 +86,13 @@ def main():
             screen.move(*BELOW)
             app = s.start_zelmora(one_txt=s.server.url("/start"), env=env)
             common.time_until_covered(s, GREEN, time.monotonic(), timeout=60)
-            time.sleep(1.0)
+            screen.settled(1.0)
             firsts.append(reveal(screen))
             print(f"  start {start + 1}: first reveal {firsts[-1]:.1f} ms", flush=True)
             for _ in range(REVEALS if start == 0 else 0):
                 screen.move(*BELOW)
                 screen.wait(False)   # 299 ticks after leaving the band
-                time.sleep(0.2)
+                screen.settled()
                 later.append(reveal(screen))
                 print(f"    reveal {len(later)}: {later[-1]:.1f} ms", flush=True)
             app.stop()
