@@ -4,6 +4,10 @@
 (() => {
   const params = new URLSearchParams(location.search);
   const swf = params.get("swf") || "";
+  // Set by the program when it serves the page: a local movie that keeps to its files opens no
+  // address and talks to no page script, on top of what the page's policy stops.
+  const sandboxTag = document.querySelector('meta[name="zelmora-sandbox"]');
+  const keptToFiles = !!sandboxTag && sandboxTag.content === "local-with-filesystem";
   // Ruffle comes in two builds. The one with WebAssembly extensions starts slower in this
   // engine, and a web process that has run one build breaks running the other, so every page
   // here (embed.js too) takes the plain one. The engine still breaks now and then inside
@@ -286,6 +290,8 @@
     showSwfDownload: false,
     warnOnUnsupportedContent: false,
     logLevel: "error",
+    allowScriptAccess: false,
+    allowNetworking: keptToFiles ? "internal" : "all",
     preferredRenderer: renderer,
   }).catch((e) => failed(String(e && e.message || e)));
 })();

@@ -149,6 +149,34 @@ def do_action(actions):
     return tag(12, actions + b"\x00")
 
 
+# ActionGetURL2's flags: how variables go along, and what the target names.
+SEND_NONE, SEND_GET, SEND_POST = 0, 1, 2
+
+
+def get_url2(url, target, send=SEND_NONE, load_variables=False, target_is_clip=False):
+    """ActionGetURL2: opens url in a window, or with load_variables reads it into a clip (or a
+    level) and sends the clip's variables along with send."""
+    flags = (send << 6) | (0x02 if target_is_clip else 0) | (0x01 if load_variables else 0)
+    return push(url, target) + b"\x9a" + struct.pack("<HB", 1, flags)
+
+
+def load_variables(url, send=SEND_NONE):
+    """loadVariables(url, "_root"): the file's name=value pairs become _root's variables; with
+    send, _root's own variables go along to url."""
+    return get_url2(url, "_root", send, load_variables=True, target_is_clip=True)
+
+
+def open_url(url, window="_self", send=SEND_NONE):
+    """getURL(url, window): the browser opens url, with _root's variables when send is set."""
+    return get_url2(url, window, send)
+
+
+def unless_equal(name, value, actions):
+    """Runs actions unless the variable name holds value."""
+    return (push(name) + b"\x1c" + push(value) + b"\x13" +
+            b"\x9d" + struct.pack("<Hh", 2, len(actions)) + actions)
+
+
 def define_button(button_id, shape_id, moved_frame):
     """A button drawn by the shape in every state; a click on it goes to moved_frame."""
     record = bytes((0x0F,)) + struct.pack("<HH", shape_id, 1) + matrix(0, 0) + b"\x00"
@@ -190,15 +218,24 @@ class Movie:
     interactive: bool = False
     version: int = 10
     extra_tags: list = field(default_factory=list)
+    # FileAttributes' UseNetwork: a local movie reaches the network and no local file.
+    use_network: bool = False
+    # Actions run on the first and on the second frame (see load_variables, open_url).
+    first_actions: bytes = b""
+    second_actions: bytes = b""
+    # (name, value): the rectangle moves to its second place only once the variable holds the
+    # value, e.g. from a file loadVariables read in first_actions.
+    waits_for: tuple = None
 
     def build(self):
         body = rect(0, self.width * TWIPS, 0, self.height * TWIPS)
         rate = int(round(self.fps * 256))
         if not 1 <= rate <= 0xFFFF:
             raise ValueError("frame rate out of range")
-        frames = 3 if self.interactive else 2
+        frames = 3 if self.interactive else 4 if self.waits_for else 2
         body += struct.pack("<HH", rate, frames)
-        body += tag(69, struct.pack("<I", 0))  # FileAttributes: AS1/2, local playback
+        # FileAttributes: AS1/2; UseNetwork picks the local sandbox.
+        body += tag(69, struct.pack("<I", 0x01 if self.use_network else 0))
         body += tag(9, rgb(self.background))
         body += define_shape(1, self.rect_w * TWIPS, self.rect_h * TWIPS, self.colour)
         shown = 1
@@ -206,6 +243,14 @@ class Movie:
             body += define_button(2, 1, moved_frame=2)
             shown = 2
         body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=shown)
+        if self.first_actions:
+            body += do_action(self.first_actions)
+        if self.waits_for:
+            # Frames 2 and 3 loop until the variable holds its value; frame 4 moves and stops.
+            name, value = self.waits_for
+            body += tag(1)
+            body += tag(1)
+            body += do_action(unless_equal(name, value, goto_frame(1) + b"\x06"))
         if self.interactive:
             # Frames 1 and 2 loop until the key is down, then the playhead stops on frame 3.
             not_down_skip = struct.pack("<h", len(goto_frame(2)))
@@ -215,7 +260,9 @@ class Movie:
             body += do_action(goto_frame(0) + b"\x06")  # back to frame 1 and play
         body += tag(1)
         body += place(1, self.second[0] * TWIPS, self.second[1] * TWIPS)
-        if self.stop_on_second or self.interactive:
+        if self.second_actions:
+            body += do_action(self.second_actions)
+        if self.stop_on_second or self.interactive or self.waits_for:
             body += do_action(b"\x07")  # stop
         for t in self.extra_tags:
             body += t

@@ -3,7 +3,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zelmora::gtk::flash {
 
@@ -17,5 +21,63 @@ void installFrom(WebKitWebContext* context, const std::string& resourceDir);
 
 // True when path (already resolved) is folder or lies below it.
 bool isInside(const std::string& path, const std::string& folder);
+
+// True when the SWF whose first bytes these are sets UseNetwork in its FileAttributes tag
+// (plain or zlib-compressed). Anything unreadable counts as not set: the movie keeps to files.
+bool swfUsesNetwork(std::string_view head);
+
+// The sandbox the original Flash player put a movie in.
+enum class Sandbox {
+  None,                 // nothing granted
+  LocalWithFilesystem,  // a local SWF: its folder and below, no network
+  LocalWithNetwork,     // a local SWF with UseNetwork: the network, no local file but itself
+  Remote,               // an http(s) SWF: its own server only
+  LocalPage,            // a local page: the SWFs of its folder and below
+};
+
+// What the user's one last navigation lets content reach. Each grant replaces the one before.
+class Grant {
+ public:
+  Grant() = default;
+  // The grant for an address the user opened: a local or http(s) SWF, or a local page.
+  // A local SWF or page must exist as a regular file; anything else grants nothing.
+  static Grant forAddress(const std::string& uri);
+
+  Sandbox sandbox() const { return sandbox_; }
+  // The SWF address the grant names as given, empty for a page or nothing.
+  const std::string& swf() const { return swf_; }
+
+  // A local file asked for by the full-screen player of this grant's SWF.
+  bool playerMayRead(const std::string& path) const;
+  // A local file asked for by a local page (pageUri, file://) to embed.
+  bool pageMayEmbed(const std::string& pageUri, const std::string& path) const;
+  // An http(s) address the web player's fetcher may fetch for this grant's SWF.
+  bool mayFetch(const std::string& uri) const;
+
+ private:
+  Sandbox sandbox_ = Sandbox::None;
+  std::string swf_;
+  std::string real_;                  // the SWF or page, resolved
+  std::vector<std::string> folders_;  // resolved folders whose files may be read
+  std::string origin_;                // "http://host:port" of an http SWF
+};
+
+// The Content-Security-Policy of the player page for a sandbox.
+std::string playerPolicy(Sandbox sandbox);
+
+// How far the web player's fetcher goes on one download.
+struct FetchLimits {
+  std::int64_t maxBytes = std::int64_t{512} << 20;
+  unsigned stallSeconds = 30;
+  // The defaults, or ZELMORA_FLASH_FETCH_LIMIT_MB and ZELMORA_FLASH_FETCH_STALL_SECONDS.
+  static FetchLimits fromEnvironment();
+};
+
+// A stream that reads base and fails with G_IO_ERROR_MESSAGE_TOO_LARGE past most bytes, and
+// whose reads end when cancellable (or the cancellable of a read) is cancelled. Owns a ref.
+GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most);
+
+// The limits the fetcher uses from now on.
+void setFetchLimits(const FetchLimits& limits);
 
 }  // namespace zelmora::gtk::flash

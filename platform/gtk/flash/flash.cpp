@@ -7,9 +7,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
+#include <fcntl.h>
+#include <unistd.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <list>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -44,21 +49,6 @@ constexpr std::string_view kWebHost = "web";        // zelmora-ruffle://web/…
 constexpr std::string_view kPlayerPath = "/player.html";
 constexpr std::string_view kFilePrefix = "/file/";
 constexpr std::string_view kGetPrefix = "/get/";
-
-struct State {
-  std::string ruffleDir;  // resolved folder of Ruffle's files
-  std::string pageDir;    // resolved folder of the player page
-  std::string embedScript;
-  std::vector<std::string> allowedFolders;  // resolved, opened by the user
-  std::set<std::string> allowedOrigins;     // "http://host:port" of http SWFs the user opened
-  GObjectPtr<SoupSession> session;
-  std::set<WebKitWebContext*> contexts;
-};
-
-State& state() {
-  static State s;
-  return s;
-}
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
@@ -145,30 +135,6 @@ bool isRegularFile(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
 }
 
-void allowFolder(const std::string& folder) {
-  auto real = resolved(folder);
-  if (!real) return;
-  auto& folders = state().allowedFolders;
-  if (std::find(folders.begin(), folders.end(), *real) == folders.end()) {
-    folders.push_back(*real);
-    g_debug("flash: serving files below %s", real->c_str());
-  }
-}
-
-// The folder of a file as named and as resolved: a tutorial may link its movie from elsewhere.
-void allowFolderOf(const std::string& path) {
-  if (path.empty()) return;
-  allowFolder(folderOf(path));
-  if (auto real = resolved(path)) allowFolder(folderOf(*real));
-}
-
-bool isAllowedFile(const std::string& real) {
-  for (const auto& folder : state().allowedFolders) {
-    if (isInside(real, folder)) return true;
-  }
-  return false;
-}
-
 std::string htmlEscape(std::string_view s) {
   std::string out;
   for (char c : s) {
@@ -210,9 +176,10 @@ const char* contentTypeFor(std::string_view path) {
   return "application/octet-stream";
 }
 
-// Answers a request; headers may carry Access-Control-Allow-Origin.
+// Answers a request; headers may carry Access-Control-Allow-Origin and a page's policy.
 void finish(WebKitURISchemeRequest* request, int status, const char* contentType,
-            GInputStream* stream, gint64 length, const char* allowOrigin) {
+            GInputStream* stream, gint64 length, const char* allowOrigin,
+            const char* policy = nullptr) {
   GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, length));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), contentType);
@@ -222,20 +189,25 @@ void finish(WebKitURISchemeRequest* request, int status, const char* contentType
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   if (allowOrigin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", allowOrigin);
+  if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy);
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finishText(WebKitURISchemeRequest* request, int status, const char* contentType,
-                const std::string& body, const char* allowOrigin = nullptr) {
+                const std::string& body, const char* allowOrigin = nullptr,
+                const char* policy = nullptr) {
   GBytes* bytes = g_bytes_new(body.data(), body.size());
   GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
-  finish(request, status, contentType, stream.get(), static_cast<gint64>(body.size()), allowOrigin);
+  finish(request, status, contentType, stream.get(), static_cast<gint64>(body.size()), allowOrigin,
+         policy);
 }
 
-void finishNotFound(WebKitURISchemeRequest* request, const std::string& address) {
-  finishText(request, 404, "text/html", errorPage("找不到这个文件，或者不允许打开它。", address));
+// address is what the page says it could not find; a refused request is told nothing of it.
+void finishNotFound(WebKitURISchemeRequest* request, const std::string& address = {}) {
+  finishText(request, 404, "text/html", errorPage("找不到这个文件，或者不允许打开它。", address),
+             nullptr, "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'");
 }
 
 void finishFile(WebKitURISchemeRequest* request, const std::string& real, const char* allowOrigin) {
@@ -244,7 +216,7 @@ void finishFile(WebKitURISchemeRequest* request, const std::string& real, const 
   GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &error));
   if (!stream) {
     g_clear_error(&error);
-    finishNotFound(request, real);
+    finishNotFound(request);
     return;
   }
   GObjectPtr<GFileInfo> info(g_file_input_stream_query_info(
@@ -253,16 +225,45 @@ void finishFile(WebKitURISchemeRequest* request, const std::string& real, const 
   finish(request, 200, contentTypeFor(real), G_INPUT_STREAM(stream.get()), size, allowOrigin);
 }
 
+// The first bytes of a regular file, without waiting on a FIFO or a device named like a movie.
+std::string readHead(const std::string& path, std::size_t most) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string out;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    out.resize(most);
+    ssize_t n = read(fd, out.data(), most);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  }
+  close(fd);
+  return out;
+}
+
+// True when a name below folder passes through a hidden file or folder (".ssh/…", ".config/…"):
+// tutorials keep nothing there, and that is where a home folder keeps its keys.
+bool hiddenBelow(const std::string& real, const std::string& folder) {
+  std::string_view rest(real);
+  rest.remove_prefix(folder == "/" ? 0 : folder.size());
+  for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
+    if (rest[i] == '/' && rest[i + 1] == '.') return true;
+  }
+  return false;
+}
+
 std::string requestOrigin(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
   return origin ? origin : "";
 }
 
-std::string viewUri(WebKitURISchemeRequest* request) {
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+std::string viewUriOf(WebKitWebView* view) {
   const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
   return uri ? uri : "";
+}
+
+std::string viewUri(WebKitURISchemeRequest* request) {
+  return viewUriOf(webkit_uri_scheme_request_get_web_view(request));
 }
 
 std::string queryParam(GUri* uri, const char* name) {
@@ -274,6 +275,181 @@ std::string queryParam(GUri* uri, const char* name) {
   std::string out = value ? value : "";
   g_hash_table_unref(params);
   return out;
+}
+
+bool isInternalUri(const std::string& uri) {
+  std::string scheme = schemeOf(uri);
+  return scheme == kLocalScheme || scheme == kPublicScheme;
+}
+
+// An address as WebKit would send it, so the program's own load is known again in its policy
+// decision: default ports, an empty path and escapes do not make it another address.
+std::string comparable(const std::string& uri) {
+  GUriFlags flags = static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_SCHEME_NORMALIZE);
+  UriPtr parsed(g_uri_parse(uri.c_str(), flags, nullptr));
+  if (!parsed) return uri;
+  GChars text(g_uri_to_string(parsed.get()));
+  GChars plain(text ? g_uri_unescape_string(text.get(), nullptr) : nullptr);
+  return plain ? std::string(plain.get()) : text ? std::string(text.get()) : uri;
+}
+
+const char* sandboxName(Sandbox sandbox) {
+  switch (sandbox) {
+    case Sandbox::LocalWithFilesystem: return "local-with-filesystem";
+    case Sandbox::LocalWithNetwork: return "local-with-networking";
+    case Sandbox::Remote: return "remote";
+    case Sandbox::LocalPage: return "local-page";
+    case Sandbox::None: break;
+  }
+  return "none";
+}
+
+// ---- The fetcher's stream: at most so many bytes, cancelled with its download. ----
+
+struct CappedStream {
+  GInputStream parent;
+  GInputStream* base;
+  GCancellable* cancellable;  // the download's: a new navigation cancels it
+  std::int64_t left;
+  void (*finished)(GCancellable*);
+};
+struct CappedStreamClass {
+  GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(CappedStream, capped_stream, G_TYPE_INPUT_STREAM)
+
+#define CAPPED(o) (reinterpret_cast<CappedStream*>(o))
+
+GError* tooLarge() {
+  return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE, "the file is larger than the limit");
+}
+
+gssize capped_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
+  CappedStream* self = CAPPED(stream);
+  if (self->left < 0) {
+    g_propagate_error(error, tooLarge());
+    return -1;
+  }
+  gssize n = g_input_stream_read(self->base, buffer, count, self->cancellable, error);
+  if (n > 0) self->left -= n;
+  if (self->left < 0) {
+    g_propagate_error(error, tooLarge());
+    return -1;
+  }
+  return n;
+}
+
+struct CappedRead {
+  GTask* task;
+  GCancellable* outer;
+  gulong handler;
+};
+
+void cancelDownload(GCancellable*, gpointer download) { g_cancellable_cancel(G_CANCELLABLE(download)); }
+
+void onCappedRead(GObject* base, GAsyncResult* result, gpointer data) {
+  auto* read = static_cast<CappedRead*>(data);
+  GTask* task = read->task;
+  if (read->outer) g_cancellable_disconnect(read->outer, read->handler);
+  g_clear_object(&read->outer);
+  delete read;
+  CappedStream* self = CAPPED(g_task_get_source_object(task));
+  GError* error = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(base), result, &error);
+  if (n > 0) self->left -= n;
+  if (n < 0) {
+    g_task_return_error(task, error);
+  } else if (self->left < 0) {
+    g_debug("flash: a download went over the limit and was stopped");
+    g_cancellable_cancel(self->cancellable);
+    g_task_return_error(task, tooLarge());
+  } else {
+    g_task_return_int(task, n);
+  }
+  g_object_unref(task);
+}
+
+void capped_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
+                       GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  CappedStream* self = CAPPED(stream);
+  GTask* task = g_task_new(stream, cancellable, callback, data);
+  if (self->left < 0) {
+    g_task_return_error(task, tooLarge());
+    g_object_unref(task);
+    return;
+  }
+  // One byte more than is left, so a file of exactly the limit still ends normally.
+  gsize most = static_cast<gsize>(std::min<std::int64_t>(static_cast<std::int64_t>(count), self->left + 1));
+  auto* read = new CappedRead{task, cancellable ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr, 0};
+  if (cancellable) {
+    read->handler = g_cancellable_connect(cancellable, G_CALLBACK(cancelDownload),
+                                          g_object_ref(self->cancellable), g_object_unref);
+  }
+  g_input_stream_read_async(self->base, buffer, std::max<gsize>(most, 1), priority, self->cancellable,
+                            onCappedRead, read);
+}
+
+gssize capped_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
+gboolean capped_close(GInputStream* stream, GCancellable*, GError** error) {
+  return g_input_stream_close(CAPPED(stream)->base, nullptr, error);
+}
+
+void onBaseClosed(GObject* base, GAsyncResult* result, gpointer data) {
+  GTask* task = G_TASK(data);
+  GError* error = nullptr;
+  if (g_input_stream_close_finish(G_INPUT_STREAM(base), result, &error)) {
+    g_task_return_boolean(task, TRUE);
+  } else {
+    g_task_return_error(task, error);
+  }
+  g_object_unref(task);
+}
+
+void capped_close_async(GInputStream* stream, int priority, GCancellable* cancellable,
+                        GAsyncReadyCallback callback, gpointer data) {
+  GTask* task = g_task_new(stream, cancellable, callback, data);
+  g_input_stream_close_async(CAPPED(stream)->base, priority, nullptr, onBaseClosed, task);
+}
+
+gboolean capped_close_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_boolean(G_TASK(result), error);
+}
+
+void capped_stream_finalize(GObject* object) {
+  CappedStream* self = CAPPED(object);
+  // The download is over once its stream goes: the connection closes with it.
+  g_cancellable_cancel(self->cancellable);
+  if (self->finished) self->finished(self->cancellable);
+  g_object_unref(self->base);
+  g_object_unref(self->cancellable);
+  G_OBJECT_CLASS(capped_stream_parent_class)->finalize(object);
+}
+
+void capped_stream_class_init(CappedStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = capped_stream_finalize;
+  GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
+  stream->read_fn = capped_read;
+  stream->read_async = capped_read_async;
+  stream->read_finish = capped_read_finish;
+  stream->close_fn = capped_close;
+  stream->close_async = capped_close_async;
+  stream->close_finish = capped_close_finish;
+}
+
+void capped_stream_init(CappedStream*) {}
+
+GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std::int64_t most,
+                              void (*finished)(GCancellable*)) {
+  auto* self = CAPPED(g_object_new(capped_stream_get_type(), nullptr));
+  self->base = G_INPUT_STREAM(g_object_ref(base));
+  self->cancellable = G_CANCELLABLE(g_object_ref(cancellable));
+  self->left = most;
+  self->finished = finished;
+  return G_INPUT_STREAM(self);
 }
 
 // ZELMORA_FLASH_RENDERER names the Ruffle renderer the player page takes instead of its own
@@ -291,288 +467,6 @@ const std::string& forcedRenderer() {
     return std::string();
   }();
   return chosen;
-}
-
-// The player page. A local SWF that cannot be served gets the error page at once, so a missing
-// tutorial file reads as such instead of as a player fault.
-void servePlayer(WebKitURISchemeRequest* request, GUri* uri, bool local) {
-  std::string swf = queryParam(uri, "swf");
-  std::string scheme = schemeOf(swf);
-  bool fits = local ? scheme == "file" : (scheme == "http" || scheme == "https");
-  if (!fits || !isSwfAddress(swf)) {
-    finishText(request, 404, "text/html", errorPage("这不是一个 Flash 动画的地址。", swf));
-    return;
-  }
-  if (local) {
-    auto real = resolved(pathOfFileUri(swf));
-    if (!real || !isRegularFile(*real) || !isAllowedFile(*real)) {
-      finishNotFound(request, swf);
-      return;
-    }
-  }
-  std::string page = readFile(state().pageDir + "/player.html");
-  if (page.empty()) {
-    finishText(request, 500, "text/html", errorPage("播放器的文件不全。", swf));
-    return;
-  }
-  if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
-    auto html = page.find("<html");
-    if (html != std::string::npos) page.insert(html + 5, " data-renderer=\"" + renderer + "\"");
-  }
-  finishText(request, 200, "text/html", page);
-}
-
-void servePageFile(WebKitURISchemeRequest* request, std::string_view name) {
-  static constexpr std::string_view kPageFiles[] = {"/player.js", "/player.css"};
-  if (std::find(std::begin(kPageFiles), std::end(kPageFiles), name) == std::end(kPageFiles)) {
-    finishNotFound(request, std::string(name));
-    return;
-  }
-  auto real = resolved(state().pageDir + std::string(name));
-  if (!real || !isInside(*real, state().pageDir)) {
-    finishNotFound(request, std::string(name));
-    return;
-  }
-  finishFile(request, *real, nullptr);
-}
-
-// Origins whose pages may read a local file: our local player and local pages. Remote pages never
-// get here (the scheme is local), but the check does not rely on that alone.
-bool isTrustedOrigin(const std::string& origin) {
-  return origin.empty() || origin == "null" || origin == "file://" ||
-         origin == std::string(kLocalScheme) + "://" + std::string(kLocalHost);
-}
-
-void serveLocalFile(WebKitURISchemeRequest* request, std::string_view encodedPath) {
-  std::string path = unescape(encodedPath);
-  std::string origin = requestOrigin(request);
-  std::string shown = schemeOf(viewUri(request));
-  bool trustedView = shown == "file" || shown == kLocalScheme;
-  auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
-  bool fromPlayer = origin.empty() || origin == std::string(kLocalScheme) + "://local";
-  // A local page may embed the SWFs of its folder, but reads no other file through us: file
-  // pages keep WebKit's own limits on reading files.
-  bool fits = fromPlayer || endsWithNoCase(path, ".swf");
-  if (!real || !trustedView || !isTrustedOrigin(origin) || !fits || !isRegularFile(*real) ||
-      !isAllowedFile(*real)) {
-    g_debug("flash: refused %s (origin \"%s\", view %s)", path.c_str(), origin.c_str(),
-            shown.c_str());
-    finishNotFound(request, path);
-    return;
-  }
-  finishFile(request, *real, origin.empty() ? nullptr : origin.c_str());
-}
-
-void serveRuffleFile(WebKitURISchemeRequest* request, std::string_view encodedPath) {
-  std::string name = unescape(encodedPath);
-  auto real = resolved(state().ruffleDir + name);
-  if (!real || !isInside(*real, state().ruffleDir) || !isRegularFile(*real)) {
-    finishNotFound(request, name);
-    return;
-  }
-  finishFile(request, *real, "*");
-}
-
-struct ProxyCall {
-  GObjectPtr<WebKitURISchemeRequest> request;
-  GObjectPtr<SoupMessage> message;
-  std::string method;
-  std::string target;
-  int hops = 0;
-};
-
-constexpr int kMostRedirects = 5;
-
-void sendProxied(std::unique_ptr<ProxyCall> call);
-
-void onProxySent(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<ProxyCall> call(static_cast<ProxyCall*>(data));
-  GError* error = nullptr;
-  GObjectPtr<GInputStream> body(soup_session_send_finish(SOUP_SESSION(source), result, &error));
-  std::string address = webkit_uri_scheme_request_get_uri(call->request.get());
-  if (!body) {
-    std::string reason = error ? error->message : "";
-    g_clear_error(&error);
-    finishText(call->request.get(), 502, "text/html", errorPage("无法下载这个文件：" + reason, address));
-    return;
-  }
-  guint status = soup_message_get_status(call->message.get());
-  g_debug("flash: %s answered %u", call->target.c_str(), status);
-  SoupMessageHeaders* headers = soup_message_get_response_headers(call->message.get());
-  if (SOUP_STATUS_IS_REDIRECTION(status)) {
-    // Followed here, so a redirect cannot lead the fetcher to a server the user never opened.
-    const char* location = soup_message_headers_get_one(headers, "Location");
-    GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location, G_URI_FLAGS_ENCODED,
-                                                  nullptr)
-                         : nullptr);
-    if (next && call->hops < kMostRedirects && state().allowedOrigins.count(originOf(next.get()))) {
-      call->target = next.get();
-      ++call->hops;
-      sendProxied(std::move(call));
-    } else {
-      g_debug("flash: not following the redirect of %s", call->target.c_str());
-      finishText(call->request.get(), 502, "text/html",
-                 errorPage("这个文件被转到了别的网站。", call->target));
-    }
-    return;
-  }
-  const char* type = soup_message_headers_get_content_type(headers, nullptr);
-  gint64 length = soup_message_headers_get_content_length(headers);
-  if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) length = -1;
-  finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
-         body.get(), length, nullptr);
-}
-
-void sendProxied(std::unique_ptr<ProxyCall> call) {
-  SoupMessage* message = soup_message_new(call->method.c_str(), call->target.c_str());
-  if (!message) {
-    finishNotFound(call->request.get(), call->target);
-    return;
-  }
-  soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
-  g_debug("flash: fetching %s", call->target.c_str());
-  call->message.reset(message);
-  if (!state().session) {
-    state().session.reset(soup_session_new_with_options("timeout", 60, nullptr));
-  }
-  soup_session_send_async(state().session.get(), message, G_PRIORITY_DEFAULT, nullptr, onProxySent,
-                          call.release());
-}
-
-// zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query, for the
-// http player only: Ruffle reads a SWF with fetch(), and most servers send no CORS headers.
-// Only the servers of SWFs the user opened are reached, the way Flash kept a movie to its site.
-void serveProxied(WebKitURISchemeRequest* request, GUri* uri, std::string_view rest) {
-  auto slash = rest.find('/');
-  std::string scheme(rest.substr(0, slash));
-  std::string target;
-  if (slash != std::string_view::npos && (scheme == "http" || scheme == "https")) {
-    target = scheme + "://" + std::string(rest.substr(slash + 1));
-    if (const char* query = g_uri_get_query(uri)) target += std::string("?") + query;
-  }
-  std::string origin = requestOrigin(request);
-  bool sameOrigin = origin.empty() || origin == std::string(kPublicScheme) + "://web";
-  std::string method = webkit_uri_scheme_request_get_http_method(request)
-                           ? webkit_uri_scheme_request_get_http_method(request)
-                           : "GET";
-  if (target.empty() || !sameOrigin || (method != "GET" && method != "HEAD") ||
-      !state().allowedOrigins.count(originOf(target))) {
-    g_debug("flash: refused to fetch %s", target.c_str());
-    finishNotFound(request, target);
-    return;
-  }
-  auto call = std::make_unique<ProxyCall>();
-  call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-  call->method = method;
-  call->target = target;
-  sendProxied(std::move(call));
-}
-
-void onLocalScheme(WebKitURISchemeRequest* request, gpointer) {
-  std::string address = webkit_uri_scheme_request_get_uri(request);
-  auto uri = parseUri(address);
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
-  if (!host || host != kLocalHost) {
-    finishNotFound(request, address);
-  } else if (path == kPlayerPath) {
-    servePlayer(request, uri.get(), true);
-  } else if (startsWith(path, kFilePrefix)) {
-    serveLocalFile(request, path.substr(kFilePrefix.size() - 1));
-  } else {
-    servePageFile(request, path);
-  }
-}
-
-void onPublicScheme(WebKitURISchemeRequest* request, gpointer) {
-  std::string address = webkit_uri_scheme_request_get_uri(request);
-  auto uri = parseUri(address);
-  const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
-  std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
-  if (host && host == kRuffleHost && !path.empty()) {
-    serveRuffleFile(request, path);
-  } else if (host && host == kWebHost && path == kPlayerPath) {
-    servePlayer(request, uri.get(), false);
-  } else if (host && host == kWebHost && startsWith(path, kGetPrefix)) {
-    serveProxied(request, uri.get(), path.substr(kGetPrefix.size()));
-  } else if (host && host == kWebHost) {
-    servePageFile(request, path);
-  } else {
-    finishNotFound(request, address);
-  }
-}
-
-bool isInternalUri(const std::string& uri) {
-  std::string scheme = schemeOf(uri);
-  return scheme == kLocalScheme || scheme == kPublicScheme;
-}
-
-// A load to start once the current signal has returned; forgotten if the view goes first.
-struct PendingLoad {
-  explicit PendingLoad(WebKitWebView* view, std::string address) : uri(std::move(address)) {
-    g_weak_ref_init(&view_, view);
-  }
-  ~PendingLoad() { g_weak_ref_clear(&view_); }
-  PendingLoad(const PendingLoad&) = delete;
-  PendingLoad& operator=(const PendingLoad&) = delete;
-
-  static gboolean run(gpointer data) {
-    auto* self = static_cast<PendingLoad*>(data);
-    if (GObjectPtr<WebKitWebView> view{static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_))}) {
-      webkit_web_view_load_uri(view.get(), self->uri.c_str());
-    }
-    return G_SOURCE_REMOVE;
-  }
-  static void destroy(gpointer data) { delete static_cast<PendingLoad*>(data); }
-
-  std::string uri;
-
- private:
-  GWeakRef view_;
-};
-
-// A link clicked to a SWF (in a folder listing, a local or remote page) plays in the player
-// page, as one the program opened. A remote page cannot send the view to a local SWF this way.
-void playLinkedSwf(WebKitWebView* view, WebKitPolicyDecision* decision, const std::string& uri) {
-  webkit_policy_decision_ignore(decision);
-  const char* shown = webkit_web_view_get_uri(view);
-  std::string from = shown ? schemeOf(shown) : "";
-  if (schemeOf(uri) == "file" && from != "file" && from != kLocalScheme) return;
-  // Not from inside the policy decision: the view is still deciding about the link.
-  g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run, new PendingLoad(view, playerPageFor(uri)),
-                  &PendingLoad::destroy);
-}
-
-gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
-                        WebKitPolicyDecisionType type, gpointer) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (!uri) return FALSE;
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      isSwfAddress(uri)) {
-    playLinkedSwf(view, decision, uri);
-    return TRUE;
-  }
-  if (!isInternalUri(uri)) return FALSE;
-  // Our player pages play with sound from the start, as the plug-in did.
-  GObjectPtr<WebKitWebsitePolicies> policies(
-      webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
-  webkit_policy_decision_use_with_policies(decision, policies.get());
-  return TRUE;
-}
-
-void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
-  const char* uri = webkit_web_view_get_uri(view);
-  bool internal = uri && isInternalUri(uri);
-  // Pages other than ours expect the engine's white under them.
-  if (event == WEBKIT_LOAD_COMMITTED && !internal) {
-    static const GdkRGBA kWhite = {1, 1, 1, 1};
-    webkit_web_view_set_background_color(view, &kWhite);
-  }
-  if (event == WEBKIT_LOAD_FINISHED && internal) gtk_widget_grab_focus(GTK_WIDGET(view));
 }
 
 // The address changes as soon as a load is asked for, before the web process has anything to
@@ -609,6 +503,474 @@ void onPlayerNote(WebKitUserContentManager*, WebKitJavascriptResult* message, gp
   g_debug("%.300s", text.get());
 }
 
+// ---- The broker: what the internal schemes serve, and to whom. ----
+
+constexpr int kMostRedirects = 5;
+
+struct ProxyCall {
+  GObjectPtr<WebKitURISchemeRequest> request;
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GCancellable> cancellable;
+  std::string method;
+  std::string target;
+  int hops = 0;
+};
+
+// A load to start once the current signal has returned; forgotten if the view goes first.
+struct PendingLoad {
+  explicit PendingLoad(WebKitWebView* view, std::string address) : uri(std::move(address)) {
+    g_weak_ref_init(&view_, view);
+  }
+  ~PendingLoad() { g_weak_ref_clear(&view_); }
+  PendingLoad(const PendingLoad&) = delete;
+  PendingLoad& operator=(const PendingLoad&) = delete;
+
+  static gboolean run(gpointer data) {
+    auto* self = static_cast<PendingLoad*>(data);
+    if (GObjectPtr<WebKitWebView> view{static_cast<WebKitWebView*>(g_weak_ref_get(&self->view_))}) {
+      webkit_web_view_load_uri(view.get(), self->uri.c_str());
+    }
+    return G_SOURCE_REMOVE;
+  }
+  static void destroy(gpointer data) { delete static_cast<PendingLoad*>(data); }
+
+  std::string uri;
+
+ private:
+  GWeakRef view_;
+};
+
+class Broker {
+ public:
+  static Broker& instance() {
+    static Broker broker;
+    return broker;
+  }
+
+  void install(WebKitWebContext* context, const std::string& resourceDir) {
+    if (contexts_.count(context)) return;
+    contexts_.insert(context);
+    ruffleDir_ = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
+    pageDir_ = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
+    embedScript_ = readFile(pageDir_ + "/embed.js");
+    webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, kPublicScheme, &Broker::onPublicScheme, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    // Local: no remote page can link to, frame or fetch anything of it.
+    webkit_security_manager_register_uri_scheme_as_local(security, kLocalScheme);
+    for (const char* scheme : {kLocalScheme, kPublicScheme}) {
+      webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+      webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+  }
+
+  const std::string& embedScript() const { return embedScript_; }
+
+  std::string playerPageFor(const std::string& swfUri) {
+    grantFor(swfUri);
+    opened_ = swfUri;
+    bool local = schemeOf(swfUri) == "file";
+    std::string page = local ? std::string(kLocalScheme) + "://" + std::string(kLocalHost)
+                             : std::string(kPublicScheme) + "://" + std::string(kWebHost);
+    page += std::string(kPlayerPath) + "?swf=" + escapeComponent(swfUri);
+    expected_ = comparable(page);
+    return page;
+  }
+
+  void noteUserNavigation(const std::string& uri) {
+    grantFor(uri);
+    expected_ = comparable(uri);
+  }
+
+  void setLimits(const FetchLimits& limits) {
+    limits_ = limits;
+    session_.reset();
+  }
+
+  void configureView(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(&Broker::onDecidePolicy), this);
+    g_signal_connect(view, "load-changed", G_CALLBACK(&Broker::onLoadChanged), this);
+    g_signal_connect(view, "notify::uri", G_CALLBACK(onUriChanged), nullptr);
+    g_signal_connect(view, "draw", G_CALLBACK(onDrawUnder), nullptr);
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
+      g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
+                              G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
+    }
+  }
+
+ private:
+  Broker() : limits_(FetchLimits::fromEnvironment()) {}
+
+  void grantFor(const std::string& uri) {
+    grant_ = Grant::forAddress(uri);
+    g_debug("flash: granted %s to %s", sandboxName(grant_.sandbox()), uri.c_str());
+  }
+
+  // The view shows the full-screen player of the SWF the grant names, from the given scheme.
+  bool showsGrantedPlayer(const std::string& view, const char* scheme) const {
+    return !grant_.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant_.swf();
+  }
+
+  // ---- Serving ----
+
+  static void onLocalScheme(WebKitURISchemeRequest* request, gpointer data) {
+    static_cast<Broker*>(data)->serveLocal(request);
+  }
+  static void onPublicScheme(WebKitURISchemeRequest* request, gpointer data) {
+    static_cast<Broker*>(data)->servePublic(request);
+  }
+
+  void serveLocal(WebKitURISchemeRequest* request) {
+    std::string address = webkit_uri_scheme_request_get_uri(request);
+    auto uri = parseUri(address);
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
+    if (!host || host != kLocalHost) {
+      finishNotFound(request);
+    } else if (path == kPlayerPath) {
+      servePlayer(request, uri.get(), true);
+    } else if (startsWith(path, kFilePrefix)) {
+      serveLocalFile(request, address, path.substr(kFilePrefix.size() - 1));
+    } else {
+      servePageFile(request, path);
+    }
+  }
+
+  void servePublic(WebKitURISchemeRequest* request) {
+    std::string address = webkit_uri_scheme_request_get_uri(request);
+    auto uri = parseUri(address);
+    const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
+    std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
+    if (host && host == kRuffleHost && !path.empty()) {
+      serveRuffleFile(request, path);
+    } else if (host && host == kWebHost && path == kPlayerPath) {
+      servePlayer(request, uri.get(), false);
+    } else if (host && host == kWebHost && startsWith(path, kGetPrefix)) {
+      serveProxied(request, uri.get(), path.substr(kGetPrefix.size()));
+    } else if (host && host == kWebHost) {
+      servePageFile(request, path);
+    } else {
+      finishNotFound(request);
+    }
+  }
+
+  // The player page, for the SWF the grant names only. A local SWF the user opened that cannot
+  // be served gets the error page at once, so a missing tutorial file reads as such.
+  void servePlayer(WebKitURISchemeRequest* request, GUri* uri, bool local) {
+    std::string swf = queryParam(uri, "swf");
+    std::string scheme = schemeOf(swf);
+    bool fits = local ? scheme == "file" : (scheme == "http" || scheme == "https");
+    Sandbox sandbox = grant_.sandbox();
+    bool granted = swf == grant_.swf() &&
+                   (local ? sandbox == Sandbox::LocalWithFilesystem || sandbox == Sandbox::LocalWithNetwork
+                          : sandbox == Sandbox::Remote);
+    if (!granted) {
+      g_debug("flash: refused the player for %s", swf.c_str());
+      // What the user opened is named; what a page asked for is not.
+      if (!fits || !isSwfAddress(swf)) {
+        finishText(request, 404, "text/html",
+                   errorPage("这不是一个 Flash 动画的地址。", swf == opened_ ? swf : std::string()));
+      } else {
+        finishNotFound(request, swf == opened_ ? swf : std::string());
+      }
+      return;
+    }
+    std::string page = readFile(pageDir_ + "/player.html");
+    if (page.empty()) {
+      finishText(request, 500, "text/html", errorPage("播放器的文件不全。", swf));
+      return;
+    }
+    if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
+      auto html = page.find("<html");
+      if (html != std::string::npos) page.insert(html + 5, " data-renderer=\"" + renderer + "\"");
+    }
+    // The page script learns the sandbox from the page itself.
+    auto head = page.find("<head>");
+    if (head != std::string::npos) {
+      page.insert(head + 6, std::string("<meta name=\"zelmora-sandbox\" content=\"") +
+                                sandboxName(sandbox) + "\">");
+    }
+    std::string policy = playerPolicy(sandbox);
+    finishText(request, 200, "text/html", page, nullptr, policy.c_str());
+  }
+
+  void servePageFile(WebKitURISchemeRequest* request, std::string_view name) {
+    static constexpr std::string_view kPageFiles[] = {"/player.js", "/player.css"};
+    if (std::find(std::begin(kPageFiles), std::end(kPageFiles), name) == std::end(kPageFiles)) {
+      finishNotFound(request);
+      return;
+    }
+    auto real = resolved(pageDir_ + std::string(name));
+    if (!real || !isInside(*real, pageDir_)) {
+      finishNotFound(request);
+      return;
+    }
+    finishFile(request, *real, nullptr);
+  }
+
+  // A local file: to the full-screen player of the granted SWF within its sandbox, or a SWF to
+  // the local page the user opened. Navigations and frames carry no Origin, so who asks is told
+  // by the view: its own document is never served as a file.
+  void serveLocalFile(WebKitURISchemeRequest* request, const std::string& address,
+                      std::string_view encodedPath) {
+    std::string path = unescape(encodedPath);
+    std::string origin = requestOrigin(request);
+    std::string view = viewUri(request);
+    bool player = showsGrantedPlayer(view, kLocalScheme) && address != view &&
+                  (origin.empty() || origin == std::string(kLocalScheme) + "://" + std::string(kLocalHost));
+    bool pageOrigin = origin.empty() || origin == "null" || origin == "file://";
+    bool allowed = player ? grant_.playerMayRead(path)
+                          : pageOrigin && schemeOf(view) == "file" && grant_.pageMayEmbed(view, path);
+    if (!allowed) {
+      g_debug("flash: refused %s (origin \"%s\", view %s)", path.c_str(), origin.c_str(), view.c_str());
+      finishNotFound(request);
+      return;
+    }
+    auto real = resolved(path);
+    finishFile(request, real.value_or(std::string()), origin.empty() ? nullptr : origin.c_str());
+  }
+
+  void serveRuffleFile(WebKitURISchemeRequest* request, std::string_view encodedPath) {
+    std::string name = unescape(encodedPath);
+    auto real = resolved(ruffleDir_ + name);
+    if (!real || !isInside(*real, ruffleDir_) || !isRegularFile(*real)) {
+      finishNotFound(request);
+      return;
+    }
+    finishFile(request, *real, "*");
+  }
+
+  // zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query for
+  // the web player of the granted SWF only: Ruffle reads a SWF with fetch(), and most servers
+  // send no CORS headers. Only that SWF's server is reached, the way Flash kept a movie to its site.
+  void serveProxied(WebKitURISchemeRequest* request, GUri* uri, std::string_view rest) {
+    auto slash = rest.find('/');
+    std::string scheme(rest.substr(0, slash));
+    std::string target;
+    if (slash != std::string_view::npos && (scheme == "http" || scheme == "https")) {
+      target = scheme + "://" + std::string(rest.substr(slash + 1));
+      if (const char* query = g_uri_get_query(uri)) target += std::string("?") + query;
+    }
+    std::string origin = requestOrigin(request);
+    bool fromPlayer = showsGrantedPlayer(viewUri(request), kPublicScheme) &&
+                      (origin.empty() || origin == std::string(kPublicScheme) + "://" + std::string(kWebHost));
+    const char* given = webkit_uri_scheme_request_get_http_method(request);
+    std::string method = given ? given : "GET";
+    if (target.empty() || !fromPlayer || (method != "GET" && method != "HEAD") || !grant_.mayFetch(target)) {
+      g_debug("flash: refused to fetch %s", target.c_str());
+      finishNotFound(request);
+      return;
+    }
+    auto call = std::make_unique<ProxyCall>();
+    call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    call->cancellable.reset(g_cancellable_new());
+    call->method = method;
+    call->target = target;
+    downloads_.push_back({webkit_uri_scheme_request_get_web_view(request), call->cancellable.get()});
+    send(std::move(call));
+  }
+
+  void send(std::unique_ptr<ProxyCall> call) {
+    SoupMessage* message = soup_message_new(call->method.c_str(), call->target.c_str());
+    if (!message) {
+      forget(call->cancellable.get());
+      finishNotFound(call->request.get());
+      return;
+    }
+    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    g_debug("flash: fetching %s", call->target.c_str());
+    call->message.reset(message);
+    if (!session_) {
+      // The timeout covers every read of the body too: a server that stops sending is left.
+      session_.reset(soup_session_new_with_options("timeout", limits_.stallSeconds, nullptr));
+    }
+    GCancellable* cancellable = call->cancellable.get();
+    soup_session_send_async(session_.get(), message, G_PRIORITY_DEFAULT, cancellable, &Broker::onSent,
+                            call.release());
+  }
+
+  static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
+    instance().sent(SOUP_SESSION(source), result, std::unique_ptr<ProxyCall>(static_cast<ProxyCall*>(data)));
+  }
+
+  void sent(SoupSession* session, GAsyncResult* result, std::unique_ptr<ProxyCall> call) {
+    GError* error = nullptr;
+    GObjectPtr<GInputStream> body(soup_session_send_finish(session, result, &error));
+    std::string address = webkit_uri_scheme_request_get_uri(call->request.get());
+    if (!body) {
+      std::string reason = error ? error->message : "";
+      g_clear_error(&error);
+      forget(call->cancellable.get());
+      finishText(call->request.get(), 502, "text/html", errorPage("无法下载这个文件：" + reason, address));
+      return;
+    }
+    guint status = soup_message_get_status(call->message.get());
+    g_debug("flash: %s answered %u", call->target.c_str(), status);
+    SoupMessageHeaders* headers = soup_message_get_response_headers(call->message.get());
+    if (SOUP_STATUS_IS_REDIRECTION(status)) {
+      // Followed here, so a redirect cannot lead the fetcher to a server the user never opened.
+      const char* location = soup_message_headers_get_one(headers, "Location");
+      GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location, G_URI_FLAGS_ENCODED,
+                                                    nullptr)
+                           : nullptr);
+      if (next && call->hops < kMostRedirects && grant_.mayFetch(next.get())) {
+        call->target = next.get();
+        ++call->hops;
+        send(std::move(call));
+      } else {
+        g_debug("flash: not following the redirect of %s", call->target.c_str());
+        forget(call->cancellable.get());
+        finishText(call->request.get(), 502, "text/html",
+                   errorPage("这个文件被转到了别的网站。", call->target));
+      }
+      return;
+    }
+    const char* type = soup_message_headers_get_content_type(headers, nullptr);
+    gint64 length = soup_message_headers_get_content_length(headers);
+    if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) length = -1;
+    if (length > limits_.maxBytes) {
+      forget(call->cancellable.get());
+      finishText(call->request.get(), 502, "text/html", errorPage("这个文件太大了。", call->target));
+      return;
+    }
+    GObjectPtr<GInputStream> capped(
+        cappedStreamNew(body.get(), call->cancellable.get(), limits_.maxBytes, &Broker::onStreamGone));
+    finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
+           capped.get(), length, nullptr);
+  }
+
+  static void onStreamGone(GCancellable* cancellable) { instance().forget(cancellable); }
+
+  void forget(GCancellable* cancellable) {
+    downloads_.remove_if([cancellable](const Download& d) { return d.cancellable == cancellable; });
+  }
+
+  // Every download the view's last page started ends with that page.
+  void cancelDownloads(WebKitWebView* view) {
+    std::vector<GCancellable*> ending;
+    for (const auto& d : downloads_) {
+      if (d.view == view) ending.push_back(d.cancellable);
+    }
+    for (GCancellable* c : ending) g_cancellable_cancel(c);
+  }
+
+  // ---- Navigations ----
+
+  static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    return static_cast<Broker*>(data)->decide(view, decision, type);
+  }
+
+  bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!target) return false;
+    std::string uri = target;
+    std::string shown = viewUriOf(view);
+    bool gesture = webkit_navigation_action_is_user_gesture(action);
+    auto kind = webkit_navigation_action_get_navigation_type(action);
+    bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !expected_.empty() &&
+                       expected_ == comparable(uri);
+    if (fromProgram) expected_.clear();
+    // A movie that keeps to local files may not send anything out by opening an address.
+    bool keptToFiles = grant_.sandbox() == Sandbox::LocalWithFilesystem && showsGrantedPlayer(shown, kLocalScheme);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      if (isInternalUri(uri) || (keptToFiles && schemeOf(uri) != "file")) {
+        g_debug("flash: refused a new window for %s", uri.c_str());
+        webkit_policy_decision_ignore(decision);
+        return true;
+      }
+      return false;
+    }
+    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && isSwfAddress(uri)) {
+      playLinkedSwf(view, decision, uri, gesture);
+      return true;
+    }
+    if (isInternalUri(uri)) return decideInternal(decision, uri, shown, kind, fromProgram);
+    if (keptToFiles && !fromProgram && schemeOf(uri) != "file") {
+      g_debug("flash: the movie may not open %s", uri.c_str());
+      webkit_policy_decision_ignore(decision);
+      return true;
+    }
+    // A local page the user clicked to, from a listing or another local page, may embed its SWFs.
+    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && gesture && schemeOf(uri) == "file" &&
+        (schemeOf(shown) == "file" || schemeOf(shown) == kLocalScheme)) {
+      grantFor(uri);
+    }
+    return false;
+  }
+
+  // Only the program opens the player pages; the page itself may load itself again (a retry, a
+  // crash), and going back or forward to one is the user's. Nothing else of the internal schemes
+  // is ever a document.
+  bool decideInternal(WebKitPolicyDecision* decision, const std::string& uri, const std::string& shown,
+                      WebKitNavigationType kind, bool fromProgram) {
+    std::string swf = swfAddressOf(uri);
+    bool itself = !swf.empty() && swfAddressOf(shown) == swf && schemeOf(shown) == schemeOf(uri);
+    bool history = kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || kind == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    if (swf.empty() || !(fromProgram || itself || history)) {
+      g_debug("flash: refused to open %s", uri.c_str());
+      webkit_policy_decision_ignore(decision);
+      return true;
+    }
+    if (grant_.swf() != swf) grantFor(swf);
+    // Our player pages play with sound from the start, as the plug-in did.
+    GObjectPtr<WebKitWebsitePolicies> policies(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    webkit_policy_decision_use_with_policies(decision, policies.get());
+    return true;
+  }
+
+  // A link the user clicked to a SWF (in a folder listing, a local or remote page) plays in the
+  // player page, as one the program opened. A remote page cannot send the view to a local SWF
+  // this way, and a click made by script grants nothing.
+  void playLinkedSwf(WebKitWebView* view, WebKitPolicyDecision* decision, const std::string& uri,
+                     bool gesture) {
+    webkit_policy_decision_ignore(decision);
+    std::string from = schemeOf(viewUriOf(view));
+    if (!gesture) {
+      g_debug("flash: a script clicked a link to %s", uri.c_str());
+      return;
+    }
+    if (schemeOf(uri) == "file" && from != "file" && from != kLocalScheme) return;
+    // Not from inside the policy decision: the view is still deciding about the link.
+    g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run, new PendingLoad(view, playerPageFor(uri)),
+                    &PendingLoad::destroy);
+  }
+
+  static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<Broker*>(data)->cancelDownloads(view);
+    const char* uri = webkit_web_view_get_uri(view);
+    bool internal = uri && isInternalUri(uri);
+    // Pages other than ours expect the engine's white under them.
+    if (event == WEBKIT_LOAD_COMMITTED && !internal) {
+      static const GdkRGBA kWhite = {1, 1, 1, 1};
+      webkit_web_view_set_background_color(view, &kWhite);
+    }
+    if (event == WEBKIT_LOAD_FINISHED && internal) gtk_widget_grab_focus(GTK_WIDGET(view));
+  }
+
+  struct Download {
+    WebKitWebView* view;  // compared only, never used
+    GCancellable* cancellable;
+  };
+
+  std::string ruffleDir_;  // resolved folder of Ruffle's files
+  std::string pageDir_;    // resolved folder of the player page
+  std::string embedScript_;
+  Grant grant_;            // what the user's last navigation allows
+  std::string opened_;     // the SWF the user last opened, named on its error page
+  std::string expected_;   // the program's own next navigation, until its policy decision
+  FetchLimits limits_;
+  GObjectPtr<SoupSession> session_;
+  std::set<WebKitWebContext*> contexts_;
+  std::list<Download> downloads_;
+};
+
 }  // namespace
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -617,29 +979,145 @@ bool isInside(const std::string& path, const std::string& folder) {
   return path == folder || (startsWith(path, folder) && path[folder.size()] == '/');
 }
 
-void installFrom(WebKitWebContext* context, const std::string& resourceDir) {
-  auto& s = state();
-  if (s.contexts.count(context)) return;
-  s.contexts.insert(context);
-  s.ruffleDir = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
-  s.pageDir = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
-  s.embedScript = readFile(s.pageDir + "/embed.js");
-
-  webkit_web_context_register_uri_scheme(context, kLocalScheme, onLocalScheme, nullptr, nullptr);
-  webkit_web_context_register_uri_scheme(context, kPublicScheme, onPublicScheme, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  // Local: no remote page can link to, frame or fetch anything of it.
-  webkit_security_manager_register_uri_scheme_as_local(security, kLocalScheme);
-  for (const char* scheme : {kLocalScheme, kPublicScheme}) {
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+bool swfUsesNetwork(std::string_view head) {
+  if (head.size() < 8 || head[1] != 'W' || head[2] != 'S') return false;
+  std::string body;
+  if (head[0] == 'F') {
+    body = std::string(head.substr(8));
+  } else if (head[0] == 'C') {
+    // The tag comes first, so the start of the stream is enough.
+    GObjectPtr<GZlibDecompressor> inflater(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+    body.resize(256);
+    gsize read = 0, written = 0;
+    GConverterResult result = g_converter_convert(G_CONVERTER(inflater.get()), head.data() + 8, head.size() - 8,
+                                                  body.data(), body.size(), G_CONVERTER_NO_FLAGS, &read,
+                                                  &written, nullptr);
+    body.resize(result == G_CONVERTER_ERROR ? 0 : written);
+  } else {
+    // LZMA-compressed movies are not read: they keep to files.
+    return false;
   }
+  if (body.empty()) return false;
+  std::size_t bits = static_cast<unsigned char>(body[0]) >> 3;
+  std::size_t pos = (5 + 4 * bits + 7) / 8 + 4;  // the stage rectangle, frame rate and count
+  if (body.size() < pos + 2) return false;
+  auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(body[i])); };
+  unsigned header = byte(pos) | byte(pos + 1) << 8;
+  pos += 2;
+  unsigned length = header & 0x3F;
+  if (length == 0x3F) {
+    if (body.size() < pos + 4) return false;
+    length = byte(pos) | byte(pos + 1) << 8 | byte(pos + 2) << 16 | byte(pos + 3) << 24;
+    pos += 4;
+  }
+  constexpr unsigned kFileAttributes = 69;
+  if ((header >> 6) != kFileAttributes || length < 4 || body.size() < pos + 1) return false;
+  return (byte(pos) & 0x01) != 0;
+}
+
+Grant Grant::forAddress(const std::string& uri) {
+  Grant grant;
+  if (schemeOf(uri) == "file") {
+    std::string path = pathOfFileUri(uri);
+    auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
+    if (!real || !isRegularFile(*real)) return grant;
+    grant.real_ = *real;
+    if (isSwfAddress(uri)) {
+      grant.swf_ = uri;
+      grant.sandbox_ = swfUsesNetwork(readHead(*real, 4096)) ? Sandbox::LocalWithNetwork
+                                                             : Sandbox::LocalWithFilesystem;
+    } else {
+      grant.sandbox_ = Sandbox::LocalPage;
+    }
+    // The folder as named and as resolved: a tutorial may link its movie from elsewhere.
+    for (const std::string& folder : {folderOf(path), folderOf(*real)}) {
+      auto where = resolved(folder);
+      if (where && std::find(grant.folders_.begin(), grant.folders_.end(), *where) == grant.folders_.end())
+        grant.folders_.push_back(*where);
+    }
+  } else if (isSwfAddress(uri)) {
+    grant.origin_ = originOf(uri);
+    if (!grant.origin_.empty()) {
+      grant.swf_ = uri;
+      grant.sandbox_ = Sandbox::Remote;
+    }
+  }
+  return grant;
+}
+
+bool Grant::playerMayRead(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return false;
+  auto real = resolved(path);
+  if (!real || !isRegularFile(*real)) return false;
+  if (sandbox_ == Sandbox::LocalWithNetwork) return *real == real_;
+  if (sandbox_ != Sandbox::LocalWithFilesystem) return false;
+  for (const auto& folder : folders_) {
+    if (isInside(*real, folder) && !hiddenBelow(*real, folder)) return true;
+  }
+  return false;
+}
+
+bool Grant::pageMayEmbed(const std::string& pageUri, const std::string& path) const {
+  if (sandbox_ != Sandbox::LocalPage || path.empty() || path[0] != '/' || !endsWithNoCase(path, ".swf"))
+    return false;
+  auto page = resolved(pathOfFileUri(pageUri));
+  auto real = resolved(path);
+  if (!page || !real || !isRegularFile(*real)) return false;
+  auto inside = [this](const std::string& p) {
+    for (const auto& folder : folders_) {
+      if (isInside(p, folder) && !hiddenBelow(p, folder)) return true;
+    }
+    return false;
+  };
+  return inside(*page) && inside(*real);
+}
+
+bool Grant::mayFetch(const std::string& uri) const {
+  return sandbox_ == Sandbox::Remote && !origin_.empty() && originOf(uri) == origin_;
+}
+
+std::string playerPolicy(Sandbox sandbox) {
+  // Ruffle itself, its WebAssembly, the styles of its shadow tree, the movie's sound and pictures.
+  std::string network = sandbox == Sandbox::LocalWithFilesystem ? "" : " http: https: ws: wss:";
+  return "default-src 'none'; script-src zelmora-ruffle: zelmora-flash: 'wasm-unsafe-eval'; "
+         "style-src zelmora-ruffle: zelmora-flash: 'unsafe-inline'; font-src zelmora-ruffle: data:; "
+         "connect-src zelmora-flash: zelmora-ruffle:" + network + "; "
+         "img-src zelmora-flash: zelmora-ruffle: data: blob:" + network + "; "
+         "media-src zelmora-flash: zelmora-ruffle: data: blob:" + network + "; "
+         "worker-src zelmora-ruffle: blob:; frame-src 'none'; child-src 'none'; object-src 'none'; "
+         "form-action 'none'; base-uri 'none'; frame-ancestors 'none'";
+}
+
+FetchLimits FetchLimits::fromEnvironment() {
+  FetchLimits limits;
+  auto number = [](const char* name) -> std::int64_t {
+    const char* text = g_getenv(name);
+    if (!text || !*text) return 0;
+    char* end = nullptr;
+    gint64 value = g_ascii_strtoll(text, &end, 10);
+    return end && *end == '\0' && value > 0 ? value : 0;
+  };
+  if (std::int64_t mb = number("ZELMORA_FLASH_FETCH_LIMIT_MB"); mb > 0 && mb < (std::int64_t{1} << 40))
+    limits.maxBytes = mb << 20;
+  if (std::int64_t s = number("ZELMORA_FLASH_FETCH_STALL_SECONDS"); s > 0 && s < 100000)
+    limits.stallSeconds = static_cast<unsigned>(s);
+  return limits;
+}
+
+GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most) {
+  return cappedStreamNew(base, cancellable, most, nullptr);
+}
+
+void setFetchLimits(const FetchLimits& limits) { Broker::instance().setLimits(limits); }
+
+void installFrom(WebKitWebContext* context, const std::string& resourceDir) {
+  Broker::instance().install(context, resourceDir);
 }
 
 void install(WebKitWebContext* context) { installFrom(context, programDir()); }
 
 void addToPage(WebKitUserContentManager* manager) {
-  const std::string& source = state().embedScript;
+  const std::string& source = Broker::instance().embedScript();
   if (source.empty()) return;
   WebKitUserScript* script = webkit_user_script_new(
       source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
@@ -657,18 +1135,7 @@ bool isSwfAddress(const std::string& uri) {
   return path && endsWithNoCase(path, ".swf");
 }
 
-std::string playerPageFor(const std::string& swfUri) {
-  std::string scheme = schemeOf(swfUri);
-  if (scheme == "file") {
-    allowFolderOf(pathOfFileUri(swfUri));
-    return std::string(kLocalScheme) + "://" + std::string(kLocalHost) + std::string(kPlayerPath) +
-           "?swf=" + escapeComponent(swfUri);
-  }
-  std::string origin = originOf(swfUri);
-  if (!origin.empty()) state().allowedOrigins.insert(origin);
-  return std::string(kPublicScheme) + "://" + std::string(kWebHost) + std::string(kPlayerPath) +
-         "?swf=" + escapeComponent(swfUri);
-}
+std::string playerPageFor(const std::string& swfUri) { return Broker::instance().playerPageFor(swfUri); }
 
 std::string swfAddressOf(const std::string& internalUri) {
   std::string scheme = schemeOf(internalUri);
@@ -682,23 +1149,8 @@ std::string swfAddressOf(const std::string& internalUri) {
   return queryParam(uri.get(), "swf");
 }
 
-void noteUserNavigation(const std::string& uri) {
-  std::string path = pathOfFileUri(uri);
-  // A folder shown as a listing opens nothing by itself: a drive root would open the disk.
-  if (path.empty() || !isRegularFile(path)) return;
-  allowFolderOf(path);
-}
+void noteUserNavigation(const std::string& uri) { Broker::instance().noteUserNavigation(uri); }
 
-void configureView(WebKitWebView* view) {
-  g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
-  g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(onUriChanged), nullptr);
-  g_signal_connect(view, "draw", G_CALLBACK(onDrawUnder), nullptr);
-  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
-    g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
-                            G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
-  }
-}
+void configureView(WebKitWebView* view) { Broker::instance().configureView(view); }
 
 }  // namespace zelmora::gtk::flash

@@ -1,8 +1,14 @@
-// The address rules of the Flash piece, without a display: which addresses are SWFs, the player
-// address and back, and which paths lie inside an opened folder.
+// The rules of the Flash piece, without a display: which addresses are SWFs, the player address
+// and back, which files a movie or a page may reach, and the fetcher's stream limit.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/gtk/flash/flash-internal.h"
 #include "platform/gtk/flash/flash.h"
@@ -91,4 +97,353 @@ TEST(FlashFolders, InsideMeansTheFolderOrBelowIt) {
     SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
     EXPECT_EQ(flash::isInside(c.path, c.folder), c.inside);
   }
+}
+
+// ---- The local sandbox: which movie gets which, from a real folder on disk. ----
+
+namespace {
+
+std::string swfHeader(char signature, std::string body) {
+  std::uint32_t length = static_cast<std::uint32_t>(8 + body.size());
+  std::string out{signature, 'W', 'S', '\x0a'};
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
+// The stage rectangle of a 550x400 movie (15 bits a field), the frame rate and count.
+const std::string kStage = std::string("\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00", 9) + std::string("\x00\x18\x01\x00", 4);
+
+std::string shortTag(unsigned code, const std::string& body) {
+  unsigned header = code << 6 | static_cast<unsigned>(body.size());
+  return std::string{static_cast<char>(header & 0xFF), static_cast<char>(header >> 8)} + body;
+}
+
+std::string longTag(unsigned code, const std::string& body) {
+  unsigned header = code << 6 | 0x3F;
+  std::string out{static_cast<char>(header & 0xFF), static_cast<char>(header >> 8)};
+  for (int i = 0; i < 4; ++i) out += static_cast<char>((body.size() >> (8 * i)) & 0xFF);
+  return out + body;
+}
+
+std::string attributes(unsigned char flags) { return std::string{static_cast<char>(flags), 0, 0, 0}; }
+
+std::string deflate(const std::string& data) {
+  GZlibCompressor* zlib = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, -1);
+  std::string out(data.size() + 64, '\0');
+  gsize read = 0, written = 0;
+  g_converter_convert(G_CONVERTER(zlib), data.data(), data.size(), out.data(), out.size(),
+                      G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+  g_object_unref(zlib);
+  out.resize(written);
+  return out;
+}
+
+}  // namespace
+
+TEST(FlashSandbox, UseNetworkComesOnlyFromAFirstFileAttributesTag) {
+  const std::string background = shortTag(9, std::string("\x20\x60\xc0", 3));
+  struct Case {
+    const char* name;
+    std::string swf;
+    bool network;
+  };
+  const Case cases[] = {
+      {"plain, UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x01)) + background), true},
+      {"plain, no flags", swfHeader('F', kStage + shortTag(69, attributes(0x00)) + background), false},
+      {"plain, ActionScript 3 and UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x09))), true},
+      {"plain, metadata but no UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x18))), false},
+      {"long tag header", swfHeader('F', kStage + longTag(69, attributes(0x01))), true},
+      {"no FileAttributes", swfHeader('F', kStage + background), false},
+      {"FileAttributes not first", swfHeader('F', kStage + background + shortTag(69, attributes(0x01))), false},
+      {"zlib, UseNetwork", swfHeader('C', deflate(kStage + shortTag(69, attributes(0x01)) + background)), true},
+      {"zlib, no flags", swfHeader('C', deflate(kStage + shortTag(69, attributes(0x00)))), false},
+      {"zlib, broken stream", swfHeader('C', std::string(40, '\x55')), false},
+      // Bytes that would read as UseNetwork if taken for a plain movie.
+      {"LZMA is not read", swfHeader('Z', kStage + shortTag(69, attributes(0x01))), false},
+      {"cut inside the tag", swfHeader('F', kStage + shortTag(69, attributes(0x01))).substr(0, 8 + 13 + 2), false},
+      {"header only", swfHeader('F', ""), false},
+      {"not a SWF", std::string("GIF89a\x01\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01", 19), false},
+      {"empty", std::string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(flash::swfUsesNetwork(c.swf), c.network);
+  }
+}
+
+namespace {
+
+// A home folder with a tutorial, a planted key, a link out and a folder beside it.
+class Home {
+ public:
+  Home() {
+    char pattern[] = "/tmp/zelmora-flash-test-XXXXXX";
+    root_ = g_mkdtemp(pattern);
+    for (const char* dir : {"/home", "/home/.ssh", "/home/sub", "/home/sub/.hidden", "/other"})
+      g_mkdir_with_parents((root_ + dir).c_str(), 0700);
+    std::string stage = kStage + shortTag(69, attributes(0x00));
+    write("/home/movie.swf", swfHeader('F', stage));
+    write("/home/net.swf", swfHeader('F', kStage + shortTag(69, attributes(0x01))));
+    write("/home/data.txt", "ok=1");
+    write("/home/sub/deep.txt", "ok=1");
+    write("/home/sub/inner.swf", swfHeader('F', stage));
+    write("/home/sub/.hidden/h.txt", "x");
+    write("/home/.ssh/id_rsa", "SECRET");
+    write("/home/page.html", "<html></html>");
+    write("/other/secret.txt", "SECRET");
+    write("/other/movie.swf", swfHeader('F', stage));
+    symlink((root_ + "/other/secret.txt").c_str(), (root_ + "/home/link.txt").c_str());
+    symlink((root_ + "/other/movie.swf").c_str(), (root_ + "/home/linked.swf").c_str());
+    mkfifo((root_ + "/home/fifo.swf").c_str(), 0600);
+  }
+  ~Home() {
+    std::string command = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(system(command.c_str()), 0);
+  }
+  Home(const Home&) = delete;
+  Home& operator=(const Home&) = delete;
+
+  std::string path(const std::string& name) const { return root_ + name; }
+  std::string uri(const std::string& name) const {
+    char* text = g_filename_to_uri(path(name).c_str(), nullptr, nullptr);
+    std::string out = text;
+    g_free(text);
+    return out;
+  }
+
+ private:
+  void write(const std::string& name, const std::string& data) {
+    ASSERT_TRUE(g_file_set_contents(path(name).c_str(), data.data(), static_cast<gssize>(data.size()), nullptr));
+  }
+  std::string root_;
+};
+
+}  // namespace
+
+TEST(FlashSandbox, ALocalMovieReadsItsFolderOrItselfNeverBoth) {
+  Home home;
+  struct Case {
+    const char* opened;
+    const char* file;
+    bool read;
+  };
+  const Case cases[] = {
+      {"/home/movie.swf", "/home/data.txt", true},
+      {"/home/movie.swf", "/home/sub/deep.txt", true},
+      {"/home/movie.swf", "/home/movie.swf", true},
+      {"/home/movie.swf", "/home/.ssh/id_rsa", false},
+      {"/home/movie.swf", "/home/sub/.hidden/h.txt", false},
+      {"/home/movie.swf", "/other/secret.txt", false},
+      {"/home/movie.swf", "/home/link.txt", false},
+      {"/home/movie.swf", "/home/sub/../../other/secret.txt", false},
+      {"/home/movie.swf", "/home/sub", false},
+      {"/home/movie.swf", "/home/fifo.swf", false},
+      {"/home/sub/inner.swf", "/home/data.txt", false},
+      {"/home/sub/inner.swf", "/home/sub/deep.txt", true},
+      // With UseNetwork: itself only.
+      {"/home/net.swf", "/home/net.swf", true},
+      {"/home/net.swf", "/home/data.txt", false},
+      {"/home/net.swf", "/home/sub/deep.txt", false},
+      // A movie named through a link reads the folder of the link and of the file.
+      {"/home/linked.swf", "/other/secret.txt", true},
+      {"/home/linked.swf", "/home/data.txt", true},
+      // What does not exist as a movie file grants nothing: not its folder, not the disk.
+      {"/home/missing.swf", "/home/data.txt", false},
+      {"/nothing.swf", "/home/data.txt", false},
+      {"/home/fifo.swf", "/home/data.txt", false},
+      {"/home/sub", "/home/sub/deep.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
+    std::string opened = std::string(c.opened) == "/nothing.swf" ? "file:///nothing.swf" : home.uri(c.opened);
+    auto grant = flash::Grant::forAddress(opened);
+    EXPECT_EQ(grant.playerMayRead(home.path(c.file)), c.read);
+    // Never the fetcher, never a page's embedding.
+    EXPECT_FALSE(grant.mayFetch("http://127.0.0.1/" + std::string(c.file)));
+    EXPECT_FALSE(grant.pageMayEmbed(home.uri("/home/page.html"), home.path(c.file)));
+  }
+  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/movie.swf")).sandbox(), flash::Sandbox::LocalWithFilesystem);
+  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/net.swf")).sandbox(), flash::Sandbox::LocalWithNetwork);
+  EXPECT_EQ(flash::Grant::forAddress("file:///nothing.swf").sandbox(), flash::Sandbox::None);
+  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/fifo.swf")).sandbox(), flash::Sandbox::None);
+}
+
+TEST(FlashSandbox, ALocalPageEmbedsOnlyTheSwfsOfItsFolder) {
+  Home home;
+  auto grant = flash::Grant::forAddress(home.uri("/home/page.html"));
+  EXPECT_EQ(grant.sandbox(), flash::Sandbox::LocalPage);
+  struct Case {
+    const char* page;
+    const char* file;
+    bool embed;
+  };
+  const Case cases[] = {
+      {"/home/page.html", "/home/movie.swf", true},
+      {"/home/page.html", "/home/sub/inner.swf", true},
+      {"/home/page.html", "/home/data.txt", false},
+      {"/home/page.html", "/home/.ssh/id_rsa", false},
+      {"/home/page.html", "/other/movie.swf", false},
+      {"/home/page.html", "/home/linked.swf", false},
+      {"/home/page.html", "/home/fifo.swf", false},
+      // Another page than the one opened, elsewhere on the disk.
+      {"/other/secret.txt", "/home/movie.swf", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " embeds " + c.file);
+    EXPECT_EQ(grant.pageMayEmbed(home.uri(c.page), home.path(c.file)), c.embed);
+    EXPECT_FALSE(grant.playerMayRead(home.path(c.file)));
+  }
+}
+
+TEST(FlashSandbox, AnHttpMovieFetchesFromItsOwnServerOnly) {
+  auto grant = flash::Grant::forAddress("http://127.0.0.1:8000/t/a.swf");
+  EXPECT_EQ(grant.sandbox(), flash::Sandbox::Remote);
+  struct Case {
+    const char* uri;
+    bool fetch;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8000/t/data.txt", true},
+      {"http://127.0.0.1:8000/other?x=1", true},
+      {"HTTP://127.0.0.1:8000/x", true},
+      {"http://127.0.0.1:8001/t/data.txt", false},
+      {"https://127.0.0.1:8000/t/data.txt", false},
+      {"http://localhost:8000/t/data.txt", false},
+      {"http://127.0.0.1/t/data.txt", false},
+      {"file:///etc/passwd", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    EXPECT_EQ(grant.mayFetch(c.uri), c.fetch);
+  }
+  EXPECT_FALSE(grant.playerMayRead("/etc/passwd"));
+  // An address that is not a movie grants nothing at all.
+  for (const char* other : {"http://127.0.0.1:8000/page.html", "ftp://127.0.0.1/a.swf", "about:blank", ""}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(flash::Grant::forAddress(other).sandbox(), flash::Sandbox::None);
+    EXPECT_FALSE(flash::Grant::forAddress(other).mayFetch("http://127.0.0.1:8000/t/data.txt"));
+  }
+}
+
+// ---- The fetcher's stream cap. ----
+
+namespace {
+
+struct Outcome {
+  std::int64_t bytes = 0;
+  bool tooLarge = false;
+  bool cancelled = false;
+  bool ended = false;
+};
+
+struct Reader {
+  GInputStream* stream;
+  GMainLoop* loop;
+  Outcome outcome;
+  char buffer[1000];
+  GCancellable* cancelAfterFirst = nullptr;
+};
+
+void readNext(Reader* r);
+
+void onRead(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* r = static_cast<Reader*>(data);
+  GError* error = nullptr;
+  gssize n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  if (n < 0) {
+    r->outcome.tooLarge = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE);
+    r->outcome.cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    g_error_free(error);
+    g_main_loop_quit(r->loop);
+  } else if (n == 0) {
+    r->outcome.ended = true;
+    g_main_loop_quit(r->loop);
+  } else {
+    r->outcome.bytes += n;
+    if (r->cancelAfterFirst) g_cancellable_cancel(r->cancelAfterFirst);
+    readNext(r);
+  }
+}
+
+void readNext(Reader* r) {
+  g_input_stream_read_async(r->stream, r->buffer, sizeof r->buffer, G_PRIORITY_DEFAULT, nullptr, onRead, r);
+}
+
+Outcome readAll(std::size_t size, std::int64_t most, bool cancel = false) {
+  std::string data(size, 'x');
+  GInputStream* base = g_memory_input_stream_new_from_data(g_memdup2(data.data(), data.size()),
+                                                           static_cast<gssize>(data.size()), g_free);
+  GCancellable* cancellable = g_cancellable_new();
+  GInputStream* capped = flash::newCappedStream(base, cancellable, most);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  Reader r{capped, loop, {}, {}, cancel ? cancellable : nullptr};
+  readNext(&r);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  g_object_unref(capped);
+  g_object_unref(base);
+  // The stream's download is over once the stream is gone.
+  EXPECT_TRUE(g_cancellable_is_cancelled(cancellable));
+  g_object_unref(cancellable);
+  return r.outcome;
+}
+
+}  // namespace
+
+TEST(FlashFetcher, AStreamStopsAtItsLimitAndWhenCancelled) {
+  struct Case {
+    std::size_t size;
+    std::int64_t most;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {0, 100, false},       {100, 100, false},     {101, 100, true},
+      {5000, 4096, true},    {4096, 5000, false},   {100000, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.most));
+    Outcome o = readAll(c.size, c.most);
+    EXPECT_EQ(o.tooLarge, c.tooLarge);
+    EXPECT_EQ(o.ended, !c.tooLarge);
+    EXPECT_LE(o.bytes, c.most);
+    if (!c.tooLarge) {
+      EXPECT_EQ(o.bytes, static_cast<std::int64_t>(c.size));
+    }
+  }
+  Outcome cancelled = readAll(100000, 1 << 20, true);
+  EXPECT_TRUE(cancelled.cancelled);
+  EXPECT_EQ(cancelled.bytes, 1000);
+}
+
+TEST(FlashFetcher, LimitsComeFromTheEnvironmentWhenSane) {
+  struct Case {
+    const char* mb;
+    const char* seconds;
+    std::int64_t bytes;
+    unsigned stall;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, std::int64_t{512} << 20, 30},
+      {"8", "5", std::int64_t{8} << 20, 5},
+      {"0", "-3", std::int64_t{512} << 20, 30},
+      {"12abc", "", std::int64_t{512} << 20, 30},
+      {"99999999999999", "1", std::int64_t{512} << 20, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mb ? c.mb : "unset") + " MB, " + (c.seconds ? c.seconds : "unset") + " s");
+    for (auto [name, value] : {std::pair{"ZELMORA_FLASH_FETCH_LIMIT_MB", c.mb},
+                               std::pair{"ZELMORA_FLASH_FETCH_STALL_SECONDS", c.seconds}}) {
+      if (value) {
+        g_setenv(name, value, TRUE);
+      } else {
+        g_unsetenv(name);
+      }
+    }
+    auto limits = flash::FetchLimits::fromEnvironment();
+    EXPECT_EQ(limits.maxBytes, c.bytes);
+    EXPECT_EQ(limits.stallSeconds, c.stall);
+  }
+  g_unsetenv("ZELMORA_FLASH_FETCH_LIMIT_MB");
+  g_unsetenv("ZELMORA_FLASH_FETCH_STALL_SECONDS");
 }
