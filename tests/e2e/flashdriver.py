@@ -28,13 +28,14 @@ def resources_dir():
 
 
 class Driver:
-    def __init__(self, session, start=None, lang="C.UTF-8"):
+    def __init__(self, session, start=None, lang="C.UTF-8", extra_env=None):
         self.session = session
         home, env = session.make_home("driver-home")
         e = dict(session.env)
         e.update(env)
         e.update({"LANG": lang, "LC_ALL": lang, "LANGUAGE": "", "NO_AT_BRIDGE": "1",
                   "G_MESSAGES_DEBUG": "zelmora"})
+        e.update(extra_env or {})
         argv = [driver_path(), "--resources", resources_dir()]
         if start:
             argv.append(start)
@@ -67,6 +68,17 @@ class Driver:
 
     def navigate(self, uri):
         self.send("navigate " + uri)
+
+    def stop(self):
+        self.send("stop")
+
+    def rss_kb(self):
+        """The resident memory of the driver's own process (the fetcher runs there), in KiB."""
+        with open(f"/proc/{self.proc.popen.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
 
     def address(self):
         m = self.mark()

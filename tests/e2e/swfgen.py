@@ -156,7 +156,9 @@ SEND_NONE, SEND_GET, SEND_POST = 0, 1, 2
 def get_url2(url, target, send=SEND_NONE, load_variables=False, target_is_clip=False):
     """ActionGetURL2: opens url in a window, or with load_variables reads it into a clip (or a
     level) and sends the clip's variables along with send."""
-    flags = (send << 6) | (0x02 if target_is_clip else 0) | (0x01 if load_variables else 0)
+    # The players read these bits the other way round from how the format's description lists
+    # them: the method in the low bits, the two flags in the high ones.
+    flags = send | (0x40 if target_is_clip else 0) | (0x80 if load_variables else 0)
     return push(url, target) + b"\x9a" + struct.pack("<HB", 1, flags)
 
 

@@ -587,6 +587,11 @@ class Broker {
     session_.reset();
   }
 
+  bool mayOpenWindow(WebKitWebView* view, const std::string& uri) const {
+    if (isInternalUri(uri)) return false;
+    return schemeOf(uri) == "file" || !keptToFiles(viewUriOf(view));
+  }
+
   void configureView(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Broker::onDecidePolicy), this);
     g_signal_connect(view, "load-changed", G_CALLBACK(&Broker::onLoadChanged), this);
@@ -610,6 +615,11 @@ class Broker {
   // The view shows the full-screen player of the SWF the grant names, from the given scheme.
   bool showsGrantedPlayer(const std::string& view, const char* scheme) const {
     return !grant_.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant_.swf();
+  }
+
+  // A movie that keeps to local files may not send anything out by opening an address.
+  bool keptToFiles(const std::string& shown) const {
+    return grant_.sandbox() == Sandbox::LocalWithFilesystem && showsGrantedPlayer(shown, kLocalScheme);
   }
 
   // ---- Serving ----
@@ -876,10 +886,9 @@ class Broker {
     bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !expected_.empty() &&
                        expected_ == comparable(uri);
     if (fromProgram) expected_.clear();
-    // A movie that keeps to local files may not send anything out by opening an address.
-    bool keptToFiles = grant_.sandbox() == Sandbox::LocalWithFilesystem && showsGrantedPlayer(shown, kLocalScheme);
+    bool keptToFiles = this->keptToFiles(shown);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      if (isInternalUri(uri) || (keptToFiles && schemeOf(uri) != "file")) {
+      if (!mayOpenWindow(view, uri)) {
         g_debug("flash: refused a new window for %s", uri.c_str());
         webkit_policy_decision_ignore(decision);
         return true;

@@ -1,6 +1,6 @@
 // One borderless window at the top-left corner holding one web view, wired to the Flash piece
 // the way the program's web view is. Commands come one a line on stdin:
-//   navigate URI | back | forward | reload | address | eval BODY | quit
+//   navigate URI | back | forward | reload | stop | address | eval BODY | quit
 // and it reports on stdout: "address URI" after each committed load, "finished URI",
 // "title TEXT", "terminated REASON", "result JSON" (or "result error TEXT") per eval.
 #include <gtkmm.h>
@@ -86,6 +86,8 @@ bool onCommand(Glib::IOCondition condition, Glib::RefPtr<Glib::IOChannel> channe
     webkit_web_view_go_forward(theView);
   } else if (text == "reload") {
     webkit_web_view_reload(theView);
+  } else if (text == "stop") {
+    webkit_web_view_stop_loading(theView);
   } else if (text == "address") {
     say("address " + currentAddress());
   } else if (text.rfind("eval ", 0) == 0) {
