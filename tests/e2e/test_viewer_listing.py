@@ -175,7 +175,8 @@ class Listing(harness.E2ETestCase):
         # The engine refuses the redirect (it ends the page's process) and the view shows our
         # error page on its grey. Neither the link, the frame nor the redirect lists the
         # folder: no listing's blue names anywhere, and no log names the folder.
-        img = s.wait_for_colour((244, 244, 244), fraction=0.6, box=(0, 30, W, H), timeout=60)
+        # (Not the white of the page still loading, under its blue progress line.)
+        img = s.wait_for_colour((244, 244, 244), fraction=0.6, box=(0, 30, W, H), tol=3, timeout=60)
         s.save(img, "after-attempts")
         self.assertIsNone(mask(img, (0, 30, W, H)), "something link-blue (a listing) is on the screen")
         self.assertNotIn("secret-folder", app.stdout() + app.stderr())
