@@ -18,17 +18,14 @@ struct State {
   const char* name;
   bool toolbar;
   bool menuButton;
-  int x, y;          // pointer while ticking
-  bool leaveBand;    // enter the band first, then leave it (lingering)
+  int x, y;        // pointer while ticking
+  bool leaveBand;  // enter the band first, then leave it (lingering)
 };
 
 const State kStates[] = {
-    {"shown", true, false, 500, 10, false},
-    {"hidden", true, false, 500, 400, false},
-    {"lingering", true, false, 500, 400, true},
-    {"both-shown", true, true, 500, 10, false},
-    {"both-hidden", true, true, 500, 400, false},
-    {"off", false, false, 500, 400, false},
+    {"shown", true, false, 500, 10, false},       {"hidden", true, false, 500, 400, false},
+    {"lingering", true, false, 500, 400, true},   {"both-shown", true, true, 500, 10, false},
+    {"both-hidden", true, true, 500, 400, false}, {"off", false, false, 500, 400, false},
 };
 
 }  // namespace

@@ -5,9 +5,7 @@
 namespace zelmora::browse {
 namespace {
 
-void showFavoritesFolder(View& v) {
-  v.收藏夹浏览框.navigate(v.files.favoritesFolder());
-}
+void showFavoritesFolder(View& v) { v.收藏夹浏览框.navigate(v.files.favoritesFolder()); }
 
 }  // namespace
 
@@ -63,14 +61,10 @@ void onFavoritesUnfold(View& v) {
 
 void onFavoritesBack(View& v) { v.收藏夹浏览框.command(platform::BrowserCommand::Back); }
 
-void onFavoritesForward(View& v) {
-  v.收藏夹浏览框.command(platform::BrowserCommand::Forward);
-}
+void onFavoritesForward(View& v) { v.收藏夹浏览框.command(platform::BrowserCommand::Forward); }
 
 void onFavoritesHome(View& v) { showFavoritesFolder(v); }
 
-void onFavoritesDriveChanged(View& v) {
-  v.收藏夹浏览框.navigate(v.驱动器框2.drive() + ":\\");
-}
+void onFavoritesDriveChanged(View& v) { v.收藏夹浏览框.navigate(v.驱动器框2.drive() + ":\\"); }
 
 }  // namespace zelmora::browse

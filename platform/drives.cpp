@@ -14,10 +14,10 @@ namespace {
 std::string unescapeMountField(std::string_view field) {
   std::string out;
   for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() &&
-        field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-        field[i + 3] >= '0' && field[i + 3] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                               (field[i + 3] - '0'));
       i += 3;
     } else {
       out += field[i];
@@ -28,7 +28,8 @@ std::string unescapeMountField(std::string_view field) {
 
 bool userVisibleMount(const std::string& mountPoint) {
   for (std::string_view root : {"/media/", "/mnt/", "/run/media/"}) {
-    if (mountPoint.size() > root.size() && mountPoint.compare(0, root.size(), root) == 0) return true;
+    if (mountPoint.size() > root.size() && mountPoint.compare(0, root.size(), root) == 0)
+      return true;
   }
   return false;
 }

@@ -90,8 +90,8 @@ constexpr Entry downloads[] = {
 };
 
 constexpr Entry answers[] = {
-    once("百度", "百度 question-and-answer", "/q?word=",
-         "&ct=17&pn=0&tn=ikaslist&rn=10&lm=0&fr=search"),
+    once("百度", "百度 question-and-answer",
+         "/q?word=", "&ct=17&pn=0&tn=ikaslist&rn=10&lm=0&fr=search"),
     once("雅虎", "雅虎 China search", "/s?p=", "&pid=hp&v=ks"),
     once("爱问", "爱问 knowledge search", "/search_engine/search_knowledge_engine.php?key="),
     once("奇虎", "奇虎 site", "/wenda.php?kw=", "&ff=1&do=search&noq=q&src=nindex"),
@@ -126,8 +126,8 @@ constexpr Entry dictionaries[] = {
     once("爱词霸", "爱词霸 dictionary", "/", "/?"),
     once("海词", "海词 dictionary", "/"),
     once("N词酷", "N词酷 dictionary", "/search/all/"),
-    once("网页翻译", "Google China translation", "/translate?hl=zh-CN&ie=UTF-8&oe=GB2312&u=",
-         "&client=aff-discuz"),
+    once("网页翻译", "Google China translation",
+         "/translate?hl=zh-CN&ie=UTF-8&oe=GB2312&u=", "&client=aff-discuz"),
     once("百度词典", "百度 dictionary", "/s?wd="),
     once("谷词词典", "谷词词典 dictionary", "/1/", ".html"),
     once("翻译助手", "CNKI dictionary", "/dict_result.aspx?searchword=", {}, E),

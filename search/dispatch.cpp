@@ -20,8 +20,7 @@ std::string assembleUrl(const Entry& entry, const Hosts& hosts, const std::strin
 }
 
 void buildSearchUrl(View& v) {
-  const Entry* entry =
-      lookupEntry(v.搜索分类组合框.selection(), v.搜索商组合框.selection());
+  const Entry* entry = lookupEntry(v.搜索分类组合框.selection(), v.搜索商组合框.selection());
   if (!entry) return;
   if (entry->form == Form::Fixed) {
     v.searchUrl = assembleUrl(*entry, v.hosts, {});

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "search/view.h"
 #include "search/catalogue.h"
 #include "search/hosts.h"
+#include "search/view.h"
 
 namespace zelmora::search {
 

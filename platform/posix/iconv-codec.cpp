@@ -73,8 +73,7 @@ struct IconvCodec::Handles {
     std::string bytes;
     // glibc's CP936 answers some characters it lacks (the tags, U+E0000…) with no bytes
     // and no error, so an empty answer counts as a failure too.
-    if (tryCp936 && toCp936.convert(character, bytes) && !bytes.empty() &&
-        bytes.size() <= 2) {
+    if (tryCp936 && toCp936.convert(character, bytes) && !bytes.empty() && bytes.size() <= 2) {
       out += bytes;
       return;
     }

@@ -54,8 +54,8 @@ class BrowseTest : public ::testing::Test {
   // The panel's row, in the order the layouts move it.
   std::vector<platform::Unit*> panelRow() {
     const MainWindow& m = v.main;
-    return {m.超级1.get(), m.超级2.get(), m.超级3.get(), m.超级4.get(), m.超级5.get(),
-            m.驱动器框2.get()};
+    return {m.超级1.get(), m.超级2.get(), m.超级3.get(),
+            m.超级4.get(), m.超级5.get(), m.驱动器框2.get()};
   }
 
   fake::Toolkit tk;

@@ -27,9 +27,11 @@ TEST(Countdown, BelowTwoHasATolerance) {
     const char* text;
     bool below;
   } cases[] = {
-      {"", true},           {"0", true},        {"-1", true},  {"1", true},
-      {"1.9999998", true},  {"1.99999995", false}, {"2", false}, {"3", false},
-      {"300", false},       {"not a number", true},
+      {"", true},          {"0", true},
+      {"-1", true},        {"1", true},
+      {"1.9999998", true}, {"1.99999995", false},
+      {"2", false},        {"3", false},
+      {"300", false},      {"not a number", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("text \"") + c.text + "\"");

@@ -71,7 +71,10 @@ class Favorites : public BrowseTest {
     switch (p) {
       case Panel::Closed: break;
       case Panel::Open: act(Action::Toggle); break;
-      case Panel::Folded: act(Action::Toggle); act(Action::Fold); break;
+      case Panel::Folded:
+        act(Action::Toggle);
+        act(Action::Fold);
+        break;
       case Panel::OpenWithTab:
         act(Action::Toggle);
         act(Action::Fold);
@@ -110,8 +113,8 @@ TEST(FavoritesTransitions, EveryTransition) {
       {Panel::OpenWithTab, Action::ToolbarOff, Panel::Closed, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << name(c.from) << " --" << name(c.action) << "--> "
-                                      << name(c.to));
+    SCOPED_TRACE(::testing::Message()
+                 << name(c.from) << " --" << name(c.action) << "--> " << name(c.to));
     // A fresh viewer for each row.
     struct Row : Favorites {
       void TestBody() override {}
@@ -141,8 +144,8 @@ TEST(FavoritesOrder, EachActionShowsHidesAndMovesInItsOrder) {
                               "超级4.move",   "超级5.move",         "驱动器框2.move"};
   const Calls close = {"收藏夹浏览框.hide", "超级1.hide", "超级2.hide",    "超级4.hide",
                        "超级3.hide",        "超级5.hide", "驱动器框2.hide"};
-  const Calls open = {"收藏夹浏览框.show", "超级1.show",    "超级2.show",
-                      "超级4.show",        "超级3.show",    "驱动器框2.show"};
+  const Calls open = {"收藏夹浏览框.show", "超级1.show", "超级2.show",
+                      "超级4.show",        "超级3.show", "驱动器框2.show"};
   auto join = [](Calls a, const Calls& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -157,13 +160,22 @@ TEST(FavoritesOrder, EachActionShowsHidesAndMovesInItsOrder) {
       {"open, toolbar on", Panel::Closed, true, Action::Toggle, join(open, shownLayout)},
       {"open, toolbar off", Panel::Closed, false, Action::MenuToggle, join(open, hiddenLayout)},
       {"close", Panel::Open, true, Action::Toggle, close},
-      {"fold", Panel::Open, true, Action::Fold,
+      {"fold",
+       Panel::Open,
+       true,
+       Action::Fold,
        {"收藏夹浏览框.hide", "超级3.hide", "超级4.hide", "超级5.show", "驱动器框2.hide",
         "超级2.hide", "超级1.hide"}},
-      {"unfold", Panel::Folded, true, Action::Unfold,
+      {"unfold",
+       Panel::Folded,
+       true,
+       Action::Unfold,
        {"收藏夹浏览框.show", "超级5.hide", "超级4.show", "超级3.show", "驱动器框2.show",
         "超级2.show", "超级1.show"}},
-      {"toolbar off, panel closed", Panel::Closed, true, Action::ToolbarOff,
+      {"toolbar off, panel closed",
+       Panel::Closed,
+       true,
+       Action::ToolbarOff,
        {"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move"}},
       {"toolbar off, panel open", Panel::Open, true, Action::ToolbarOff,
        join(join({"图片框1.hide", "超文本浏览框1.move", "收藏夹浏览框.move"}, close),

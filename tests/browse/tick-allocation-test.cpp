@@ -45,9 +45,8 @@ TEST_F(TickAllocation, NoStateAllocates) {
     bool menuButtonToo;
     int x, y;
   } cases[] = {
-      {"shown", false, 500, 10},         {"hidden", false, 500, 400},
-      {"both: corner", true, 5, 5},      {"both: band", true, 500, 10},
-      {"both: hidden", true, 500, 400},
+      {"shown", false, 500, 10},     {"hidden", false, 500, 400},      {"both: corner", true, 5, 5},
+      {"both: band", true, 500, 10}, {"both: hidden", true, 500, 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state);

@@ -144,7 +144,8 @@ TEST_F(Playback, UnplayableRowsArePassedOverOneATick) {
     player().stop();
     timer().fire();
   }
-  EXPECT_EQ(player().urls, (Rows{"/etc/hostname", "http://127.0.0.1:1/x.mp3", "/missing.mp3", "good"}));
+  EXPECT_EQ(player().urls,
+            (Rows{"/etc/hostname", "http://127.0.0.1:1/x.mp3", "/missing.mp3", "good"}));
 }
 
 TEST_F(Playback, ListEditsBetweenTicksAreSeenByTheNextOne) {

@@ -63,9 +63,7 @@ class TempDir {
 // The music panel's events bound by the program's binding table.
 class Playlist : public testing::Test {
  protected:
-  void SetUp() override {
-    bind(v);
-  }
+  void SetUp() override { bind(v); }
 
   const MainWindow& m() { return v.main; }
   fake::ReportList& list() { return fake::as<fake::ReportList>(v.main.超级列表框1); }
@@ -111,8 +109,12 @@ TEST_F(Playlist, SavedFilesHoldTheKeptRowsThenOneMoreLineEnd) {
       {"an empty row after another row is kept", {"A", "", "B"}, "A\r\n\r\nB\r\n\r\n"},
       {"two empty rows after A give one empty line", {"A", "", ""}, "A\r\n\r\n\r\n"},
       {"titles go in CP936", {"D:\\音乐\\歌.mp3"}, "D:\\\xD2\xF4\xC0\xD6\\\xB8\xE8.mp3\r\n\r\n"},
-      {"characters CP936 lacks take GB18030's four bytes", {"𠀀.mp3"}, "\x95\x32\x82\x36.mp3\r\n\r\n"},
-      {"equality is byte for byte", {"a.mp3", "A.mp3", "a.mp3 "}, "a.mp3\r\nA.mp3\r\na.mp3 \r\n\r\n"},
+      {"characters CP936 lacks take GB18030's four bytes",
+       {"𠀀.mp3"},
+       "\x95\x32\x82\x36.mp3\r\n\r\n"},
+      {"equality is byte for byte",
+       {"a.mp3", "A.mp3", "a.mp3 "},
+       "a.mp3\r\nA.mp3\r\na.mp3 \r\n\r\n"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -182,7 +184,9 @@ TEST_F(Playlist, LinesAreReadWhateverEndsThem) {
       {"mixed ends", "A\r\nB\nC\rD", {"A", "B", "C", "D"}},
       {"CR CR LF ends two lines", "A\r\r\nB", {"A", "", "B"}},
       {"LF CR ends two lines", "A\n\rB", {"A", "", "B"}},
-      {"a zero byte ends the title, not the line", std::string("ab\0cd\r\nef\r\n", 11), {"ab", "ef"}},
+      {"a zero byte ends the title, not the line",
+       std::string("ab\0cd\r\nef\r\n", 11),
+       {"ab", "ef"}},
       {"a line that is only a zero byte", std::string("\0\r\nX", 4), {"", "X"}},
       {"GBK bytes", "\xD2\xF4\xC0\xD6.mp3\r\n", {"音乐.mp3"}},
       {"UTF-8 bytes", "音乐.mp3\r\n", {"音乐.mp3"}},
@@ -202,7 +206,9 @@ TEST_F(Playlist, LinesAreReadWhateverEndsThem) {
 TEST_F(Playlist, BytesThatAreNeitherUtf8NorGbkStillGiveTheirLines) {
   std::string path = dir.file("junk.txt");
   // 0xFF is no lead byte in either; 0x81 followed by a line end is a cut pair.
-  writeBytes(path, "a\xFF" "b\r\n\x81\r\nc\x80\r\n");
+  writeBytes(path,
+             "a\xFF"
+             "b\r\n\x81\r\nc\x80\r\n");
   openFile(path);
   ASSERT_EQ(list().rowCount(), 3);
   const std::string replacement = "\xEF\xBF\xBD";
@@ -259,8 +265,18 @@ TEST_F(Playlist, TheSaveButtonFollowsItsTable) {
     std::optional<bool> after;  // nullopt: unchanged
   };
   const std::vector<Op> ops = {
-      {"添加 confirmed", [&] { audioDialog().willConfirm("/m/a.mp3"); m().按钮2->clicked.raise(); }, true},
-      {"添加 cancelled", [&] { audioDialog().willCancel(); m().按钮2->clicked.raise(); }, true},
+      {"添加 confirmed",
+       [&] {
+         audioDialog().willConfirm("/m/a.mp3");
+         m().按钮2->clicked.raise();
+       },
+       true},
+      {"添加 cancelled",
+       [&] {
+         audioDialog().willCancel();
+         m().按钮2->clicked.raise();
+       },
+       true},
       {"添加本地音频", [&] { addMenu().choose("添加本地音频"); }, true},
       {"确定 in 添加 URL",
        [&] {
@@ -277,11 +293,26 @@ TEST_F(Playlist, TheSaveButtonFollowsItsTable) {
        std::nullopt},
       {"打开列表 with a file", [&] { openFile(listFile); }, true},
       {"打开列表 with a file that cannot be read", [&] { openFile(dir.file("none")); }, true},
-      {"打开列表 cancelled", [&] { docDialog().willCancel(); m().删除表项按钮1->clicked.raise(); }, std::nullopt},
-      {"删除选中", [&] { list().setSelection(0); m().删除表项按钮->clicked.raise(); }, std::nullopt},
+      {"打开列表 cancelled",
+       [&] {
+         docDialog().willCancel();
+         m().删除表项按钮1->clicked.raise();
+       },
+       std::nullopt},
+      {"删除选中",
+       [&] {
+         list().setSelection(0);
+         m().删除表项按钮->clicked.raise();
+       },
+       std::nullopt},
       {"全部删除", [&] { m().全部删除按钮->clicked.raise(); }, std::nullopt},
       {"save confirmed", [&] { saveAs(dir.file("s.txt")); }, false},
-      {"save cancelled", [&] { docDialog().willCancel(); m().超级按钮7->clicked.raise(); }, false},
+      {"save cancelled",
+       [&] {
+         docDialog().willCancel();
+         m().超级按钮7->clicked.raise();
+       },
+       false},
       {"save failed", [&] { saveAs(dir.path().string()); }, false},
   };
   ASSERT_FALSE(saveEnabled());  // disabled at start
@@ -415,7 +446,8 @@ TEST_F(Playlist, AddedRowsGoInAtTheSelectionAndNeverSelect) {
   EXPECT_EQ(list().title(list().selection()), "r2");  // still the row that was selected
   EXPECT_EQ(audioDialog().fileName(), "");
   ASSERT_EQ(audioDialog().shown.size(), 1u);
-  EXPECT_EQ(audioDialog().shown[0].filter, "MP3格式|*.MP3|WMA格式|*.WMA|WAV格式|*.WAV|所有文件(*.*)|*.*");
+  EXPECT_EQ(audioDialog().shown[0].filter,
+            "MP3格式|*.MP3|WMA格式|*.WMA|WAV格式|*.WAV|所有文件(*.*)|*.*");
 
   list().setSelection(-1);
   audioDialog().willConfirm("/m/end.mp3");

@@ -25,12 +25,15 @@ struct Row {
 const Row kRows[] = {
     // 网页搜索
     {0, 0, "百度", "http://www.baidu.com/s?cl=3&wd=" Q},
-    {0, 1, "Google", "http://www.google.com.hk/search?complete=1&hl=zh-CN&btnG=Google+%E6%90%9C%E7%B4%A2&meta=&q=" Q},
+    {0, 1, "Google",
+     "http://www.google.com.hk/"
+     "search?complete=1&hl=zh-CN&btnG=Google+%E6%90%9C%E7%B4%A2&meta=&q=" Q},
     {0, 2, "迅雷", "http://www.xunlei.com/search?suffix=&restype=-1&id=2&search=" Q},
     {0, 3, "雅虎", "http://search.yahoo.com/s?p=" Q},
     {0, 4, "搜狗", "http://www.sogou.com/web?query=" Q},
     {0, 5, "搜搜", "http://www.sogou.com/q?pid=s.idx&w=" Q},
-    {0, 6, "爱问", "http://www.google.com.hk/search?client=aff-sina&ie=gb&oe=utf8&hl=zh-CN&channel=iask&q=" Q},
+    {0, 6, "爱问",
+     "http://www.google.com.hk/search?client=aff-sina&ie=gb&oe=utf8&hl=zh-CN&channel=iask&q=" Q},
     {0, 7, "有道", "http://www.youdao.com/search?q=" Q},
     {0, 8, "中搜", "http://www.zhongsou.com/p?dt=2&pt=1&w=" Q},
     {0, 9, "Live", "http://www.bing.com/results.aspx?q=" EQ},
@@ -80,7 +83,8 @@ const Row kRows[] = {
     {4, 8, "eNet ", "http://download.enet.com.cn/search.php?keyword=" Q},
     {4, 9, "中关村", "http://xiazai.zol.com.cn/search.php?keyword=" Q},
     // 百科问答
-    {5, 0, "百度", "http://zhidao.baidu.com/q?word=" Q "&ct=17&pn=0&tn=ikaslist&rn=10&lm=0&fr=search"},
+    {5, 0, "百度",
+     "http://zhidao.baidu.com/q?word=" Q "&ct=17&pn=0&tn=ikaslist&rn=10&lm=0&fr=search"},
     {5, 1, "雅虎", "http://search.yahoo.com/s?p=" Q "&pid=hp&v=ks"},
     {5, 2, "爱问", "http://iask.sina.com.cn/search_engine/search_knowledge_engine.php?key=" Q},
     {5, 3, "奇虎", "http://www.so.com/wenda.php?kw=" Q "&ff=1&do=search&noq=q&src=nindex"},
@@ -109,7 +113,8 @@ const Row kRows[] = {
     {8, 0, "爱词霸", "http://www.iciba.com/" Q "/?"},
     {8, 1, "海词", "http://dict.cn/" Q},
     {8, 2, "N词酷", "http://www.nciku.com/search/all/" Q},
-    {8, 3, "网页翻译", "http://translate.google.com/translate?hl=zh-CN&ie=UTF-8&oe=GB2312&u=" Q "&client=aff-discuz"},
+    {8, 3, "网页翻译",
+     "http://translate.google.com/translate?hl=zh-CN&ie=UTF-8&oe=GB2312&u=" Q "&client=aff-discuz"},
     {8, 4, "百度词典", "http://dict.baidu.com/s?wd=" Q},
     {8, 5, "谷词词典", "http://www.guci.com/1/" Q ".html"},
     {8, 6, "翻译助手", "http://dict.cnki.net/dict_result.aspx?searchword=" EQ},
