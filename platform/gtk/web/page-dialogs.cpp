@@ -64,8 +64,9 @@ void PageDialogs::newPage() {
 
 bool PageDialogs::leave() {
   std::int64_t now = g_get_monotonic_time();
-  bool caught = throttle_.busy(now) || (lastRequestUs_ && now - lastRequestUs_ < DialogThrottle::kBurstUs) ||
-                !webkit_web_view_get_is_web_process_responsive(view_);
+  // Only the page's own dialog requests count: the engine's "not responsive" also holds for a
+  // process it is ending itself (a refused redirect), and a new process then lost the load.
+  bool caught = throttle_.busy(now) || (lastRequestUs_ && now - lastRequestUs_ < DialogThrottle::kBurstUs);
   leaving_ = true;
   throttle_.refuseAll();
   closeScriptDialog();

@@ -34,8 +34,8 @@ class PageDialogs {
   void newPage();
   // The user goes somewhere else: an open dialog is answered as cancelled and the page's
   // further dialogs are refused. True when the page seems caught in a loop (a dialog was open
-  // or asked for less than a second ago, or its process does not answer): only ending its web
-  // process then lets the navigation through.
+  // or asked for less than a second ago): only ending its web process then lets the
+  // navigation through.
   bool leave();
   // A navigation the user made (a click, a key) or the program made for the user: the one
   // download it may turn into may ask where to go.
