@@ -43,10 +43,13 @@ void deleteLater(std::unique_ptr<T> owned) {
 }  // namespace
 
 PageDialogs::PageDialogs(WebKitWebView* view) : view_(view) {
-  handlers_.push_back(g_signal_connect(view, "script-dialog", G_CALLBACK(&PageDialogs::onScriptDialog), this));
+  handlers_.push_back(
+      g_signal_connect(view, "script-dialog", G_CALLBACK(&PageDialogs::onScriptDialog), this));
   handlers_.push_back(g_signal_connect(view, "print", G_CALLBACK(&PageDialogs::onPrint), this));
-  handlers_.push_back(g_signal_connect(view, "button-press-event", G_CALLBACK(&PageDialogs::onUserInput), this));
-  handlers_.push_back(g_signal_connect(view, "key-press-event", G_CALLBACK(&PageDialogs::onUserInput), this));
+  handlers_.push_back(
+      g_signal_connect(view, "button-press-event", G_CALLBACK(&PageDialogs::onUserInput), this));
+  handlers_.push_back(
+      g_signal_connect(view, "key-press-event", G_CALLBACK(&PageDialogs::onUserInput), this));
 }
 
 PageDialogs::~PageDialogs() {
@@ -66,7 +69,8 @@ bool PageDialogs::leave() {
   std::int64_t now = g_get_monotonic_time();
   // Only the page's own dialog requests count: the engine's "not responsive" also holds for a
   // process it is ending itself (a refused redirect), and a new process then lost the load.
-  bool caught = throttle_.busy(now) || (lastRequestUs_ && now - lastRequestUs_ < DialogThrottle::kBurstUs);
+  bool caught =
+      throttle_.busy(now) || (lastRequestUs_ && now - lastRequestUs_ < DialogThrottle::kBurstUs);
   leaving_ = true;
   throttle_.refuseAll();
   closeScriptDialog();
@@ -85,8 +89,9 @@ bool PageDialogs::mayDownload(const char* uri) {
   if (std::exchange(downloadGranted_, false) || takeUserAction(now)) return true;
   g_debug("refused a download no action of the user started: %s", uri ? uri : "");
   if (!std::exchange(downloadNoted_, true))
-    noteOnConsole(std::string("Zelmora: a download that no click of the user started was refused: ") +
-                  (uri ? uri : ""));
+    noteOnConsole(
+        std::string("Zelmora: a download that no click of the user started was refused: ") +
+        (uri ? uri : ""));
   return false;
 }
 
@@ -98,7 +103,8 @@ void PageDialogs::noteOnConsole(const std::string& text) {
 
 gboolean PageDialogs::onUserInput(GtkWidget*, GdkEvent* event, gpointer data) {
   // Only what a person sends counts; events a program puts into the queue say so.
-  if (!event->any.send_event) static_cast<PageDialogs*>(data)->lastInputUs_ = g_get_monotonic_time();
+  if (!event->any.send_event)
+    static_cast<PageDialogs*>(data)->lastInputUs_ = g_get_monotonic_time();
   return FALSE;
 }
 
@@ -119,14 +125,11 @@ gboolean PageDialogs::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
   switch (self->throttle_.open(now)) {
     case DialogThrottle::Answer::Refuse:
       // Returns at once: alert with nothing, confirm with false, prompt with null.
-      if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+      if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
       return TRUE;
-    case DialogThrottle::Answer::Show:
-      self->showScriptDialog(dialog, false);
-      return TRUE;
-    case DialogThrottle::Answer::ShowWithBlock:
-      self->showScriptDialog(dialog, true);
-      return TRUE;
+    case DialogThrottle::Answer::Show: self->showScriptDialog(dialog, false); return TRUE;
+    case DialogThrottle::Answer::ShowWithBlock: self->showScriptDialog(dialog, true); return TRUE;
   }
   return TRUE;
 }
@@ -134,11 +137,12 @@ gboolean PageDialogs::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
 void PageDialogs::showScriptDialog(WebKitScriptDialog* dialog, bool offerBlock) {
   WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
   scriptDialog_ = webkit_script_dialog_ref(dialog);
-  box_ = std::make_unique<Gtk::MessageDialog>(clipped(webkit_script_dialog_get_message(dialog)), false,
-                                              type == WEBKIT_SCRIPT_DIALOG_ALERT ? Gtk::MESSAGE_INFO
-                                                                                  : Gtk::MESSAGE_QUESTION,
-                                              Gtk::BUTTONS_NONE, false);
-  if (GtkWindow* parent = windowOf(view_)) gtk_window_set_transient_for(GTK_WINDOW(box_->gobj()), parent);
+  box_ = std::make_unique<Gtk::MessageDialog>(
+      clipped(webkit_script_dialog_get_message(dialog)), false,
+      type == WEBKIT_SCRIPT_DIALOG_ALERT ? Gtk::MESSAGE_INFO : Gtk::MESSAGE_QUESTION,
+      Gtk::BUTTONS_NONE, false);
+  if (GtkWindow* parent = windowOf(view_))
+    gtk_window_set_transient_for(GTK_WINDOW(box_->gobj()), parent);
   box_->set_title("网页消息");
   box_->set_default_size(360, -1);  // room for its title and the block box's caption
   if (type != WEBKIT_SCRIPT_DIALOG_ALERT) box_->add_button("取消", Gtk::RESPONSE_CANCEL);
@@ -171,10 +175,10 @@ void PageDialogs::answerScriptDialog(int response) {
       webkit_script_dialog_confirm_set_confirmed(scriptDialog_, ok);
       break;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      if (ok && promptEntry_) webkit_script_dialog_prompt_set_text(scriptDialog_, promptEntry_->get_text().c_str());
+      if (ok && promptEntry_)
+        webkit_script_dialog_prompt_set_text(scriptDialog_, promptEntry_->get_text().c_str());
       break;
-    default:
-      break;
+    default: break;
   }
   bool block = blockButton_ && blockButton_->get_active();
   throttle_.closed(g_get_monotonic_time(), block);
@@ -198,7 +202,8 @@ gboolean PageDialogs::onPrint(WebKitWebView*, WebKitPrintOperation* operation, g
   self->noteRequest(now);
   if (self->printDialog_ || self->leaving_ || !self->takeUserAction(now)) {
     if (!std::exchange(self->printNoted_, true))
-      self->noteOnConsole("Zelmora: a print dialog that no click of the user asked for was refused.");
+      self->noteOnConsole(
+          "Zelmora: a print dialog that no click of the user asked for was refused.");
     return TRUE;
   }
   self->startPrint(operation);
@@ -213,19 +218,20 @@ void PageDialogs::startPrint(WebKitPrintOperation* operation) {
   gtk_print_unix_dialog_set_embed_page_setup(GTK_PRINT_UNIX_DIALOG(printDialog_), TRUE);
   if (GtkPrintSettings* settings = webkit_print_operation_get_print_settings(operation))
     gtk_print_unix_dialog_set_settings(GTK_PRINT_UNIX_DIALOG(printDialog_), settings);
-  g_signal_connect(printDialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-                     auto* self = static_cast<PageDialogs*>(data);
-                     if (response == GTK_RESPONSE_OK && self->printOperation_) {
-                       auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
-                       GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(unix));
-                       webkit_print_operation_set_print_settings(self->printOperation_, settings.get());
-                       webkit_print_operation_set_page_setup(self->printOperation_,
-                                                             gtk_print_unix_dialog_get_page_setup(unix));
-                       webkit_print_operation_print(self->printOperation_);
-                     }
-                     self->closePrintDialog();
-                   }),
-                   this);
+  g_signal_connect(
+      printDialog_, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        auto* self = static_cast<PageDialogs*>(data);
+        if (response == GTK_RESPONSE_OK && self->printOperation_) {
+          auto* unix = GTK_PRINT_UNIX_DIALOG(dialog);
+          GObjectPtr<GtkPrintSettings> settings(gtk_print_unix_dialog_get_settings(unix));
+          webkit_print_operation_set_print_settings(self->printOperation_, settings.get());
+          webkit_print_operation_set_page_setup(self->printOperation_,
+                                                gtk_print_unix_dialog_get_page_setup(unix));
+          webkit_print_operation_print(self->printOperation_);
+        }
+        self->closePrintDialog();
+      }),
+      this);
   gtk_widget_show(printDialog_);
 }
 

@@ -74,10 +74,10 @@ class PageDialogs {
 
   WebKitScriptDialog* scriptDialog_ = nullptr;  // the page's dialog we answer, held
   std::unique_ptr<Gtk::MessageDialog> box_;
-  Gtk::Entry* promptEntry_ = nullptr;       // owned by box_
+  Gtk::Entry* promptEntry_ = nullptr;        // owned by box_
   Gtk::CheckButton* blockButton_ = nullptr;  // owned by box_
 
-  GtkWidget* printDialog_ = nullptr;  // a GtkPrintUnixDialog, ours
+  GtkWidget* printDialog_ = nullptr;                // a GtkPrintUnixDialog, ours
   WebKitPrintOperation* printOperation_ = nullptr;  // held while printDialog_ is up
 };
 

@@ -73,7 +73,8 @@ void onResourceData(GObject* source, GAsyncResult* result, gpointer data) {
 void onArchiveMade(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingSave> save(static_cast<PendingSave*>(data));
   GError* raw = nullptr;
-  GObjectPtr<GInputStream> stream(webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &raw));
+  GObjectPtr<GInputStream> stream(
+      webkit_web_view_save_finish(WEBKIT_WEB_VIEW(source), result, &raw));
   GErrorPtr error(raw);
   if (!stream) {
     g_debug("no web archive: %s", error ? error->message : "");
@@ -81,10 +82,11 @@ void onArchiveMade(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   GObjectPtr<GOutputStream> memory(g_memory_output_stream_new_resizable());
-  if (g_output_stream_splice(memory.get(), stream.get(),
-                             static_cast<GOutputStreamSpliceFlags>(
-                                 G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                             nullptr, nullptr) < 0) {
+  if (g_output_stream_splice(
+          memory.get(), stream.get(),
+          static_cast<GOutputStreamSpliceFlags>(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE |
+                                                G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
+          nullptr, nullptr) < 0) {
     sayNotSavedLater(std::move(save->window));
     return;
   }
@@ -143,7 +145,8 @@ void saveMovie(WebKitWebView* view, const std::string& swfUri, const std::string
 
 }  // namespace
 
-bool writeWholeFile(const std::string& path, const char* data, std::size_t length, std::string* why) {
+bool writeWholeFile(const std::string& path, const char* data, std::size_t length,
+                    std::string* why) {
   GError* raw = nullptr;
   // Written beside the target and renamed over it; on a failure GLib removes what it wrote.
   if (g_file_set_contents_full(path.c_str(), data, static_cast<gssize>(length),
@@ -176,8 +179,8 @@ void sayNotSaved(GtkWidget* near) {
 void downloadInto(WebKitDownload* download, const std::string& path, GtkWidget* near) {
   GCharPtr folder(g_path_get_dirname(path.c_str()));
   GCharPtr base(g_path_get_basename(path.c_str()));
-  GCharPtr partial(g_build_filename(folder.get(), (std::string(".") + base.get() + ".XXXXXX").c_str(),
-                                    nullptr));
+  GCharPtr partial(
+      g_build_filename(folder.get(), (std::string(".") + base.get() + ".XXXXXX").c_str(), nullptr));
   int fd = g_mkstemp(partial.get());
   GCharPtr uri(fd < 0 ? nullptr : g_filename_to_uri(partial.get(), nullptr, nullptr));
   if (fd >= 0) close(fd);
@@ -200,7 +203,8 @@ void downloadInto(WebKitDownload* download, const std::string& path, GtkWidget* 
 std::unique_ptr<Gtk::FileChooserDialog> makeSaveDialog(GtkWidget* near, const std::string& title,
                                                        const std::string& suggested) {
   auto dialog = std::make_unique<Gtk::FileChooserDialog>(title, Gtk::FILE_CHOOSER_ACTION_SAVE);
-  if (GObjectPtr<GtkWindow> top = windowOf(near)) gtk_window_set_transient_for(GTK_WINDOW(dialog->gobj()), top.get());
+  if (GObjectPtr<GtkWindow> top = windowOf(near))
+    gtk_window_set_transient_for(GTK_WINDOW(dialog->gobj()), top.get());
   dialog->add_button("取消", Gtk::RESPONSE_CANCEL);
   dialog->add_button("保存", Gtk::RESPONSE_ACCEPT);
   dialog->set_default_response(Gtk::RESPONSE_ACCEPT);
@@ -227,7 +231,8 @@ void savePage(WebKitWebView* view, GCancellable* cancellable) {
   if (WebKitURIResponse* response = webkit_web_resource_get_response(resource)) {
     if (const gchar* type = webkit_uri_response_get_mime_type(response)) mime = type;
   }
-  bool html = swf.empty() && (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml");
+  bool html =
+      swf.empty() && (mime.empty() || mime == "text/html" || mime == "application/xhtml+xml");
   std::string suggested = html ? suggestedFileName(title ? title : "", uri, ".html")
                                : suggestedFileName("", swf.empty() ? uri : swf, "");
   std::string path = askSaveName(GTK_WIDGET(view), "网页另存", suggested);

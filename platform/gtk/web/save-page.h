@@ -24,7 +24,8 @@ std::string askSaveName(GtkWidget* near, const std::string& title, const std::st
 // Writes data as the whole file at path: into a new file beside it, renamed over it once
 // complete, so a failure (a full disk, a folder that cannot be written) leaves no partial file
 // and keeps what was there. False with the reason in why on failure.
-bool writeWholeFile(const std::string& path, const char* data, std::size_t length, std::string* why);
+bool writeWholeFile(const std::string& path, const char* data, std::size_t length,
+                    std::string* why);
 
 // "保存文件失败！" in the program's error box (title "错误", the error icon), over the window of
 // near (may be null); returns when the user closes it.
@@ -37,8 +38,8 @@ void downloadInto(WebKitDownload* download, const std::string& path, GtkWidget* 
 
 // "网页另存": asks for a name, then saves the page as a browser does: the page's own bytes,
 // a web archive for a name ending in .mht or .mhtml, a movie as the movie itself. A failure
-// leaves no file behind and says so (sayNotSaved). Nothing happens when the view shows nothing. The save may end after
-// this returns; cancelling cancellable drops it.
+// leaves no file behind and says so (sayNotSaved). Nothing happens when the view shows nothing. The
+// save may end after this returns; cancelling cancellable drops it.
 void savePage(WebKitWebView* view, GCancellable* cancellable);
 
 }  // namespace zelmora::gtk::web

@@ -46,12 +46,14 @@ void onQuestionAnswered(int response) {
   std::unique_ptr<DownloadQuestion> question(std::exchange(asking, nullptr));
   if (!question) return;
   WebKitDownload* download = question->download.get();
-  std::string path = response == Gtk::RESPONSE_ACCEPT ? std::string(question->dialog->get_filename()) : "";
+  std::string path =
+      response == Gtk::RESPONSE_ACCEPT ? std::string(question->dialog->get_filename()) : "";
   WebKitWebView* view = webkit_download_get_web_view(download);
   if (path.empty()) {
     webkit_download_cancel(download);
   } else {
-    downloadInto(download, path, view ? GTK_WIDGET(view) : nullptr);  // the dialog asked about replacing
+    downloadInto(download, path,
+                 view ? GTK_WIDGET(view) : nullptr);  // the dialog asked about replacing
   }
   question->dialog->hide();
   // The dialog is inside its own response signal: it goes once that is over.
@@ -66,9 +68,10 @@ gboolean onDecideDestination(WebKitDownload* download, const gchar* suggested, g
     return TRUE;
   }
   WebKitWebView* view = webkit_download_get_web_view(download);
-  asking = new DownloadQuestion{GObjectPtr<WebKitDownload>(WEBKIT_DOWNLOAD(g_object_ref(download))),
-                                makeSaveDialog(view ? GTK_WIDGET(view) : nullptr, "下载文件",
-                                               suggestedFileName(suggested ? suggested : "", "", ""))};
+  asking =
+      new DownloadQuestion{GObjectPtr<WebKitDownload>(WEBKIT_DOWNLOAD(g_object_ref(download))),
+                           makeSaveDialog(view ? GTK_WIDGET(view) : nullptr, "下载文件",
+                                          suggestedFileName(suggested ? suggested : "", "", ""))};
   asking->dialog->set_modal(false);
   asking->dialog->signal_response().connect(&onQuestionAnswered);
   asking->dialog->show();
@@ -81,7 +84,8 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
   WebKitWebView* view = webkit_download_get_web_view(download);
   bool programs = webkit_download_get_destination(download) != nullptr;
   if (view && request) {
-    auto* listener = static_cast<DownloadListener*>(g_object_get_data(G_OBJECT(view), kListenerKey));
+    auto* listener =
+        static_cast<DownloadListener*>(g_object_get_data(G_OBJECT(view), kListenerKey));
     if (listener && !listener->downloadStarted(webkit_uri_request_get_uri(request), programs)) {
       webkit_download_cancel(download);
       return;
@@ -91,7 +95,9 @@ void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer) {
 }
 
 struct MemorySettingsFree {
-  void operator()(WebKitMemoryPressureSettings* s) const { webkit_memory_pressure_settings_free(s); }
+  void operator()(WebKitMemoryPressureSettings* s) const {
+    webkit_memory_pressure_settings_free(s);
+  }
 };
 using MemorySettingsPtr = std::unique_ptr<WebKitMemoryPressureSettings, MemorySettingsFree>;
 
@@ -138,21 +144,30 @@ std::string sandboxRefusal() {
       return "the runtime folder's path is too long for the engine's D-Bus proxy socket (" +
              socket + ")";
     GError* raw = nullptr;
-    GObjectPtr<GIOStream> stream(g_dbus_address_get_stream_sync(std::string(bus).c_str(), nullptr,
-                                                                nullptr, &raw));
+    GObjectPtr<GIOStream> stream(
+        g_dbus_address_get_stream_sync(std::string(bus).c_str(), nullptr, nullptr, &raw));
     if (!stream) {
       GErrorPtr error(raw);
       return "the session bus does not answer (" + std::string(error->message) + ")";
     }
   }
-  const gchar* argv[] = {kBubblewrap, "--unshare-user-try", "--unshare-pid", "--unshare-ipc",
-                         "--unshare-net", "--die-with-parent", "--ro-bind", "/", "/", "--",
-                         "/bin/true", nullptr};
+  const gchar* argv[] = {kBubblewrap,
+                         "--unshare-user-try",
+                         "--unshare-pid",
+                         "--unshare-ipc",
+                         "--unshare-net",
+                         "--die-with-parent",
+                         "--ro-bind",
+                         "/",
+                         "/",
+                         "--",
+                         "/bin/true",
+                         nullptr};
   gchar* rawError = nullptr;
   gint status = 0;
   GError* raw = nullptr;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr,
-                    nullptr, nullptr, &rawError, &status, &raw)) {
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
+                    nullptr, nullptr, nullptr, &rawError, &status, &raw)) {
     GErrorPtr error(raw);
     return std::string("bubblewrap does not start: ") + error->message;
   }
@@ -171,9 +186,9 @@ GObjectPtr<WebKitWebContext> makeContext() {
   // Applies to the network processes started after it, so before the context has any.
   webkit_website_data_manager_set_memory_pressure_settings(limits.get());
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
-  GObjectPtr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(
-      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
-                   "memory-pressure-settings", limits.get(), nullptr)));
+  GObjectPtr<WebKitWebContext> context(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", limits.get(), nullptr)));
   std::string refusal = sandboxRefusal();
   if (refusal.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
@@ -188,9 +203,9 @@ GObjectPtr<WebKitWebContext> makeContext() {
 // The first of each load step and the first draw after the commit, for the start-up timeline.
 gboolean onLoadChangedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
   static bool seen[4] = {};
-  static const char* const kSteps[4] = {"first load started (request sent)", "first load redirected",
-                                        "first load committed (response arrived)",
-                                        "first load finished"};
+  static const char* const kSteps[4] = {
+      "first load started (request sent)", "first load redirected",
+      "first load committed (response arrived)", "first load finished"};
   if (count < 2) return TRUE;
   const int event = g_value_get_enum(&values[1]);
   if (event < 0 || event > 3 || seen[event]) return TRUE;
@@ -207,7 +222,8 @@ gboolean onDrawHook(GSignalInvocationHint*, guint count, const GValue* values, g
   return FALSE;
 }
 
-gboolean onCommittedHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer committed) {
+gboolean onCommittedHook(GSignalInvocationHint*, guint count, const GValue* values,
+                         gpointer committed) {
   if (count < 2 || g_value_get_enum(&values[1]) != WEBKIT_LOAD_COMMITTED) return TRUE;
   *static_cast<bool*>(committed) = true;
   return FALSE;
@@ -216,15 +232,17 @@ gboolean onCommittedHook(GSignalInvocationHint*, guint count, const GValue* valu
 void watchStartUp(WebKitWebContext* context) {
   if (!timeline::enabled()) return;
   static bool committed = false;
-  g_signal_connect(context, "initialize-web-extensions",
-                   G_CALLBACK(+[](WebKitWebContext*, gpointer) { timeline::mark("web process spawning"); }),
-                   nullptr);
+  g_signal_connect(
+      context, "initialize-web-extensions",
+      G_CALLBACK(+[](WebKitWebContext*, gpointer) { timeline::mark("web process spawning"); }),
+      nullptr);
   // A class's signals exist once the class does; no view has been made yet.
   g_type_class_unref(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW));
   const guint loadChanged = g_signal_lookup("load-changed", WEBKIT_TYPE_WEB_VIEW);
   g_signal_add_emission_hook(loadChanged, 0, &onLoadChangedHook, nullptr, nullptr);
   g_signal_add_emission_hook(loadChanged, 0, &onCommittedHook, &committed, nullptr);
-  g_signal_add_emission_hook(g_signal_lookup("draw", GTK_TYPE_WIDGET), 0, &onDrawHook, &committed, nullptr);
+  g_signal_add_emission_hook(g_signal_lookup("draw", GTK_TYPE_WIDGET), 0, &onDrawHook, &committed,
+                             nullptr);
 }
 
 }  // namespace
@@ -238,8 +256,8 @@ SharedContext::SharedContext() : context_(makeContext()) {
   const gchar* languages[] = {tag.c_str(), nullptr};
   webkit_web_context_set_preferred_languages(context_.get(), languages);
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_WEB_BROWSER);
-  downloadStarted_ = g_signal_connect(context_.get(), "download-started",
-                                      G_CALLBACK(&onDownloadStarted), nullptr);
+  downloadStarted_ =
+      g_signal_connect(context_.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
   flash::install(context_.get());
   watchStartUp(context_.get());
 }

@@ -32,7 +32,8 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
+  return s.size() >= suffix.size() &&
+         equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
 }
 
 bool allOf(std::string_view s, int (*test)(int)) {
@@ -70,8 +71,7 @@ std::string toUtf8(std::string_view bytes) {
     return std::string(bytes);
   gsize written = 0;
   GCharPtr converted(g_convert_with_fallback(bytes.data(), static_cast<gssize>(bytes.size()),
-                                             "UTF-8", "GB18030", "?", nullptr, &written,
-                                             nullptr));
+                                             "UTF-8", "GB18030", "?", nullptr, &written, nullptr));
   if (!converted) return {};
   return std::string(converted.get(), written);
 }
@@ -84,8 +84,9 @@ std::string languageTagFor(std::string_view lcAll, std::string_view lcMessages,
   // language[_territory][.codeset][@modifier]
   name = name.substr(0, name.find_first_of(".@"));
   std::string_view language = name.substr(0, name.find('_'));
-  std::string_view territory =
-      name.find('_') == std::string_view::npos ? std::string_view{} : name.substr(name.find('_') + 1);
+  std::string_view territory = name.find('_') == std::string_view::npos
+                                   ? std::string_view{}
+                                   : name.substr(name.find('_') + 1);
   bool languageOk = language.size() >= 2 && language.size() <= 3 && allOf(language, isalpha);
   bool territoryOk = territory.empty() || ((territory.size() == 2 && allOf(territory, isalpha)) ||
                                            (territory.size() == 3 && allOf(territory, isdigit)));
@@ -117,7 +118,8 @@ std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
   std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(keys.get(), nullptr));
   for (gchar** group = groups.get(); group && *group; ++group) {
     if (!equalsIgnoringCase(*group, "InternetShortcut")) continue;
-    std::unique_ptr<gchar*, StrvDeleter> names(g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
+    std::unique_ptr<gchar*, StrvDeleter> names(
+        g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
     for (gchar** name = names.get(); name && *name; ++name) {
       if (!equalsIgnoringCase(*name, "URL")) continue;
       // The raw value: a Windows path in a URL holds backslashes that are no escapes.
@@ -152,8 +154,7 @@ std::string errorPageHtml(std::string_view heading, std::string_view detail,
                           std::string_view address) {
   std::string shown(clipUtf8(address, 300));
   if (shown.size() < address.size()) shown += "…";
-  std::string html =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+  std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
   html += escapeHtml(heading);
   html +=
       "</title><style>body{font:14px sans-serif;color:#333;background:#f4f4f4;margin:0;"
@@ -228,7 +229,8 @@ std::optional<std::uint64_t> wholeNumber(std::string_view text) {
 }  // namespace
 
 unsigned memoryLimitMb(std::string_view setting, std::uint64_t physicalMb) {
-  if (auto value = wholeNumber(setting); value && *value >= kLeastMemoryLimitMb && *value <= kMostMemoryLimitMb)
+  if (auto value = wholeNumber(setting);
+      value && *value >= kLeastMemoryLimitMb && *value <= kMostMemoryLimitMb)
     return static_cast<unsigned>(*value);
   return static_cast<unsigned>(
       std::clamp<std::uint64_t>(physicalMb / 3, kLeastDefaultLimitMb, kMostDefaultLimitMb));
@@ -242,16 +244,13 @@ void CrashRecovery::pageUp(std::int64_t nowUs) {
 
 bool CrashRecovery::died(std::int64_t nowUs) {
   switch (state_) {
-    case State::Calm:
-      break;
+    case State::Calm: break;
     case State::Up:
       if (nowUs - upSinceUs_ >= windowUs_) break;
       state_ = State::GaveUp;
       return false;
     case State::Reloading:  // the reload itself died before its page was up
-    case State::GaveUp:
-      state_ = State::GaveUp;
-      return false;
+    case State::GaveUp: state_ = State::GaveUp; return false;
   }
   state_ = State::Reloading;
   return true;

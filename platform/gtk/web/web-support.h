@@ -75,9 +75,9 @@ class CrashRecovery {
 std::int64_t crashWindowUs(std::string_view setting);
 
 // Script dialogs (alert, confirm, prompt) of one page. A dialog that opens within a second of
-// the one before it closing offers to block the page's further dialogs ("阻止此网页创建更多对话框");
-// once blocked, or while the user is leaving the page, they return at once until the next
-// page. Times are monotonic microseconds.
+// the one before it closing offers to block the page's further dialogs
+// ("阻止此网页创建更多对话框"); once blocked, or while the user is leaving the page, they return at
+// once until the next page. Times are monotonic microseconds.
 class DialogThrottle {
  public:
   static constexpr std::int64_t kBurstUs = 1'000'000;

@@ -31,12 +31,12 @@ TEST(LanguageTag, FollowsTheLocaleGettextWouldUse) {
       {"", "", "", "en-US"},
       {"", "", "en_US.UTF-8", "en-US"},
       {"", "", "EN_gb", "en-GB"},
-      {"", "", "x_y", "en-US"},          // no language we can name
-      {"", "", "zh_CN-x", "en-US"},      // a territory that is not one
+      {"", "", "x_y", "en-US"},      // no language we can name
+      {"", "", "zh_CN-x", "en-US"},  // a territory that is not one
       {"", "", "../../etc", "en-US"},
       {"ja_JP.UTF-8", "fr_FR", "zh_CN.UTF-8", "ja-JP"},  // LC_ALL wins
       {"", "fr_FR.UTF-8", "zh_CN.UTF-8", "fr-FR"},       // then LC_MESSAGES
-      {"C.UTF-8", "fr_FR", "zh_CN", "en-US"},           // LC_ALL=C overrides the rest
+      {"C.UTF-8", "fr_FR", "zh_CN", "en-US"},            // LC_ALL=C overrides the rest
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LC_MESSAGES=" + c.lcMessages +
@@ -190,14 +190,14 @@ TEST(MemoryLimit, TakesAWholeNumberInRangeElseAThirdOfTheMachine) {
   };
   const Case cases[] = {
       {"400", 16384, 400},
-      {"64", 16384, 64},             // the least a setting may ask
-      {"1048576", 16384, 1048576},   // the most
-      {"63", 16384, 2048},           // too small to run a page: the default
+      {"64", 16384, 64},            // the least a setting may ask
+      {"1048576", 16384, 1048576},  // the most
+      {"63", 16384, 2048},          // too small to run a page: the default
       {"1048577", 16384, 2048},
-      {"", 16384, 2048},             // a third of 16 GB is past the most the default gives
-      {"", 3072, 1024},              // a third of the machine
-      {"", 600, 512},                // never below the least the default gives
-      {"", 0, 512},                  // the machine's memory unknown
+      {"", 16384, 2048},  // a third of 16 GB is past the most the default gives
+      {"", 3072, 1024},   // a third of the machine
+      {"", 600, 512},     // never below the least the default gives
+      {"", 0, 512},       // the machine's memory unknown
       {"-400", 16384, 2048},
       {"400MB", 16384, 2048},
       {" 400", 16384, 2048},
@@ -205,7 +205,8 @@ TEST(MemoryLimit, TakesAWholeNumberInRangeElseAThirdOfTheMachine) {
       {"99999999999999999999999", 16384, 2048},  // past 64 bits
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("setting '") + c.setting + "', " + std::to_string(c.physicalMb) + " MB");
+    SCOPED_TRACE(std::string("setting '") + c.setting + "', " + std::to_string(c.physicalMb) +
+                 " MB");
     EXPECT_EQ(memoryLimitMb(c.setting, c.physicalMb), c.expected);
   }
 }
@@ -224,20 +225,39 @@ TEST(CrashRecovery, ReloadsAgainOnlyAfterTheReloadedPageStayedUp) {
   };
   const Case cases[] = {
       {"the first death reloads", {{Die, 0, true}}},
-      {"a second death soon after the reload gives up", {{Die, 0, true}, {Up, 1 * s}, {Die, 5 * s, false}}},
+      {"a second death soon after the reload gives up",
+       {{Die, 0, true}, {Up, 1 * s}, {Die, 5 * s, false}}},
       {"a reload that dies before its page is up gives up", {{Die, 0, true}, {Die, 20 * s, false}}},
       {"up for the whole window: reloads again",
        {{Die, 0, true}, {Up, 1 * s}, {Die, 11 * s, true}, {Up, 12 * s}, {Die, 22 * s, true}}},
-      {"one microsecond short of the window gives up", {{Die, 0, true}, {Up, 1 * s}, {Die, 11 * s - 1, false}}},
+      {"one microsecond short of the window gives up",
+       {{Die, 0, true}, {Up, 1 * s}, {Die, 11 * s - 1, false}}},
       {"a tenth death an hour later reloads",
-       {{Die, 0, true}, {Up, s}, {Die, 100 * s, true}, {Up, 101 * s}, {Die, 200 * s, true},
-        {Up, 201 * s}, {Die, 300 * s, true}, {Up, 301 * s}, {Die, 400 * s, true}, {Up, 401 * s},
-        {Die, 500 * s, true}, {Up, 501 * s}, {Die, 600 * s, true}, {Up, 601 * s}, {Die, 700 * s, true},
-        {Up, 701 * s}, {Die, 800 * s, true}, {Up, 801 * s}, {Die, 3600 * s, true}}},
-      {"after giving up, deaths keep giving up", {{Die, 0, true}, {Die, s, false}, {Up, 2 * s}, {Die, 60 * s, false}}},
+       {{Die, 0, true},
+        {Up, s},
+        {Die, 100 * s, true},
+        {Up, 101 * s},
+        {Die, 200 * s, true},
+        {Up, 201 * s},
+        {Die, 300 * s, true},
+        {Up, 301 * s},
+        {Die, 400 * s, true},
+        {Up, 401 * s},
+        {Die, 500 * s, true},
+        {Up, 501 * s},
+        {Die, 600 * s, true},
+        {Up, 601 * s},
+        {Die, 700 * s, true},
+        {Up, 701 * s},
+        {Die, 800 * s, true},
+        {Up, 801 * s},
+        {Die, 3600 * s, true}}},
+      {"after giving up, deaths keep giving up",
+       {{Die, 0, true}, {Die, s, false}, {Up, 2 * s}, {Die, 60 * s, false}}},
       {"the user going somewhere starts afresh",
        {{Die, 0, true}, {Die, s, false}, {Reset, 2 * s}, {Die, 3 * s, true}}},
-      {"a page coming up without a reload changes nothing", {{Up, 0}, {Die, 1 * s, true}, {Up, 2 * s}, {Die, 3 * s, false}}},
+      {"a page coming up without a reload changes nothing",
+       {{Up, 0}, {Die, 1 * s, true}, {Up, 2 * s}, {Die, 3 * s, false}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -246,15 +266,9 @@ TEST(CrashRecovery, ReloadsAgainOnlyAfterTheReloadedPageStayedUp) {
     for (const Event& e : c.events) {
       SCOPED_TRACE("event " + std::to_string(index++));
       switch (e.step) {
-        case Die:
-          EXPECT_EQ(recovery.died(e.at), e.reloads);
-          break;
-        case Up:
-          recovery.pageUp(e.at);
-          break;
-        case Reset:
-          recovery.reset();
-          break;
+        case Die: EXPECT_EQ(recovery.died(e.at), e.reloads); break;
+        case Up: recovery.pageUp(e.at); break;
+        case Reset: recovery.reset(); break;
       }
     }
   }
@@ -266,8 +280,9 @@ TEST(CrashRecovery, WindowSettingInMilliseconds) {
     std::int64_t expectedUs;
   };
   const Case cases[] = {
-      {"3000", 3'000'000}, {"1", 1000}, {"3600000", 3'600'000'000}, {"", 10'000'000},
-      {"0", 10'000'000},   {"3600001", 10'000'000}, {"-5", 10'000'000}, {"2s", 10'000'000},
+      {"3000", 3'000'000}, {"1", 1000},        {"3600000", 3'600'000'000},
+      {"", 10'000'000},    {"0", 10'000'000},  {"3600001", 10'000'000},
+      {"-5", 10'000'000},  {"2s", 10'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
@@ -298,12 +313,21 @@ TEST(DialogThrottle, OffersToBlockFromTheSecondDialogWithinASecond) {
       {"a second counts from the close, not the open",
        {{Open, 0}, {Close, 5000 * ms}, {Open, 5500 * ms, A::ShowWithBlock, true}}},
       {"once blocked, every later dialog is refused",
-       {{Open, 0}, {Close, 10 * ms}, {Open, 20 * ms, A::ShowWithBlock}, {CloseBlocking, 30 * ms},
-        {Open, 40 * ms, A::Refuse, true}, {Open, 90000 * ms, A::Refuse, false}}},
+       {{Open, 0},
+        {Close, 10 * ms},
+        {Open, 20 * ms, A::ShowWithBlock},
+        {CloseBlocking, 30 * ms},
+        {Open, 40 * ms, A::Refuse, true},
+        {Open, 90000 * ms, A::Refuse, false}}},
       {"a new page starts afresh",
-       {{Open, 0}, {Close, 10 * ms}, {Open, 20 * ms, A::ShowWithBlock}, {CloseBlocking, 30 * ms},
-        {NewPage, 40 * ms, A::Show, false}, {Open, 50 * ms, A::Show, true}}},
-      {"leaving the page refuses its dialogs", {{Leave, 0, A::Show, false}, {Open, 10 * ms, A::Refuse, false}}},
+       {{Open, 0},
+        {Close, 10 * ms},
+        {Open, 20 * ms, A::ShowWithBlock},
+        {CloseBlocking, 30 * ms},
+        {NewPage, 40 * ms, A::Show, false},
+        {Open, 50 * ms, A::Show, true}}},
+      {"leaving the page refuses its dialogs",
+       {{Leave, 0, A::Show, false}, {Open, 10 * ms, A::Refuse, false}}},
       {"busy ends a second after the last close",
        {{Open, 0}, {Close, 100 * ms, A::Show, true}, {NewPage, 1099 * ms, A::Show, false}}},
   };
@@ -314,21 +338,11 @@ TEST(DialogThrottle, OffersToBlockFromTheSecondDialogWithinASecond) {
     for (const Event& e : c.events) {
       SCOPED_TRACE("event " + std::to_string(index++));
       switch (e.step) {
-        case Open:
-          EXPECT_EQ(throttle.open(e.at), e.answer);
-          break;
-        case Close:
-          throttle.closed(e.at, false);
-          break;
-        case CloseBlocking:
-          throttle.closed(e.at, true);
-          break;
-        case NewPage:
-          throttle.newPage();
-          break;
-        case Leave:
-          throttle.refuseAll();
-          break;
+        case Open: EXPECT_EQ(throttle.open(e.at), e.answer); break;
+        case Close: throttle.closed(e.at, false); break;
+        case CloseBlocking: throttle.closed(e.at, true); break;
+        case NewPage: throttle.newPage(); break;
+        case Leave: throttle.refuseAll(); break;
       }
       if (e.busy >= 0) {
         EXPECT_EQ(throttle.busy(e.at), e.busy == 1);
@@ -350,7 +364,9 @@ TEST(JsStringLiteral, NothingEndsTheLiteralOrTheScript) {
       {"line\nbreak\u2028", "\"line\\u000abreak\\u2028\""},
       {"下载", "\"\\u4e0b\\u8f7d\""},
       {"\xF0\x9F\x98\x80", "\"\\ud83d\\ude00\""},  // outside the first plane: a pair
-      {"bad\xFF" "byte", "\"bad\\ufffdbyte\""},
+      {"bad\xFF"
+       "byte",
+       "\"bad\\ufffdbyte\""},
       {"cut\xE4\xB8", "\"cut\\ufffd\\ufffd\""},
       {std::string("nul\0in", 6), "\"nul\\u0000in\""},
   };
