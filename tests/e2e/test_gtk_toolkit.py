@@ -80,8 +80,19 @@ class Toolkit(harness.E2ETestCase):
         s = self.session
         Driver(self)
         s.move(1000, 700)
-        time.sleep(0.5)
-        img = s.screenshot(save="all-units")
+        # Measured once drawing has settled: a slow start (the sanitizer build, a loaded
+        # machine) is still laying out after half a second.
+        previous = None
+
+        def settled():
+            nonlocal previous
+            time.sleep(0.3)
+            img = s.screenshot()
+            same = previous is not None and list(img.getdata()) == list(previous.getdata())
+            previous = img
+            return img if same else None
+        img = s.wait_until(settled, timeout=30, what="the units drawn and still")
+        s.save(img, "all-units")
         t = TOOLBAR_TOP
         m = MUSIC_TOP
         # (what, axis, the fixed coordinate, scan from, scan to, expected first, expected last)
