@@ -9,17 +9,14 @@ import re
 import shutil
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness
 import viewer
 
 PANEL = viewer.MUSIC_PANEL
-OPEN_LIST = (PANEL[0] + 128 + 31, PANEL[1] + 168 + 12)
 LIST_TOP = PANEL[1] + 194
 LIST_LEFT = PANEL[0] + 6
-STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
 REFUSED = re.compile(r"player: cannot play (.*?): (.+?)\s*$")
 
 # name, encoder chain after the raw audio, elements it needs.
@@ -30,13 +27,7 @@ FORMATS = [
 ]
 
 
-def statuses(app):
-    out = []
-    for line in app.stdout().splitlines():
-        m = STATUS.search(line)
-        if m:
-            out.append((m.group(1), m.group(3)))
-    return out
+statuses = viewer.player_statuses
 
 
 def make_fixture(path, chain, needs, seconds=1.0, rate=44100):
@@ -66,24 +57,7 @@ class Formats(harness.E2ETestCase):
         os.makedirs(self.media, exist_ok=True)
 
     def open_panel_with(self, rows):
-        s = self.session
-        listfile = os.path.join(self.media, "歌单.txt")
-        with open(listfile, "wb") as f:
-            f.write(b"".join(r.encode("gbk") + b"\r\n" for r in rows))
-        app = s.start_zelmora(one_txt=b"", debug=True)
-        app.wait_for_window()
-        viewer.show_music_panel(s, what="panel shown (the player's dark screen)")
-        s.click(*OPEN_LIST)
-        chooser = s.wait_for_window(name="打开", timeout=20)
-        s.type(listfile)
-        s.key("Return")
-        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
-                     timeout=20, what="file dialog closed")
-        s.wait_until(lambda: not harness.is_uniform(
-            s.screenshot(), (255, 255, 255),
-            (LIST_LEFT + 4, LIST_TOP + 22, LIST_LEFT + 300, LIST_TOP + 22 + 20 * len(rows)),
-            tol=40), timeout=20, what="rows shown")
-        return app
+        return viewer.open_music_list(self.session, self.media, rows)
 
     def row_centre(self, i):
         return (LIST_LEFT + 120, LIST_TOP + 20 + 10 + 20 * i)

@@ -23,18 +23,11 @@ LIST_LEFT = PANEL[0] + 6
 STATUS_LINE = (PANEL[0] + 8, PANEL[1] + 6 + 142, PANEL[0] + 390, PANEL[1] + 6 + 158)
 MENU_BUTTON = (13, 12)
 SAVE_BUTTON = (PANEL[0] + 320 + 36, PANEL[1] + 198 + 6)
-STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
 REFUSED = re.compile(r"player: cannot play (.*?): (.+?)\s*$")
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
-def statuses(app):
-    out = []
-    for line in app.stdout().splitlines():
-        m = STATUS.search(line)
-        if m:
-            out.append((m.group(1), m.group(3)))
-    return out
+statuses = viewer.player_statuses
 
 
 def refusals(app):

@@ -5,7 +5,6 @@
 # cannot be played passed over, the first row wrapping to the last), and music going on while
 # the panel is hidden. Playback is watched through the player's debug lines.
 import os
-import re
 import sys
 import time
 
@@ -16,25 +15,15 @@ import viewer
 SCREEN = (1024, 768)
 # The panel sits 20 px from the bottom-right corner; the rest is its design layout.
 PANEL = (SCREEN[0] - 406 - 20, SCREEN[1] - 416 - 20)
-OPEN_LIST = (PANEL[0] + 128 + 31, PANEL[1] + 168 + 12)
 HIDE = (PANEL[0] + 270 + 23, PANEL[1] + 168 + 12)
 LIST_TOP = PANEL[1] + 194
 LIST_BOX = (PANEL[0] + 6, LIST_TOP, PANEL[0] + 396, PANEL[1] + 410)
 # The player's own play/pause and stop buttons, below its seek bar.
 PLAYER_PLAY = (PANEL[0] + 6 + 12, PANEL[1] + 6 + 130)
 PLAYER_STOP = (PANEL[0] + 6 + 37, PANEL[1] + 6 + 130)
-STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
 
 
-def statuses(app):
-    """[(status, url)] in the order the player reported them (GLib puts debug lines on
-    stdout)."""
-    out = []
-    for line in app.stdout().splitlines():
-        m = STATUS.search(line)
-        if m:
-            out.append((m.group(1), m.group(3)))
-    return out
+statuses = viewer.player_statuses
 
 
 def started(app):
@@ -56,27 +45,7 @@ class MusicPanel(harness.E2ETestCase):
         return path
 
     def open_panel_with(self, rows):
-        """Starts the program, shows the panel and opens a list file of rows."""
-        s = self.session
-        listfile = os.path.join(self.media, "歌单.txt")
-        with open(listfile, "wb") as f:
-            f.write(b"".join(r.encode("gbk") + b"\r\n" for r in rows))
-        app = s.start_zelmora(one_txt=b"", debug=True)
-        app.wait_for_window()
-        # The toolbar shows while the pointer is at the top; its 音乐 shows the panel.
-        viewer.show_music_panel(s, what="panel shown (the player's dark screen)")
-        s.click(*OPEN_LIST)
-        chooser = s.wait_for_window(name="打开", timeout=20)
-        s.type(listfile)
-        s.key("Return")
-        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
-                     timeout=20, what="file dialog closed")
-        # Rows drawn: some dark text in the list below its header.
-        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
-                                                    (LIST_BOX[0] + 4, LIST_TOP + 22, LIST_BOX[0] + 300,
-                                                     LIST_TOP + 22 + 20 * len(rows)), tol=40),
-                     timeout=20, what="rows shown")
-        return app
+        return viewer.open_music_list(self.session, self.media, rows)
 
     def row_centre(self, i):
         # Header about 20 px, rows 20 px each.

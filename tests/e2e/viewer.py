@@ -1,6 +1,7 @@
 # What several e2e scripts need of the viewer's screen: pages, popup menus, the music panel,
 # sound files. Not a test itself (only test_*.py are registered).
 import math
+import os
 import re
 import struct
 import wave
@@ -87,6 +88,48 @@ def show_music_panel(s, what="panel shown"):
     # The player's dark screen at the top of the panel.
     s.wait_until(lambda: harness.region_stats(s.screenshot(), (x + 20, y + 20, x + 380, y + 100))
                  ["mean"][2] < 120, timeout=20, what=what)
+
+
+# The music panel's list and its 打开列表 button, on the 1024x768 screen.
+MUSIC_LIST_LEFT = MUSIC_PANEL[0] + 6
+MUSIC_LIST_TOP = MUSIC_PANEL[1] + 194
+MUSIC_OPEN_LIST = (MUSIC_PANEL[0] + 128 + 31, MUSIC_PANEL[1] + 168 + 12)
+PLAYER_STATUS = re.compile(r"player: status (\S+), play state (\d+) \((.*)\)\s*$")
+
+
+def player_statuses(app):
+    """[(status, url)] in the order the player reported them in the debug log (the program
+    started with debug=True; GLib puts debug lines on stdout)."""
+    out = []
+    for line in app.stdout().splitlines():
+        m = PLAYER_STATUS.search(line)
+        if m:
+            out.append((m.group(1), m.group(3)))
+    return out
+
+
+def open_music_list(s, folder, rows):
+    """Starts the program with the debug log, shows the music panel and opens a list file of
+    rows (GBK, CR LF) written into folder through 打开列表; answers the App once the rows show."""
+    listfile = os.path.join(folder, "歌单.txt")
+    with open(listfile, "wb") as f:
+        f.write(b"".join(r.encode("gbk") + b"\r\n" for r in rows))
+    app = s.start_zelmora(one_txt=b"", debug=True)
+    app.wait_for_window()
+    # The toolbar shows while the pointer is at the top; its 音乐 shows the panel.
+    show_music_panel(s, what="panel shown (the player's dark screen)")
+    s.click(*MUSIC_OPEN_LIST)
+    chooser = s.wait_for_window(name="打开", timeout=20)
+    s.type(listfile)
+    s.key("Return")
+    s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
+                 timeout=20, what="file dialog closed")
+    # Rows drawn: some dark text in the list below its header.
+    left, top = MUSIC_LIST_LEFT, MUSIC_LIST_TOP
+    s.wait_until(lambda: not harness.is_uniform(
+        s.screenshot(), (255, 255, 255), (left + 4, top + 22, left + 300, top + 22 + 20 * len(rows)),
+        tol=40), timeout=20, what="rows shown")
+    return app
 
 
 def make_wav(path, seconds, freq=440, rate=22050):
