@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The program under a Chinese locale and under C.UTF-8: GTK's own texts (the file dialog's column
-# headers, its question about replacing a file) follow the locale, the program's own texts (its
-# dialog buttons, the message box's button) are Chinese in every locale. Texts are read from the
+# headers) follow the locale, the program's own texts (its dialog buttons, the buttons of its
+# message boxes, the page save's included) are Chinese in every locale. Texts are read from the
 # accessibility tree (AT-SPI), not from pixels.
 # ctest-timeout: 300
 import os
@@ -15,7 +15,7 @@ import harness  # noqa: E402
 START = (34, 170, 68)
 BUTTON_CENTRE = (13, 12)
 # From a freshly opened menu, Down from nothing selected goes to the first item.
-ITEM_KEYS = {"打开": ["Down"], "文件另存": ["Down"] * 3}
+ITEM_KEYS = {"打开": ["Down"], "网页另存": ["Down"] * 2, "文件另存": ["Down"] * 3}
 
 # lang: (a column header GTK shows in the file dialog, one it must not show)
 LOCALES = {
@@ -92,6 +92,25 @@ class Locales(harness.E2ETestCase):
                 s.wait_until(lambda: box not in app.windows(), timeout=10,
                              what="the message box closing")
                 self.assertFalse(os.path.exists(target))
+
+                # A page save that cannot be written says so in a box of the same kind.
+                self.choose("网页另存")
+                saver = self.dialog(app, "网页另存")
+                s.key("ctrl+a")
+                s.type("/proc/zelmora-page.html")
+                time.sleep(0.5)
+                s.key("Return")
+                box = s.wait_until(
+                    lambda: next((w for w in app.windows() if w not in (main, saver)), None),
+                    timeout=20, what="the page save's message box")
+                buttons = s.wait_until(
+                    lambda: [b for b in a11y.showing(s, app.pid, "push button")
+                             if b not in ("取消", "保存")] or None,
+                    timeout=20, what="the page save's message box button")
+                s.screenshot(save=f"page-save-failed-{lang}")
+                self.assertEqual(buttons, ["确定"])
+                s.activate(box)
+                s.key("Return")
                 app.stop()
 
 

@@ -161,7 +161,9 @@ void sayNotSaved(GtkWidget* near) {
   // As the program's message box says it (platform/gtk/services.cpp): plain text, the error
   // icon, title "错误".
   Gtk::MessageDialog box(Glib::Markup::escape_text(kSaveFailed), true, Gtk::MESSAGE_ERROR,
-                         Gtk::BUTTONS_OK, true);
+                         Gtk::BUTTONS_NONE, true);
+  box.add_button("确定", Gtk::RESPONSE_OK);
+  box.set_default_response(Gtk::RESPONSE_OK);
   GObjectPtr<GtkWindow> window = windowOf(near);
   if (window && gtk_widget_get_visible(GTK_WIDGET(window.get())))
     gtk_window_set_transient_for(GTK_WINDOW(box.gobj()), window.get());
