@@ -101,8 +101,9 @@ void bind(Viewer& v) {
       return onAddressKeyDown(bv, searchWords, key, modifiers);
     });
     m.超级按钮8->clicked.bind([&bv, searchWords] { onGo(bv, searchWords); });
-    m.window->keyDown.bind(
-        [&bv](unsigned key, unsigned modifiers) { return onMainWindowKeyDown(bv, key, modifiers); });
+    m.window->keyDown.bind([&bv](unsigned key, unsigned modifiers) {
+      return onMainWindowKeyDown(bv, key, modifiers);
+    });
     m.超级按钮1->clicked.bind(call(onBack));
     m.超级按钮2->clicked.bind(call(onForward));
     m.超级按钮3->clicked.bind(call(onStop));

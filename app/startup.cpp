@@ -198,14 +198,9 @@ void toggleMainWindow(Viewer& v) {
 
 void onTrayEvent(Viewer& v, platform::TrayAction action) {
   switch (action) {
-    case platform::TrayAction::LeftClick:
-      toggleMainWindow(v);
-      break;
-    case platform::TrayAction::RightClick:
-      v.main.菜单->popupAtPointer();
-      break;
-    case platform::TrayAction::Other:
-      break;
+    case platform::TrayAction::LeftClick: toggleMainWindow(v); break;
+    case platform::TrayAction::RightClick: v.main.菜单->popupAtPointer(); break;
+    case platform::TrayAction::Other: break;
   }
 }
 

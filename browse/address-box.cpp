@@ -12,13 +12,10 @@ namespace zelmora::browse {
 void onGo(View& v, const SearchRoutine& search) {
   const std::string text = v.搜索框.text();
   platform::Files& files = v.files;
-  switch (platform::classifyTyped(text, [&files](const std::string& path) { return files.exists(path); })) {
-    case platform::TypedKind::Address:
-      navigateMainView(v.超文本浏览框1, text);
-      break;
-    case platform::TypedKind::Host:
-      v.超文本浏览框1.navigate(platform::hostAddress(text));
-      break;
+  switch (platform::classifyTyped(
+      text, [&files](const std::string& path) { return files.exists(path); })) {
+    case platform::TypedKind::Address: navigateMainView(v.超文本浏览框1, text); break;
+    case platform::TypedKind::Host: v.超文本浏览框1.navigate(platform::hostAddress(text)); break;
     case platform::TypedKind::Words:
       if (search) {
         search();
@@ -33,16 +30,15 @@ bool onAddressKeyDown(View& v, const SearchRoutine& search, unsigned keyCode,
                       unsigned /*modifiers*/) {
   if (keyCode != platform::kKeyEnter) {
     const platform::MenuItem* toolbar = v.菜单.item("工具栏");
-    if (toolbar && toolbar->checked() && v.图片框1.visible()) writeCountdown(v.hideCountdown, kCountdownFull);
+    if (toolbar && toolbar->checked() && v.图片框1.visible())
+      writeCountdown(v.hideCountdown, kCountdownFull);
     return false;
   }
   onGo(v, search);
   return true;
 }
 
-void onMainViewAfterNavigation(View& v) {
-  v.搜索框.setText(v.超文本浏览框1.currentAddress());
-}
+void onMainViewAfterNavigation(View& v) { v.搜索框.setText(v.超文本浏览框1.currentAddress()); }
 
 void onToolbarMouseMoved(View& v) {
   if (v.screen.pointer().y < kArmingRows) v.透明标签1.setVisible(true);

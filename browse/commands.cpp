@@ -29,9 +29,7 @@ void onHome(View& v) {
 }
 void onSavePage(View& v) { mainViewCommand(v, platform::BrowserCommand::SaveAs); }
 
-void onToolbarDriveChanged(View& v) {
-  v.超文本浏览框1.navigate(v.驱动器框1.drive() + ":\\");
-}
+void onToolbarDriveChanged(View& v) { v.超文本浏览框1.navigate(v.驱动器框1.drive() + ":\\"); }
 
 void onOpenFile(View& v) {
   platform::FileDialog& dialog = v.通用对话框1;
@@ -55,8 +53,7 @@ void onCopyFile(View& v) {
     // copy() refuses a source that names the same file as the target, so the user's file
     // cannot be truncated by copying it onto itself.
     const bool copied = v.files.copy(source, v.copyTarget);
-    v.messageBox.show(copied ? "复制成功" : "复制失败", "",
-                                platform::MessageBox::Icon::None);
+    v.messageBox.show(copied ? "复制成功" : "复制失败", "", platform::MessageBox::Icon::None);
   }
   dialog.setFileName("");
 }

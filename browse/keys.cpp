@@ -51,35 +51,18 @@ std::optional<KeyAction> keyActionOf(unsigned keyCode, unsigned modifiers) {
 bool onMainWindowKeyDown(View& v, unsigned keyCode, unsigned modifiers) {
   const std::optional<KeyAction> action = keyActionOf(keyCode, modifiers);
   if (!action) return false;
-  platform::WebView& view = v.收藏夹浏览框.visible() && v.收藏夹浏览框.hasFocus() ? v.收藏夹浏览框 : v.超文本浏览框1;
+  platform::WebView& view =
+      v.收藏夹浏览框.visible() && v.收藏夹浏览框.hasFocus() ? v.收藏夹浏览框 : v.超文本浏览框1;
   switch (*action) {
-    case KeyAction::Refresh:
-      view.command(BrowserCommand::Refresh);
-      break;
-    case KeyAction::Stop:
-      view.command(BrowserCommand::Stop);
-      break;
-    case KeyAction::Back:
-      view.command(BrowserCommand::Back);
-      break;
-    case KeyAction::Forward:
-      view.command(BrowserCommand::Forward);
-      break;
-    case KeyAction::Address:
-      goToAddressBox(v);
-      break;
-    case KeyAction::ZoomIn:
-      view.setZoom(platform::steppedZoom(view.zoom(), 1));
-      break;
-    case KeyAction::ZoomOut:
-      view.setZoom(platform::steppedZoom(view.zoom(), -1));
-      break;
-    case KeyAction::ZoomReset:
-      view.setZoom(100);
-      break;
-    case KeyAction::Find:
-      view.showFindBar();
-      break;
+    case KeyAction::Refresh: view.command(BrowserCommand::Refresh); break;
+    case KeyAction::Stop: view.command(BrowserCommand::Stop); break;
+    case KeyAction::Back: view.command(BrowserCommand::Back); break;
+    case KeyAction::Forward: view.command(BrowserCommand::Forward); break;
+    case KeyAction::Address: goToAddressBox(v); break;
+    case KeyAction::ZoomIn: view.setZoom(platform::steppedZoom(view.zoom(), 1)); break;
+    case KeyAction::ZoomOut: view.setZoom(platform::steppedZoom(view.zoom(), -1)); break;
+    case KeyAction::ZoomReset: view.setZoom(100); break;
+    case KeyAction::Find: view.showFindBar(); break;
   }
   return true;
 }

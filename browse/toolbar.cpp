@@ -49,7 +49,7 @@ void onTimer1Tick(View& v) {
 }
 
 TickState tickState(const View& v) {
-  return TickState{v.hideCountdown,          v.图片框1.visible(),        v.图形按钮1.visible(),
+  return TickState{v.hideCountdown,        v.图片框1.visible(),   v.图形按钮1.visible(),
                    v.超文本浏览框1.rect(), v.收藏夹浏览框.rect(), v.超级1.rect().top};
 }
 

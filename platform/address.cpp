@@ -78,7 +78,8 @@ bool isIpv4(std::string_view host) {
 // A label of a host name: letters, digits and inner hyphens; bytes of UTF-8 letters too, so
 // "例子.中国" is a host.
 bool isLabel(std::string_view label) {
-  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+  if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-')
+    return false;
   for (char c : label) {
     auto u = static_cast<unsigned char>(c);
     if (!std::isalnum(u) && c != '-' && u < 0x80) return false;
@@ -127,9 +128,11 @@ bool isDrivePath(std::string_view text) {
 
 }  // namespace
 
-TypedKind classifyTyped(std::string_view text, const std::function<bool(const std::string&)>& fileExists) {
+TypedKind classifyTyped(std::string_view text,
+                        const std::function<bool(const std::string&)>& fileExists) {
   std::string_view t = trimmed(text);
-  if (t.empty() || t.front() == '/' || t.front() == '\\' || isDrivePath(t)) return TypedKind::Address;
+  if (t.empty() || t.front() == '/' || t.front() == '\\' || isDrivePath(t))
+    return TypedKind::Address;
   // "localhost:8080" and "www.example.com:8080" read as schemes; a host with a port wins.
   bool host = looksLikeHost(t);
   if (!host && hasUrlScheme(t)) return TypedKind::Address;
@@ -200,8 +203,8 @@ std::string displayAddress(std::string_view uri) {
     }
     std::string bytes;
     std::size_t j = i;
-    while (j + 2 < uri.size() && uri[j] == '%' &&
-           hexValue(uri[j + 1]) >= 0 && hexValue(uri[j + 2]) >= 0) {
+    while (j + 2 < uri.size() && uri[j] == '%' && hexValue(uri[j + 1]) >= 0 &&
+           hexValue(uri[j + 2]) >= 0) {
       bytes += static_cast<char>(hexValue(uri[j + 1]) * 16 + hexValue(uri[j + 2]));
       j += 3;
     }

@@ -38,7 +38,8 @@ enum class TypedKind {
 
 // Classifies a typed text. fileExists is asked about the local path a schemeless text would
 // open ("readme.txt" opens "/readme.txt"): an existing file wins over a host or words.
-TypedKind classifyTyped(std::string_view text, const std::function<bool(const std::string&)>& fileExists);
+TypedKind classifyTyped(std::string_view text,
+                        const std::function<bool(const std::string&)>& fileExists);
 
 // The text a host-like typed text opens: "http://" before it, blanks around it dropped.
 std::string hostAddress(std::string_view text);

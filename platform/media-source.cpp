@@ -12,7 +12,7 @@ namespace {
 // A row must not be able to pick an arbitrary GStreamer source (fd://, appsrc://, device
 // sources…).
 constexpr std::array<std::string_view, 5> kPlayableSchemes = {"file", "http", "https", "rtsp",
-                                                               "rtsps"};
+                                                              "rtsps"};
 constexpr std::array<std::string_view, 2> kMmsSchemes = {"mms", "mmsh"};
 
 template <std::size_t N>
@@ -36,20 +36,13 @@ int hexValue(char c) {
 
 const char* refusalOf(FileFacts::Kind kind) {
   switch (kind) {
-    case FileFacts::Kind::Regular:
-      return "";
-    case FileFacts::Kind::Missing:
-      return "找不到文件";
-    case FileFacts::Kind::Folder:
-      return "这是文件夹，不是音频文件";
-    case FileFacts::Kind::Pipe:
-      return "这是管道（FIFO），不是普通文件";
-    case FileFacts::Kind::Socket:
-      return "这是套接字，不是普通文件";
-    case FileFacts::Kind::Device:
-      return "这是设备文件，不是普通文件";
-    case FileFacts::Kind::Other:
-      break;
+    case FileFacts::Kind::Regular: return "";
+    case FileFacts::Kind::Missing: return "找不到文件";
+    case FileFacts::Kind::Folder: return "这是文件夹，不是音频文件";
+    case FileFacts::Kind::Pipe: return "这是管道（FIFO），不是普通文件";
+    case FileFacts::Kind::Socket: return "这是套接字，不是普通文件";
+    case FileFacts::Kind::Device: return "这是设备文件，不是普通文件";
+    case FileFacts::Kind::Other: break;
   }
   return "不是普通文件";
 }

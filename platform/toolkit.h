@@ -35,7 +35,8 @@ class Toolkit {
   virtual std::unique_ptr<Panel> createPanel(Container& parent, const UnitDesign& design) = 0;
   virtual std::unique_ptr<Button> createButton(Container& parent, const UnitDesign& design) = 0;
   // Caption, hint shown when the pointer rests on it, optional picture and font.
-  virtual std::unique_ptr<Button> createStyledButton(Container& parent, const UnitDesign& design) = 0;
+  virtual std::unique_ptr<Button> createStyledButton(Container& parent,
+                                                     const UnitDesign& design) = 0;
   virtual std::unique_ptr<ImageButton> createImageButton(Container& parent,
                                                          const UnitDesign& design) = 0;
   virtual std::unique_ptr<EditBox> createEditBox(Container& parent, const UnitDesign& design) = 0;
@@ -48,8 +49,8 @@ class Toolkit {
                                                              const UnitDesign& design) = 0;
   virtual std::unique_ptr<RadioButton> createRadioButton(Container& parent,
                                                          const UnitDesign& design) = 0;
-  virtual std::unique_ptr<ReportList> createReportList(Container& parent, const UnitDesign& design,
-                                                       const std::vector<ReportColumn>& columns) = 0;
+  virtual std::unique_ptr<ReportList> createReportList(
+      Container& parent, const UnitDesign& design, const std::vector<ReportColumn>& columns) = 0;
   virtual std::unique_ptr<WebView> createWebView(Container& parent, const UnitDesign& design) = 0;
   virtual std::unique_ptr<MediaPlayer> createMediaPlayer(Container& parent,
                                                          const UnitDesign& design) = 0;

@@ -57,9 +57,9 @@ inline constexpr unsigned kKeyMinus = 189;  // the "-_" key, and - on the number
 // The program's own pictures (drawn by the toolkit implementation).
 enum class Picture {
   None,
-  ProductMark,    // the menu button and the tray: the product's mark
-  FolderUp,       // 18 by 18: a folder with an upward arrow
-  MagnifyingGlass // 16 by 16: the search button
+  ProductMark,     // the menu button and the tray: the product's mark
+  FolderUp,        // 18 by 18: a folder with an upward arrow
+  MagnifyingGlass  // 16 by 16: the search button
 };
 
 enum class Font {

@@ -12,10 +12,10 @@ class Window;
 struct WindowDesign {
   std::string name;
   std::string title;
-  Rect rect;                 // outer size
-  bool borderless = false;   // no border, no title bar, no system buttons
+  Rect rect;                // outer size
+  bool borderless = false;  // no border, no title bar, no system buttons
   bool resizable = true;
-  bool white = false;        // white background
+  bool white = false;  // white background
   // Kept above this window while both are open (transient for it), without being modal:
   // the owner stays usable; an Escape that no control takes is a close request. The owner
   // must outlive the window.

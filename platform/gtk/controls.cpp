@@ -88,7 +88,8 @@ class ButtonUnit : public UnitBase<platform::Button> {
 
 class ImageButtonUnit : public UnitBase<platform::ImageButton> {
  public:
-  ImageButtonUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
+  ImageButtonUnit(UnitFixed& parent, const platform::UnitDesign& design)
+      : UnitBase(parent, design) {
     auto holder = makeHolder();
     auto* button = Gtk::make_managed<Gtk::Button>();
     button->get_style_context()->add_class("zelmora-button");
@@ -129,7 +130,7 @@ class EditBoxUnit : public UnitBase<platform::EditBox> {
         [this](GdkEventKey* event) {
           const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
                              event->keyval == GDK_KEY_ISO_Enter;
-          const unsigned code = enter                            ? platform::kKeyEnter
+          const unsigned code = enter                             ? platform::kKeyEnter
                                 : event->keyval == GDK_KEY_Escape ? platform::kKeyEscape
                                                                   : event->keyval;
           return keyDown.raise(code, modifiersOf(event->state));
@@ -161,8 +162,8 @@ class TransparentLabelUnit : public UnitBase<platform::TransparentLabel> {
           return true;  // nothing beneath sees the press
         },
         false));
-    core_.track(catcher->signal_button_release_event().connect(
-        [](GdkEventButton*) { return true; }, false));
+    core_.track(catcher->signal_button_release_event().connect([](GdkEventButton*) { return true; },
+                                                               false));
     core_.attach(std::move(catcher));
   }
 };
@@ -280,7 +281,8 @@ class DriveSelectorUnit : public UnitBase<platform::DriveSelector> {
 
 class RadioButtonUnit : public UnitBase<platform::RadioButton> {
  public:
-  RadioButtonUnit(UnitFixed& parent, const platform::UnitDesign& design) : UnitBase(parent, design) {
+  RadioButtonUnit(UnitFixed& parent, const platform::UnitDesign& design)
+      : UnitBase(parent, design) {
     // A radio button alone in its group would start checked; a hidden partner holds the group's
     // check until the user clicks ours, which then stays checked, as on Windows.
     Gtk::RadioButton::Group group = partner_->get_group();
@@ -290,7 +292,8 @@ class RadioButtonUnit : public UnitBase<platform::RadioButton> {
     radio_->set_focus_on_click(false);
     applyFont(*radio_, design.font);
     if (!design.hint.empty()) radio_->set_tooltip_text(design.hint);
-    auto* face = Gtk::make_managed<Face>(design.caption, platform::Picture::None, Face::Align::Left);
+    auto* face =
+        Gtk::make_managed<Face>(design.caption, platform::Picture::None, Face::Align::Left);
     radio_->add(*face);
     face->show();
     partner_->set_active(true);
@@ -323,11 +326,12 @@ std::unique_ptr<platform::ImageButton> makeImageButton(UnitFixed& parent,
                                                        const platform::UnitDesign& design) {
   return std::make_unique<ImageButtonUnit>(parent, design);
 }
-std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitDesign& design) {
+std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent,
+                                               const platform::UnitDesign& design) {
   return std::make_unique<EditBoxUnit>(parent, design);
 }
-std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(UnitFixed& parent,
-                                                                 const platform::UnitDesign& design) {
+std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(
+    UnitFixed& parent, const platform::UnitDesign& design) {
   return std::make_unique<TransparentLabelUnit>(parent, design);
 }
 std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitDesign& design) {

@@ -102,11 +102,10 @@ class MenuUnit : public platform::Menu {
         case GDK_KEY_RELEASE:
         case GDK_ENTER_NOTIFY:
         case GDK_LEAVE_NOTIFY:
-          pointerEvent = gdk_event_get_device(current) != nullptr &&
-                         gdk_event_get_window(current) != nullptr;
+          pointerEvent =
+              gdk_event_get_device(current) != nullptr && gdk_event_get_window(current) != nullptr;
           break;
-        default:
-          break;
+        default: break;
       }
     }
     if (pointerEvent) {
@@ -119,8 +118,8 @@ class MenuUnit : public platform::Menu {
       int y = 0;
       gdk_device_get_position(pointer, &screen, &x, &y);
       GdkEvent* made = gdk_event_new(GDK_BUTTON_PRESS);
-      made->button.window = GDK_WINDOW(g_object_ref(gdk_screen_get_root_window(
-          screen ? screen : gdk_display_get_default_screen(display))));
+      made->button.window = GDK_WINDOW(g_object_ref(
+          gdk_screen_get_root_window(screen ? screen : gdk_display_get_default_screen(display))));
       made->button.send_event = TRUE;
       made->button.time = GDK_CURRENT_TIME;
       made->button.x = made->button.x_root = x;
@@ -170,7 +169,8 @@ class MenuUnit : public platform::Menu {
 
 }  // namespace
 
-std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuDesign& design) {
+std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner,
+                                         const platform::MenuDesign& design) {
   return std::make_unique<MenuUnit>(owner, design);
 }
 

@@ -123,17 +123,10 @@ void drawPicture(const Cr& cr, platform::Picture picture, double size) {
   cr->save();
   cr->scale(size, size);
   switch (picture) {
-    case platform::Picture::ProductMark:
-      drawProductMark(cr);
-      break;
-    case platform::Picture::FolderUp:
-      drawFolderUp(cr);
-      break;
-    case platform::Picture::MagnifyingGlass:
-      drawMagnifyingGlass(cr);
-      break;
-    case platform::Picture::None:
-      break;
+    case platform::Picture::ProductMark: drawProductMark(cr); break;
+    case platform::Picture::FolderUp: drawFolderUp(cr); break;
+    case platform::Picture::MagnifyingGlass: drawMagnifyingGlass(cr); break;
+    case platform::Picture::None: break;
   }
   cr->restore();
 }
@@ -149,14 +142,10 @@ Glib::RefPtr<Gdk::Pixbuf> renderPicture(platform::Picture picture, int size) {
 
 int nominalSize(platform::Picture picture) {
   switch (picture) {
-    case platform::Picture::ProductMark:
-      return 20;
-    case platform::Picture::FolderUp:
-      return 18;
-    case platform::Picture::MagnifyingGlass:
-      return 16;
-    case platform::Picture::None:
-      break;
+    case platform::Picture::ProductMark: return 20;
+    case platform::Picture::FolderUp: return 18;
+    case platform::Picture::MagnifyingGlass: return 16;
+    case platform::Picture::None: break;
   }
   return 0;
 }

@@ -37,7 +37,7 @@ bool displayIsX11() {
 bool desktopKeepsAbove() {
   if (!displayIsX11()) return false;
   return gdk_x11_screen_supports_net_wm_hint(gdk_screen_get_default(),
-                                            gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
+                                             gdk_atom_intern_static_string("_NET_WM_STATE_ABOVE"));
 }
 
 bool displayForbidsPlacing() {
@@ -88,11 +88,8 @@ void GtkScreen::watch(const GdkEvent* event) {
                (gdk_window_get_events(event->crossing.window) & GDK_POINTER_MOTION_MASK) != 0;
       break;
     case GDK_LEAVE_NOTIFY:
-    case GDK_GRAB_BROKEN:
-      known_ = false;
-      break;
-    default:
-      break;
+    case GDK_GRAB_BROKEN: known_ = false; break;
+    default: break;
   }
 }
 

@@ -85,10 +85,11 @@ void GtkShell::startDetached(const std::vector<std::string>& argv) {
   GError* raw = nullptr;
   // Without DO_NOT_REAP_CHILD GLib forks twice, so the program is nobody's zombie; setsid puts
   // it in a session of its own, so it outlives us and our terminal.
-  g_spawn_async(nullptr, args.data(), envp.data(),
-                static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
-                                         G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                [](gpointer) { setsid(); }, nullptr, nullptr, &raw);
+  g_spawn_async(
+      nullptr, args.data(), envp.data(),
+      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL |
+                               G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+      [](gpointer) { setsid(); }, nullptr, nullptr, &raw);
   ErrorPtr error(raw);
   if (error) g_debug("could not start %s: %s", argv.front().c_str(), error->message);
 }
@@ -97,12 +98,8 @@ void GtkShell::endSession(SessionEnd how) {
   GDBusConnection* bus = systemBus();
   if (!bus) return;
   switch (how) {
-    case SessionEnd::PowerOff:
-      callManager(bus, "PowerOff", g_variant_new("(b)", FALSE));
-      break;
-    case SessionEnd::Restart:
-      callManager(bus, "Reboot", g_variant_new("(b)", FALSE));
-      break;
+    case SessionEnd::PowerOff: callManager(bus, "PowerOff", g_variant_new("(b)", FALSE)); break;
+    case SessionEnd::Restart: callManager(bus, "Reboot", g_variant_new("(b)", FALSE)); break;
     case SessionEnd::LogOff:
       g_dbus_connection_call(bus, kLogin1, kManagerPath, kManager, "GetSessionByPID",
                              g_variant_new("(u)", static_cast<guint32>(getpid())),

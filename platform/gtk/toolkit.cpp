@@ -62,12 +62,12 @@ class GtkToolkit : public platform::Toolkit {
                                                  const platform::UnitDesign& design) override {
     return makeButton(fixedOf(parent), design, false);
   }
-  std::unique_ptr<platform::Button> createStyledButton(platform::Container& parent,
-                                                       const platform::UnitDesign& design) override {
+  std::unique_ptr<platform::Button> createStyledButton(
+      platform::Container& parent, const platform::UnitDesign& design) override {
     return makeButton(fixedOf(parent), design, true);
   }
-  std::unique_ptr<platform::ImageButton> createImageButton(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override {
+  std::unique_ptr<platform::ImageButton> createImageButton(
+      platform::Container& parent, const platform::UnitDesign& design) override {
     return makeImageButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
@@ -90,8 +90,8 @@ class GtkToolkit : public platform::Toolkit {
       platform::Container& parent, const platform::UnitDesign& design) override {
     return makeDriveSelector(fixedOf(parent), design);
   }
-  std::unique_ptr<platform::RadioButton> createRadioButton(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override {
+  std::unique_ptr<platform::RadioButton> createRadioButton(
+      platform::Container& parent, const platform::UnitDesign& design) override {
     return makeRadioButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::ReportList> createReportList(
@@ -108,8 +108,8 @@ class GtkToolkit : public platform::Toolkit {
     timeline::mark("web view: created");
     return view;
   }
-  std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override {
+  std::unique_ptr<platform::MediaPlayer> createMediaPlayer(
+      platform::Container& parent, const platform::UnitDesign& design) override {
     UnitFixed& fixed = fixedOf(parent);
     auto player = gtk::createMediaPlayer(fixed, design);
     fixed.adoptChildren();
@@ -198,7 +198,8 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   Gtk::Main::init_gtkmm_internals();
   timeline::mark("toolkit: GTK started");
   if (timeline::enabled())
-    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, &onMapHook, nullptr, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, &onMapHook,
+                               nullptr, nullptr);
   // The program remembers nothing between runs: no list of recent files from the file dialogs.
   if (auto settings = Gtk::Settings::get_default()) {
     settings->property_gtk_recent_files_enabled() = false;

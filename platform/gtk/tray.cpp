@@ -72,7 +72,9 @@ GVariant* markPixmaps() {
       for (int x = 0; x < size; ++x) {
         const guint32 p = row[x];
         const guint a = p >> 24;
-        auto straight = [a](guint c) { return a ? static_cast<char>((c * 255 + a / 2) / a) : '\0'; };
+        auto straight = [a](guint c) {
+          return a ? static_cast<char>((c * 255 + a / 2) / a) : '\0';
+        };
         bytes += static_cast<char>(a);
         bytes += straight((p >> 16) & 0xff);
         bytes += straight((p >> 8) & 0xff);
@@ -89,9 +91,9 @@ GVariant* markPixmaps() {
 // Whether the session bus has a StatusNotifierWatcher now.
 bool hasWatcher(GDBusConnection* bus) {
   GVariant* reply = g_dbus_connection_call_sync(
-      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-      "NameHasOwner", g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"),
-      G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, nullptr);
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+      g_variant_new("(s)", kWatcher), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
+      nullptr);
   gboolean present = FALSE;
   if (reply) {
     g_variant_get(reply, "(b)", &present);
@@ -179,8 +181,7 @@ struct GtkTray::Item {
     pending = g_cancellable_new();
     g_dbus_connection_call(bus, kWatcher, "/StatusNotifierWatcher", kWatcher,
                            "RegisterStatusNotifierItem", g_variant_new("(s)", service.c_str()),
-                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, pending, &Item::onRegistered,
-                           this);
+                           nullptr, G_DBUS_CALL_FLAGS_NONE, -1, pending, &Item::onRegistered, this);
   }
 
   static void onRegistered(GObject* source, GAsyncResult* result, gpointer data) {
@@ -220,8 +221,8 @@ struct GtkTray::Item {
     tip = text;
     g_dbus_connection_emit_signal(bus, nullptr, kItemPath, "org.kde.StatusNotifierItem",
                                   "NewToolTip", nullptr, nullptr);
-    g_dbus_connection_emit_signal(bus, nullptr, kItemPath, "org.kde.StatusNotifierItem",
-                                  "NewTitle", nullptr, nullptr);
+    g_dbus_connection_emit_signal(bus, nullptr, kItemPath, "org.kde.StatusNotifierItem", "NewTitle",
+                                  nullptr, nullptr);
   }
 };
 
@@ -314,25 +315,26 @@ void GtkTray::useIcon() {
     icon_->owner = this;
     icon_->icon = gtk_status_icon_new();
     setPicture(icon_->icon, 22);
-    g_signal_connect(icon_->icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
-                       static_cast<Icon*>(data)->owner->event.raise(platform::TrayAction::LeftClick);
-                     }),
-                     icon_.get());
-    g_signal_connect(icon_->icon, "popup-menu",
-                     G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer data) {
-                       static_cast<Icon*>(data)->owner->event.raise(
-                           platform::TrayAction::RightClick);
-                     }),
-                     icon_.get());
-    g_signal_connect(icon_->icon, "button-press-event",
-                     G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* press, gpointer data) -> gboolean {
-                       // Left and right presses come back as activate and popup-menu.
-                       if (press->button != 1 && press->button != 3) {
-                         static_cast<Icon*>(data)->owner->event.raise(platform::TrayAction::Other);
-                       }
-                       return FALSE;
-                     }),
-                     icon_.get());
+    g_signal_connect(
+        icon_->icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer data) {
+          static_cast<Icon*>(data)->owner->event.raise(platform::TrayAction::LeftClick);
+        }),
+        icon_.get());
+    g_signal_connect(
+        icon_->icon, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer data) {
+          static_cast<Icon*>(data)->owner->event.raise(platform::TrayAction::RightClick);
+        }),
+        icon_.get());
+    g_signal_connect(
+        icon_->icon, "button-press-event",
+        G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* press, gpointer data) -> gboolean {
+          // Left and right presses come back as activate and popup-menu.
+          if (press->button != 1 && press->button != 3) {
+            static_cast<Icon*>(data)->owner->event.raise(platform::TrayAction::Other);
+          }
+          return FALSE;
+        }),
+        icon_.get());
     g_signal_connect(icon_->icon, "size-changed",
                      G_CALLBACK(+[](GtkStatusIcon* icon, gint size, gpointer) -> gboolean {
                        setPicture(icon, size > 0 ? size : 22);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/toolkit.h"
 #include "platform/gtk/unit-base.h"
+#include "platform/toolkit.h"
 
 namespace zelmora::gtk {
 
@@ -30,9 +30,10 @@ std::unique_ptr<platform::Button> makeButton(UnitFixed& parent, const platform::
                                              bool styled);
 std::unique_ptr<platform::ImageButton> makeImageButton(UnitFixed& parent,
                                                        const platform::UnitDesign& design);
-std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent, const platform::UnitDesign& design);
-std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(UnitFixed& parent,
-                                                                 const platform::UnitDesign& design);
+std::unique_ptr<platform::EditBox> makeEditBox(UnitFixed& parent,
+                                               const platform::UnitDesign& design);
+std::unique_ptr<platform::TransparentLabel> makeTransparentLabel(
+    UnitFixed& parent, const platform::UnitDesign& design);
 std::unique_ptr<platform::Label> makeLabel(UnitFixed& parent, const platform::UnitDesign& design);
 std::unique_ptr<platform::ComboBox> makeComboBox(UnitFixed& parent,
                                                  const platform::UnitDesign& design);
@@ -40,14 +41,15 @@ std::unique_ptr<platform::DriveSelector> makeDriveSelector(UnitFixed& parent,
                                                            const platform::UnitDesign& design);
 std::unique_ptr<platform::RadioButton> makeRadioButton(UnitFixed& parent,
                                                        const platform::UnitDesign& design);
-std::unique_ptr<platform::ReportList> makeReportList(UnitFixed& parent,
-                                                     const platform::UnitDesign& design,
-                                                     const std::vector<platform::ReportColumn>& columns);
+std::unique_ptr<platform::ReportList> makeReportList(
+    UnitFixed& parent, const platform::UnitDesign& design,
+    const std::vector<platform::ReportColumn>& columns);
 std::unique_ptr<platform::Timer> makeTimer();
 std::unique_ptr<platform::FileDialog> makeFileDialog(platform::Window& owner,
                                                      const std::string& filter,
                                                      const std::string& alternateFilter);
-std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner, const platform::MenuDesign& design);
+std::unique_ptr<platform::Menu> makeMenu(platform::Window& owner,
+                                         const platform::MenuDesign& design);
 
 }  // namespace zelmora::gtk
 

@@ -19,33 +19,23 @@ unsigned windowKeyCode(guint keyval) {
   switch (keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-      return platform::kKeyEnter;
-    case GDK_KEY_Escape:
-      return platform::kKeyEscape;
-    case GDK_KEY_BackSpace:
-      return platform::kKeyBackspace;
+    case GDK_KEY_ISO_Enter: return platform::kKeyEnter;
+    case GDK_KEY_Escape: return platform::kKeyEscape;
+    case GDK_KEY_BackSpace: return platform::kKeyBackspace;
     case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
-      return platform::kKeyLeft;
+    case GDK_KEY_KP_Left: return platform::kKeyLeft;
     case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
-      return platform::kKeyRight;
-    case GDK_KEY_F5:
-      return platform::kKeyF5;
+    case GDK_KEY_KP_Right: return platform::kKeyRight;
+    case GDK_KEY_F5: return platform::kKeyF5;
     case GDK_KEY_plus:
     case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-      return platform::kKeyPlus;
+    case GDK_KEY_KP_Add: return platform::kKeyPlus;
     case GDK_KEY_minus:
     case GDK_KEY_underscore:
-    case GDK_KEY_KP_Subtract:
-      return platform::kKeyMinus;
+    case GDK_KEY_KP_Subtract: return platform::kKeyMinus;
     case GDK_KEY_KP_0:
-    case GDK_KEY_KP_Insert:
-      return '0';
-    default:
-      break;
+    case GDK_KEY_KP_Insert: return '0';
+    default: break;
   }
   const guint upper = gdk_keyval_to_upper(keyval);
   if ((upper >= 'A' && upper <= 'Z') || (upper >= '0' && upper <= '9')) return upper;

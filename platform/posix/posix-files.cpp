@@ -195,8 +195,8 @@ bool replaceFile(const std::string& path, const Fill& fill, const struct stat* s
 
   std::string base = baseName(*resolved);
   if (base.empty() || base == "." || base == "..") return false;
-  std::unique_ptr<char, decltype(&std::free)> folder(::realpath(dirName(*resolved).c_str(), nullptr),
-                                                     &std::free);
+  std::unique_ptr<char, decltype(&std::free)> folder(
+      ::realpath(dirName(*resolved).c_str(), nullptr), &std::free);
   if (!folder) return false;
   std::string dir = folder.get();
   std::string target = (dir == "/" ? "" : dir) + "/" + base;
@@ -278,8 +278,8 @@ platform::FileFacts PosixFiles::facts(const std::string& path) {
 }
 
 bool PosixFiles::write(const std::string& path, std::string_view bytes) {
-  return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); },
-                     nullptr);
+  return replaceFile(
+      path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, nullptr);
 }
 
 bool PosixFiles::copy(const std::string& source, const std::string& target) {

@@ -67,7 +67,8 @@ std::string shownPrefix(std::string_view s, std::size_t maxBytes) {
   if (s.size() <= maxBytes) return std::string(s);
   std::size_t end = maxBytes;
   // Back to the start of the sequence that maxBytes cuts: at most three continuation bytes.
-  for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80; ++k) --end;
+  for (int k = 0; k < 3 && end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80; ++k)
+    --end;
   return std::string(s.substr(0, end)) + "…";
 }
 

@@ -25,8 +25,8 @@ enum class Start { Missing, File, Folder };
 struct StartCase {
   const char* name;
   Start kind;
-  std::string bytes;                  // the content of 1.txt when it is a file
-  std::string address;                // startAddress afterwards
+  std::string bytes;    // the content of 1.txt when it is a file
+  std::string address;  // startAddress afterwards
   // Where the main view goes, or (a local page that is not there) the address its message
   // stands for; nullopt: nowhere.
   std::optional<std::string> page;
@@ -68,8 +68,7 @@ std::vector<StartCase> startCases() {
       {"backslash path", Start::File, "\\动画.swf", "\\动画.swf", kProgramDir + "\\动画.swf"},
       {"path in a folder", Start::File, "\\文件夹\\动画.swf", "\\文件夹\\动画.swf",
        kProgramDir + "\\文件夹\\动画.swf"},
-      {"no backslash, no separator", Start::File, "动画.swf", "动画.swf",
-       kProgramDir + "动画.swf"},
+      {"no backslash, no separator", Start::File, "动画.swf", "动画.swf", kProgramDir + "动画.swf"},
       {"GBK bytes of a Chinese path", Start::File, "\\\xB6\xAF\xBB\xAD.swf", "\\动画.swf",
        kProgramDir + "\\动画.swf"},
       {"bytes neither UTF-8 nor GBK", Start::File, junk, junkDecoded, kProgramDir + junkDecoded},
@@ -84,14 +83,9 @@ TEST_F(StartUpTest, StartFileCases) {
     SCOPED_TRACE(c.name);
     WorkingDirectory dir;
     switch (c.kind) {
-      case Start::Missing:
-        break;
-      case Start::File:
-        dir.write(kStartFile, c.bytes);
-        break;
-      case Start::Folder:
-        std::filesystem::create_directory(dir.path() / kStartFile);
-        break;
+      case Start::Missing: break;
+      case Start::File: dir.write(kStartFile, c.bytes); break;
+      case Start::Folder: std::filesystem::create_directory(dir.path() / kStartFile); break;
     }
     fake::Toolkit kit;
     kit.filesFake.programDir = kProgramDir;
@@ -140,14 +134,20 @@ TEST_F(StartUpTest, LineBreakAfterALocalStartPage) {
   const Case cases[] = {
       {"LF", {"welcome.html"}, "\\welcome.html\n", "\\welcome.html"},
       {"CR LF", {"welcome.html"}, "\\welcome.html\r\n", "\\welcome.html"},
-      {"blanks, tabs and two breaks", {"welcome.html"}, "\\welcome.html \t\r\n\n",
+      {"blanks, tabs and two breaks",
+       {"welcome.html"},
+       "\\welcome.html \t\r\n\n",
        "\\welcome.html"},
       {"a folder", {"lesson/"}, "\\lesson\r\n", "\\lesson"},
       {"a Chinese name in GBK", {"动画.swf"}, "\\\xB6\xAF\xBB\xAD.swf\r\n", "\\动画.swf"},
       {"as written, nothing to drop", {"welcome.html"}, "\\welcome.html", "\\welcome.html"},
-      {"a name that really ends in a line break", {"welcome.html\n", "welcome.html"},
-       "\\welcome.html\n", "\\welcome.html\n"},
-      {"only the name with the line break", {"welcome.html\n"}, "\\welcome.html\n",
+      {"a name that really ends in a line break",
+       {"welcome.html\n", "welcome.html"},
+       "\\welcome.html\n",
+       "\\welcome.html\n"},
+      {"only the name with the line break",
+       {"welcome.html\n"},
+       "\\welcome.html\n",
        "\\welcome.html\n"},
       {"missing either way", {"other.html"}, "\\welcome.html\r\n", std::nullopt},
       {"a break in the middle stays", {"welcome.html"}, "\\wel\ncome.html", std::nullopt},
@@ -199,16 +199,26 @@ TEST(StartPageMessage, SaysWhatWasLookedForWithBreaksShown) {
   };
   const std::string longPath = "/opt/" + std::string(1000, 'a') + "动画.swf\n";
   const Case cases[] = {
-      {"LF", "/opt/z/welcome.html\n", {"“/opt/z/welcome.html\\n”", "\\n 是换行", "1.txt"},
+      {"LF",
+       "/opt/z/welcome.html\n",
+       {"“/opt/z/welcome.html\\n”", "\\n 是换行", "1.txt"},
        {"\n", "回车"}},
-      {"CR LF", "/opt/z/welcome.html\r\n",
-       {"“/opt/z/welcome.html\\r\\n”", "\\n 是换行", "\\r 是回车"}, {"\r", "\n"}},
-      {"tab and trailing blanks", "/opt/z/a.html\t  ",
-       {"“/opt/z/a.html\\t  ”", "\\t 是制表符", "末尾还有 2 个空格"}, {"\t", "换行"}},
-      {"inner blanks stay blanks", "/opt/z/my lesson.html", {"“/opt/z/my lesson.html”"},
+      {"CR LF",
+       "/opt/z/welcome.html\r\n",
+       {"“/opt/z/welcome.html\\r\\n”", "\\n 是换行", "\\r 是回车"},
+       {"\r", "\n"}},
+      {"tab and trailing blanks",
+       "/opt/z/a.html\t  ",
+       {"“/opt/z/a.html\\t  ”", "\\t 是制表符", "末尾还有 2 个空格"},
+       {"\t", "换行"}},
+      {"inner blanks stay blanks",
+       "/opt/z/my lesson.html",
+       {"“/opt/z/my lesson.html”"},
        {"空格", "（"}},
-      {"other control characters", std::string("/opt/z/a\x01\x7F", 10),
-       {"“/opt/z/a\\x01\\x7F”"}, {"\x01", "\x7F"}},
+      {"other control characters",
+       std::string("/opt/z/a\x01\x7F", 10),
+       {"“/opt/z/a\\x01\\x7F”"},
+       {"\x01", "\x7F"}},
       {"markup characters stay text", "/opt/z/<b>&amp;.html", {"“/opt/z/<b>&amp;.html”"}, {}},
       {"a very long path is cut", longPath, {"…”", "1.txt"}, {"动画.swf"}},
   };
@@ -293,9 +303,9 @@ TEST(StartAddressRules, PrefixTest) {
     bool network;
   };
   const Case cases[] = {
-      {"http://a", true},  {"HTTP://A", true},   {"Http://", true},  {"http://", true},
-      {"http:/", false},   {"http:\\\\a", false}, {"https://a", false}, {"", false},
-      {" http://a", false}, {"\\http://", false}, {"ｈttp://a", false},
+      {"http://a", true},   {"HTTP://A", true},    {"Http://", true},    {"http://", true},
+      {"http:/", false},    {"http:\\\\a", false}, {"https://a", false}, {"", false},
+      {" http://a", false}, {"\\http://", false},  {"ｈttp://a", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -107,11 +107,10 @@ TEST_F(SystemCommandsTest, FirstProgramOfTheListWinsWhenSeveralAreInstalled) {
   ASSERT_TRUE(menu().choose("记事本"));
   ASSERT_TRUE(menu().choose("显示器"));
   ASSERT_TRUE(menu().choose("音量控制"));
-  EXPECT_EQ(tk.shellFake.started,
-            (std::vector<Argv>{{"/usr/bin/galculator"},
-                               {"/usr/bin/gedit"},
-                               {"/usr/bin/xfce4-display-settings"},
-                               {"/usr/bin/pavucontrol"}}));
+  EXPECT_EQ(tk.shellFake.started, (std::vector<Argv>{{"/usr/bin/galculator"},
+                                                     {"/usr/bin/gedit"},
+                                                     {"/usr/bin/xfce4-display-settings"},
+                                                     {"/usr/bin/pavucontrol"}}));
 }
 
 TEST_F(SystemCommandsTest, NoProgramInstalledNothingHappens) {
@@ -242,14 +241,19 @@ TEST_F(SystemCommandsTest, AboutMessage) {
       "",
       "Zelmora:",
       "",
-      "  可用来浏览全屏FLASH动画录像教程,全屏图片等(内置集成有强大的搜索工具,可方便实现全能网页搜索).",
-      "还有就是Zelmora是一个只需将安装目录内的文件,打包就可在其他电脑上随意运行的工具,你可用它来与你作的全屏FLASH动画录像教程同时发布.这样用户就可通过本工具方便的浏览你的全屏FLASH动画录像教程了,",
+      "  "
+      "可用来浏览全屏FLASH动画录像教程,全屏图片等(内置集成有强大的搜索工具,可方便实现全能网页搜索)"
+      ".",
+      "还有就是Zelmora是一个只需将安装目录内的文件,打包就可在其他电脑上随意运行的工具,"
+      "你可用它来与你作的全屏FLASH动画录像教程同时发布."
+      "这样用户就可通过本工具方便的浏览你的全屏FLASH动画录像教程了,",
       "",
       "实现方法:",
       "",
       "  修改安装目录内的1.txt文件内的地址即可.比如:",
       "",
-      "你可先将一个swf格式的文件或者文件夹复制到安装目录内,然后修改1.txt文件内的地址,再打包压缩即可发布,修改1.txt文件方法如下:",
+      "你可先将一个swf格式的文件或者文件夹复制到安装目录内,然后修改1.txt文件内的地址,"
+      "再打包压缩即可发布,修改1.txt文件方法如下:",
       "",
       "① 如果是单文件,例如:动画.swf  ",
       "",

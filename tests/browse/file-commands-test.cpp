@@ -21,7 +21,8 @@ const char* const kOpenFilter =
     "SWF 文件|*.SWF|HTML 文件|*.HTML|HTM 文件|*.HTM|TXT 文件|*.TXT|BAT 文件|*.BAT|GIF 文件|*.GIF|"
     "JPEG 文件|*.jpg|PNG 文件|*.PNG|所有文件(*.*)|*.*";
 const char* const kCopyList =
-    "所有文件(*.*)|*.*|HTML 文件|*.HTML|HTM 文件|*.HTM|TXT 文件|*.TXT|BAT 文件|*.BAT|GIF 文件|*.GIF|"
+    "所有文件(*.*)|*.*|HTML 文件|*.HTML|HTM 文件|*.HTM|TXT 文件|*.TXT|BAT 文件|*.BAT|GIF "
+    "文件|*.GIF|"
     "JPEG 文件|*.jpg|PNG 文件|*.PNG|SWF 文件|*.SWF";
 
 class FileCommands : public BrowseTest {

@@ -18,7 +18,9 @@ using platform::kShift;
 
 class Keys : public BrowseTest {
  public:
-  bool press(unsigned key, unsigned modifiers) { return v.main.window->keyDown.raise(key, modifiers); }
+  bool press(unsigned key, unsigned modifiers) {
+    return v.main.window->keyDown.raise(key, modifiers);
+  }
 };
 
 TEST_F(Keys, EachBrowserKeySendsItsCommandToTheMainView) {
@@ -50,12 +52,18 @@ TEST_F(Keys, OtherKeysAndOtherModifiersPassUntouched) {
     unsigned key;
     unsigned modifiers;
   } cases[] = {
-      {"R", 'R', kNoModifier},          {"Ctrl+Alt+R", 'R', kControl | kAlt},
-      {"Shift+F5", platform::kKeyF5, kShift}, {"Left", platform::kKeyLeft, kNoModifier},
-      {"Ctrl+Left", platform::kKeyLeft, kControl}, {"Alt+Backspace", platform::kKeyBackspace, kAlt},
-      {"L", 'L', kNoModifier},          {"Ctrl+1", '1', kControl},
-      {"Ctrl+G", 'G', kControl},        {"Shift+Escape", platform::kKeyEscape, kShift},
-      {"Enter", platform::kKeyEnter, kNoModifier}, {"plus", platform::kKeyPlus, kNoModifier},
+      {"R", 'R', kNoModifier},
+      {"Ctrl+Alt+R", 'R', kControl | kAlt},
+      {"Shift+F5", platform::kKeyF5, kShift},
+      {"Left", platform::kKeyLeft, kNoModifier},
+      {"Ctrl+Left", platform::kKeyLeft, kControl},
+      {"Alt+Backspace", platform::kKeyBackspace, kAlt},
+      {"L", 'L', kNoModifier},
+      {"Ctrl+1", '1', kControl},
+      {"Ctrl+G", 'G', kControl},
+      {"Shift+Escape", platform::kKeyEscape, kShift},
+      {"Enter", platform::kKeyEnter, kNoModifier},
+      {"plus", platform::kKeyPlus, kNoModifier},
       {"Ctrl+Shift+minus", platform::kKeyMinus, kControl | kShift},
   };
   for (const auto& c : cases) {
@@ -115,7 +123,8 @@ TEST_F(Keys, TheFocusedFavoritesViewTakesTheKeysWhileItShows) {
   choose("打开收藏夹");
   ASSERT_FALSE(v.main.收藏夹浏览框->visible());
   press(platform::kKeyF5, kNoModifier);
-  EXPECT_EQ(mainView().commands, (std::vector<BrowserCommand>{BrowserCommand::Refresh, BrowserCommand::Refresh}));
+  EXPECT_EQ(mainView().commands,
+            (std::vector<BrowserCommand>{BrowserCommand::Refresh, BrowserCommand::Refresh}));
 }
 
 TEST_F(Keys, CtrlFShowsTheFindBarOfTheMainView) {

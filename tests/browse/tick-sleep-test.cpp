@@ -106,18 +106,18 @@ class Rig : public BrowseTest {
 class TickSleep : public BrowseTest {};
 
 const std::vector<Step> kPath = {
-    {100, 500, 200},                 // down in the page
-    {2000, 500, 10},                 // up into the band: the toolbar comes down
-    {2050, 480, 12},                 // resting in the band
-    {3000, 500, 300},                // out: the countdown runs
-    {4000, 520, 320},                // moving about while it runs
-    {9500, 10, 10},                  // the corner, in the band
-    {9600, 0, 0, "菜单可透明"},      // the menu button now hides with the countdown
-    {9700, 600, 500},                // away: toolbar and button go after the countdown
-    {16000, 12, 12},                 // the corner again: the button and the toolbar come
-    {16100, 600, 500},               // and go
-    {21000, 0, 0, "工具栏"},         // toolbar off: the view fills the window at once
-    {21500, 500, 5},                 // the band no longer brings it
+    {100, 500, 200},             // down in the page
+    {2000, 500, 10},             // up into the band: the toolbar comes down
+    {2050, 480, 12},             // resting in the band
+    {3000, 500, 300},            // out: the countdown runs
+    {4000, 520, 320},            // moving about while it runs
+    {9500, 10, 10},              // the corner, in the band
+    {9600, 0, 0, "菜单可透明"},  // the menu button now hides with the countdown
+    {9700, 600, 500},            // away: toolbar and button go after the countdown
+    {16000, 12, 12},             // the corner again: the button and the toolbar come
+    {16100, 600, 500},           // and go
+    {21000, 0, 0, "工具栏"},     // toolbar off: the view fills the window at once
+    {21500, 500, 5},             // the band no longer brings it
 };
 
 TEST(TickSleepReplay, SleepingTicksGiveTheSameChangesAfterTheSameTicks) {

@@ -98,7 +98,8 @@ TEST_F(Toolbar, LayoutsPlaceTheViewsAndThePanelRow) {
 TEST_F(Toolbar, MenuButtonLiesAboveEveryUnitInItsCorner) {
   auto createdAt = [&](const std::string& name) {
     for (std::size_t i = 0; i < tk.created.size(); ++i) {
-      if (tk.created[i].name == name && tk.created[i].parent == "主窗口") return static_cast<int>(i);
+      if (tk.created[i].name == name && tk.created[i].parent == "主窗口")
+        return static_cast<int>(i);
     }
     return -1;
   };
@@ -108,11 +109,16 @@ TEST_F(Toolbar, MenuButtonLiesAboveEveryUnitInItsCorner) {
   };
   const MainWindow& m = v.main;
   const std::pair<const char*, platform::Unit*> units[] = {
-      {"超文本浏览框1", m.超文本浏览框1.get()}, {"图片框1", m.图片框1.get()},
-      {"图片框2", m.图片框2.get()},             {"收藏夹浏览框", m.收藏夹浏览框.get()},
-      {"超级5", m.超级5.get()},                 {"超级2", m.超级2.get()},
-      {"超级1", m.超级1.get()},                 {"驱动器框2", m.驱动器框2.get()},
-      {"超级3", m.超级3.get()},                 {"超级4", m.超级4.get()},
+      {"超文本浏览框1", m.超文本浏览框1.get()},
+      {"图片框1", m.图片框1.get()},
+      {"图片框2", m.图片框2.get()},
+      {"收藏夹浏览框", m.收藏夹浏览框.get()},
+      {"超级5", m.超级5.get()},
+      {"超级2", m.超级2.get()},
+      {"超级1", m.超级1.get()},
+      {"驱动器框2", m.驱动器框2.get()},
+      {"超级3", m.超级3.get()},
+      {"超级4", m.超级4.get()},
   };
   const int button = createdAt("图形按钮1");
   ASSERT_GE(button, 0);
@@ -190,7 +196,7 @@ TEST_F(Toolbar, CornerZoneShowsTheMenuButtonWithBothItemsChecked) {
     int x, y;
     bool buttonShown, toolbarShown;
   } cases[] = {
-      {0, 0, true, true},    {29, 29, true, true},   {30, 29, false, true},
+      {0, 0, true, true},     {29, 29, true, true},   {30, 29, false, true},
       {29, 30, false, false}, {500, 10, false, true}, {10, 500, false, false},
   };
   choose("菜单可透明");

@@ -25,7 +25,8 @@ void collect(const platform::MenuDesign& design, std::vector<std::unique_ptr<Men
 
 }  // namespace
 
-Window::Window(const platform::WindowDesign& s) : Unit(designOf(s)), windowDesign(s), title_(s.title) {
+Window::Window(const platform::WindowDesign& s)
+    : Unit(designOf(s)), windowDesign(s), title_(s.title) {
   lastSize_ = s.rect;
 }
 
@@ -128,7 +129,8 @@ bool Files::copy(const std::string& source, const std::string& target) {
 Toolkit::Toolkit() : codec_(std::make_unique<posix::IconvCodec>()) {}
 Toolkit::~Toolkit() = default;
 
-void Toolkit::note(const platform::UnitDesign& design, const char* kind, platform::Container* parent) {
+void Toolkit::note(const platform::UnitDesign& design, const char* kind,
+                   platform::Container* parent) {
   std::string parentName;
   if (parent) {
     if (auto* w = dynamic_cast<Window*>(parent)) parentName = w->design.name;
@@ -145,14 +147,14 @@ std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowDe
   return w;
 }
 
-#define ZELMORA_FAKE_CREATE(Method, Interface, Fake, kind)                                  \
-  std::unique_ptr<platform::Interface> Toolkit::Method(platform::Container& parent,         \
-                                                       const platform::UnitDesign& design) {    \
-    note(design, kind, &parent);                                                               \
-    auto unit = std::make_unique<Fake>(design);                                                \
-    unit->calls = &calls;                                                                      \
-    unit->recording = &recordCalls;                                                            \
-    return unit;                                                                               \
+#define ZELMORA_FAKE_CREATE(Method, Interface, Fake, kind)                                   \
+  std::unique_ptr<platform::Interface> Toolkit::Method(platform::Container& parent,          \
+                                                       const platform::UnitDesign& design) { \
+    note(design, kind, &parent);                                                             \
+    auto unit = std::make_unique<Fake>(design);                                              \
+    unit->calls = &calls;                                                                    \
+    unit->recording = &recordCalls;                                                          \
+    return unit;                                                                             \
   }
 
 ZELMORA_FAKE_CREATE(createPanel, Panel, Panel, "panel")

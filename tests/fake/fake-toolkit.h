@@ -401,7 +401,9 @@ class Screen : public platform::Screen {
     return at;
   }
   bool pointerTracked() const override { return tracked; }
-  void callAfterNextEvent(std::function<void()> fn) override { afterEvent.push_back(std::move(fn)); }
+  void callAfterNextEvent(std::function<void()> fn) override {
+    afterEvent.push_back(std::move(fn));
+  }
   // An event reaches the program: what waited for one runs.
   void event() {
     std::vector<std::function<void()>> due;
@@ -507,8 +509,8 @@ class Toolkit : public platform::Toolkit {
                                                  const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Button> createStyledButton(platform::Container& parent,
                                                        const platform::UnitDesign& design) override;
-  std::unique_ptr<platform::ImageButton> createImageButton(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override;
+  std::unique_ptr<platform::ImageButton> createImageButton(
+      platform::Container& parent, const platform::UnitDesign& design) override;
   std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
                                                    const platform::UnitDesign& design) override;
   std::unique_ptr<platform::TransparentLabel> createTransparentLabel(
@@ -519,15 +521,15 @@ class Toolkit : public platform::Toolkit {
                                                      const platform::UnitDesign& design) override;
   std::unique_ptr<platform::DriveSelector> createDriveSelector(
       platform::Container& parent, const platform::UnitDesign& design) override;
-  std::unique_ptr<platform::RadioButton> createRadioButton(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override;
+  std::unique_ptr<platform::RadioButton> createRadioButton(
+      platform::Container& parent, const platform::UnitDesign& design) override;
   std::unique_ptr<platform::ReportList> createReportList(
       platform::Container& parent, const platform::UnitDesign& design,
       const std::vector<platform::ReportColumn>& columns) override;
   std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
                                                    const platform::UnitDesign& design) override;
-  std::unique_ptr<platform::MediaPlayer> createMediaPlayer(platform::Container& parent,
-                                                           const platform::UnitDesign& design) override;
+  std::unique_ptr<platform::MediaPlayer> createMediaPlayer(
+      platform::Container& parent, const platform::UnitDesign& design) override;
   std::unique_ptr<platform::Timer> createTimer() override;
   std::unique_ptr<platform::FileDialog> createFileDialog(platform::Window& owner,
                                                          const std::string& filter,

@@ -100,8 +100,8 @@ TEST_F(ShellTest, StartedProgramsGetTheMachinesEnvironmentBack) {
                         "marks=${ZELMORA_OUTER_UNSET-none}\" > \"$1\"; echo done >> \"$1\"",
                         "sh", out.string()});
   const std::string text = waitForFile(out);
-  for (const char* name : {"XDG_DATA_DIRS", "ZELMORA_OUTER_XDG_DATA_DIRS", "GIO_MODULE_DIR",
-                           "ZELMORA_OUTER_UNSET"}) {
+  for (const char* name :
+       {"XDG_DATA_DIRS", "ZELMORA_OUTER_XDG_DATA_DIRS", "GIO_MODULE_DIR", "ZELMORA_OUTER_UNSET"}) {
     ::unsetenv(name);
   }
   EXPECT_EQ(text, "data=/usr/share gio=unset marks=none\ndone\n");

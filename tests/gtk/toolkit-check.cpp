@@ -34,8 +34,8 @@ void say(const std::string& line) {
 }
 
 UnitDesign unit(const std::string& name, Rect r, const std::string& caption = "",
-              const std::string& hint = "", Picture picture = Picture::None,
-              Font font = Font::Default) {
+                const std::string& hint = "", Picture picture = Picture::None,
+                Font font = Font::Default) {
   UnitDesign s;
   s.name = name;
   s.rect = r;
@@ -117,10 +117,12 @@ void command(const std::string& line) {
     in >> n;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < n; ++i) {
-      check->list->insertRow(check->list->rowCount(), "http://127.0.0.1/song" + std::to_string(i) + ".mp3", 0);
+      check->list->insertRow(check->list->rowCount(),
+                             "http://127.0.0.1/song" + std::to_string(i) + ".mp3", 0);
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     say("rows " + std::to_string(check->list->rowCount()) + " " + std::to_string(ms));
   } else if (verb == "insert") {
     int pos = 0;
@@ -164,12 +166,15 @@ gboolean onCommand(GIOChannel* channel, GIOCondition, gpointer) {
     g_free(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     // Commands run from an idle callback, where GTK has no current event.
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) -> gboolean {
-      auto* t = static_cast<std::string*>(data);
-      command(*t);
-      delete t;
-      return G_SOURCE_REMOVE;
-    }, new std::string(text), nullptr);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* t = static_cast<std::string*>(data);
+          command(*t);
+          delete t;
+          return G_SOURCE_REMOVE;
+        },
+        new std::string(text), nullptr);
   }
   return G_SOURCE_CONTINUE;
 }
@@ -200,8 +205,12 @@ int main(int argc, char** argv) {
 
   c.toolbar = c.tk->createPanel(w, unit("图片框1", {0, 2, 1064, 26}));
   c.music = c.tk->createPanel(w, unit("图片框2", {0, 40, 406, 416}));
-  c.menuButton = c.tk->createImageButton(w, unit("图形按钮1", {2, 0, 23, 24}, "", "", Picture::ProductMark));
-  c.menuButton->clicked.bind([] { say("clicked 图形按钮1"); check->menu->popupAtPointer(); });
+  c.menuButton =
+      c.tk->createImageButton(w, unit("图形按钮1", {2, 0, 23, 24}, "", "", Picture::ProductMark));
+  c.menuButton->clicked.bind([] {
+    say("clicked 图形按钮1");
+    check->menu->popupAtPointer();
+  });
   c.menuButton->rightButtonDown.bind([](int x, int y, unsigned m) {
     say("right 图形按钮1 " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m));
   });
@@ -209,7 +218,13 @@ int main(int argc, char** argv) {
     say("moved 图片框1 " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(m));
   });
 
-  struct B { const char* name; Rect r; const char* caption; const char* hint; Picture pic; };
+  struct B {
+    const char* name;
+    Rect r;
+    const char* caption;
+    const char* hint;
+    Picture pic;
+  };
   const B toolbarButtons[] = {
       {"音乐", {26, 4, 34, 16}, "音乐", "音乐", Picture::None},
       {"超级按钮1", {62, 4, 33, 16}, "后退", "后退", Picture::None},
@@ -220,7 +235,8 @@ int main(int argc, char** argv) {
       {"超级按钮6", {242, 4, 42, 16}, "收藏夹", "收藏夹", Picture::None},
   };
   for (const auto& b : toolbarButtons) {
-    c.buttons.push_back(c.tk->createStyledButton(*c.toolbar, unit(b.name, b.r, b.caption, b.hint, b.pic)));
+    c.buttons.push_back(
+        c.tk->createStyledButton(*c.toolbar, unit(b.name, b.r, b.caption, b.hint, b.pic)));
   }
   c.edit = c.tk->createEditBox(*c.toolbar, unit("搜索框", {286, 4, 368, 20}));
   c.edit->keyDown.bind([](unsigned code, unsigned m) {
@@ -232,26 +248,36 @@ int main(int argc, char** argv) {
   labelDesign.visible = false;
   c.label = c.tk->createTransparentLabel(*c.toolbar, labelDesign);
   c.label->leftButtonDown.bind([] { say("press 透明标签1"); });
-  c.buttons.push_back(c.tk->createStyledButton(*c.toolbar, unit("超级按钮8", {654, 4, 48, 20}, ">> 转到", "跳转")));
+  c.buttons.push_back(
+      c.tk->createStyledButton(*c.toolbar, unit("超级按钮8", {654, 4, 48, 20}, ">> 转到", "跳转")));
   c.combo = c.tk->createComboBox(*c.toolbar, unit("搜索分类组合框", {702, 4, 80, 20}));
   for (const char* item : {"网页搜索", "图片搜索", "音乐搜索", "视频搜索"}) c.combo->append(item);
   c.combo->setSelection(0);
-  c.combo->selectionChanged.bind([] { say("selection 搜索分类组合框 " + std::to_string(check->combo->selection())); });
+  c.combo->selectionChanged.bind(
+      [] { say("selection 搜索分类组合框 " + std::to_string(check->combo->selection())); });
   auto engines = c.tk->createComboBox(*c.toolbar, unit("搜索商组合框", {782, 4, 80, 20}));
   for (const char* item : {"百度", "必应", "搜狗"}) engines->append(item);
   engines->setSelection(0);
-  c.buttons.push_back(c.tk->createStyledButton(*c.toolbar, unit("搜索按钮", {861, 4, 57, 20}, "搜索", "搜索", Picture::MagnifyingGlass)));
+  c.buttons.push_back(c.tk->createStyledButton(
+      *c.toolbar, unit("搜索按钮", {861, 4, 57, 20}, "搜索", "搜索", Picture::MagnifyingGlass)));
   c.drives = c.tk->createDriveSelector(*c.toolbar, unit("驱动器框1", {920, 4, 104, 20}));
   c.drives->driveChanged.bind([] { say("drive " + check->drives->drive()); });
 
   // The favorites panel's small buttons, in the window itself, below the toolbar.
-  c.buttons.push_back(c.tk->createStyledButton(w, unit("超级5", {420, 40, 6, 16}, ">", "展开收藏夹", Picture::None, Font::Song12)));
-  c.buttons.push_back(c.tk->createStyledButton(w, unit("超级2", {430, 40, 10, 20}, "<", "后退", Picture::None, Font::Song12)));
-  c.buttons.push_back(c.tk->createStyledButton(w, unit("超级1", {444, 40, 10, 20}, ">", "前进", Picture::None, Font::Song12)));
+  c.buttons.push_back(c.tk->createStyledButton(
+      w, unit("超级5", {420, 40, 6, 16}, ">", "展开收藏夹", Picture::None, Font::Song12)));
+  c.buttons.push_back(c.tk->createStyledButton(
+      w, unit("超级2", {430, 40, 10, 20}, "<", "后退", Picture::None, Font::Song12)));
+  c.buttons.push_back(c.tk->createStyledButton(
+      w, unit("超级1", {444, 40, 10, 20}, ">", "前进", Picture::None, Font::Song12)));
   auto drives2 = c.tk->createDriveSelector(w, unit("驱动器框2", {454, 40, 144, 20}));
-  c.buttons.push_back(c.tk->createStyledButton(w, unit("超级3", {606, 40, 20, 16}, "", "向上一级", Picture::FolderUp)));
-  c.buttons.push_back(c.tk->createStyledButton(w, unit("超级4", {628, 40, 16, 16}, "<<", "隐藏收藏夹", Picture::None, Font::Song12)));
-  auto songLabel = c.tk->createLabel(w, unit("宋体样张", {420, 70, 300, 16}, "宋体样张：收藏夹 后退 前进", "", Picture::None, Font::Song12));
+  c.buttons.push_back(c.tk->createStyledButton(
+      w, unit("超级3", {606, 40, 20, 16}, "", "向上一级", Picture::FolderUp)));
+  c.buttons.push_back(c.tk->createStyledButton(
+      w, unit("超级4", {628, 40, 16, 16}, "<<", "隐藏收藏夹", Picture::None, Font::Song12)));
+  auto songLabel =
+      c.tk->createLabel(w, unit("宋体样张", {420, 70, 300, 16}, "宋体样张：收藏夹 后退 前进", "",
+                                Picture::None, Font::Song12));
 
   // The music panel's units.
   const B musicButtons[] = {
@@ -265,9 +291,12 @@ int main(int argc, char** argv) {
     c.buttons.push_back(c.tk->createButton(*c.music, unit(b.name, b.r, b.caption, b.hint, b.pic)));
   }
   c.radio = c.tk->createRadioButton(*c.music, unit("单选框1", {320, 168, 72, 16}, "循环播放"));
-  c.radio->clicked.bind([] { say(std::string("clicked 单选框1 ") + (check->radio->checked() ? "1" : "0")); });
-  c.list = c.tk->createReportList(*c.music, unit("超级列表框1", {6, 194, 390, 216}), {{"歌曲地址", 300}});
-  c.list->rowActivated.bind([] { say("activated 超级列表框1 " + std::to_string(check->list->selection())); });
+  c.radio->clicked.bind(
+      [] { say(std::string("clicked 单选框1 ") + (check->radio->checked() ? "1" : "0")); });
+  c.list = c.tk->createReportList(*c.music, unit("超级列表框1", {6, 194, 390, 216}),
+                                  {{"歌曲地址", 300}});
+  c.list->rowActivated.bind(
+      [] { say("activated 超级列表框1 " + std::to_string(check->list->selection())); });
   c.list->rightButtonDown.bind([](int x, int y, unsigned) {
     say("right 超级列表框1 " + std::to_string(x) + " " + std::to_string(y));
   });
@@ -276,10 +305,11 @@ int main(int argc, char** argv) {
   c.saveList = c.tk->createStyledButton(*c.music, saveSpec);
   auto caption = c.tk->createLabel(*c.music, unit("标签1", {6, 6, 80, 16}, "输入网络URL:"));
 
-  const char* names[] = {"音乐", "超级按钮1", "超级按钮2", "超级按钮3", "超级按钮4", "超级按钮5",
-                         "超级按钮6", "超级按钮8", "搜索按钮", "超级5", "超级2", "超级1", "超级3",
-                         "超级4", "按钮2", "删除表项按钮", "删除表项按钮1", "全部删除按钮",
-                         "全部删除按钮1"};
+  const char* names[] = {"音乐",          "超级按钮1",    "超级按钮2",    "超级按钮3",
+                         "超级按钮4",     "超级按钮5",    "超级按钮6",    "超级按钮8",
+                         "搜索按钮",      "超级5",        "超级2",        "超级1",
+                         "超级3",         "超级4",        "按钮2",        "删除表项按钮",
+                         "删除表项按钮1", "全部删除按钮", "全部删除按钮1"};
   for (std::size_t i = 0; i < c.buttons.size(); ++i) {
     std::string name = names[i];
     c.buttons[i]->clicked.bind([name] { say("clicked " + name); });
@@ -299,8 +329,12 @@ int main(int argc, char** argv) {
 
   MenuDesign menu;
   menu.caption = "菜单";
-  for (const char* item : {"打开", "网页另存", "-", "音乐"}) menu.children.push_back({item, false, {}});
-  MenuDesign tools{"工具", false, {{"显示器", false, {}}, {"计算器", false, {}}, {"-", false, {}}, {"关闭计算机", false, {}}}};
+  for (const char* item : {"打开", "网页另存", "-", "音乐"})
+    menu.children.push_back({item, false, {}});
+  MenuDesign tools{
+      "工具",
+      false,
+      {{"显示器", false, {}}, {"计算器", false, {}}, {"-", false, {}}, {"关闭计算机", false, {}}}};
   menu.children.push_back(tools);
   menu.children.push_back({"-", false, {}});
   menu.children.push_back({"工具栏", true, {}});
@@ -309,7 +343,8 @@ int main(int argc, char** argv) {
   menu.children.push_back({"-", false, {}});
   menu.children.push_back({"退出", false, {}});
   c.menu = c.tk->createMenu(w, menu);
-  for (const char* item : {"打开", "音乐", "显示器", "工具栏", "菜单可透明", "窗口总在前", "退出"}) {
+  for (const char* item :
+       {"打开", "音乐", "显示器", "工具栏", "菜单可透明", "窗口总在前", "退出"}) {
     std::string caption = item;
     MenuItem* mi = c.menu->item(caption);
     mi->clicked.bind([mi, caption] {

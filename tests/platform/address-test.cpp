@@ -16,12 +16,23 @@ TEST(Address, HasUrlScheme) {
     bool schemed;
   };
   const std::vector<Row> rows = {
-      {"http://127.0.0.1/", true},   {"HTTPS://x", true},         {"about:blank", true},
-      {"file:///opt/a.swf", true},   {"view-source:http://x", true}, {"a+b.c-d:x", true},
-      {"C:\\x", false},              {"c:", false},               {"D:", false},
-      {"\\动画.swf", false},         {"/opt/a:b", false},         {"1http://x", false},
-      {"", false},                   {":x", false},               {"my file:x", false},
-      {"动画:x", false},             {"x", false},
+      {"http://127.0.0.1/", true},
+      {"HTTPS://x", true},
+      {"about:blank", true},
+      {"file:///opt/a.swf", true},
+      {"view-source:http://x", true},
+      {"a+b.c-d:x", true},
+      {"C:\\x", false},
+      {"c:", false},
+      {"D:", false},
+      {"\\动画.swf", false},
+      {"/opt/a:b", false},
+      {"1http://x", false},
+      {"", false},
+      {":x", false},
+      {"my file:x", false},
+      {"动画:x", false},
+      {"x", false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.address);
@@ -91,7 +102,8 @@ TEST(Address, DisplayAddress) {
       {"file:///a%25b", "file:///a%25b"},
       {"file:///a%41b", "file:///aAb"},
       {"http://x/s?q=a%26b%3Dc", "http://x/s?q=a%26b%3Dc"},
-      {"http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C", "http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C"},
+      {"http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C",
+       "http://x/s?q=%3B%2B%3A%40%21%24%27%28%29%2A%2C"},
       {"http://x/%23frag%3F", "http://x/%23frag%3F"},
       {"file:///x/%B6%AF.swf", "file:///x/%B6%AF.swf"},
       {"file:///x/%E5%8A", "file:///x/%E5%8A"},

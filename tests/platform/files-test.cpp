@@ -98,7 +98,8 @@ class PosixFilesTest : public ::testing::Test {
   void TearDown() override {
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(dir_, ignored)) {
-      if (entry.is_directory(ignored) && !entry.is_symlink(ignored)) ::chmod(entry.path().c_str(), 0755);
+      if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+        ::chmod(entry.path().c_str(), 0755);
     }
     fs::remove_all(dir_, ignored);
   }
@@ -341,9 +342,10 @@ TEST_F(PosixFilesTest, ReadOnlyFolderFailsAndKeepsTheFile) {
   fs::create_directory(at("ro"));
   put(at("ro/list.txt"), "old list", 0644);
   ::chmod(at("ro").c_str(), 0555);
-  int verdict = inChild([&] { return !files_.write(at("ro/list.txt"), "new") &&
-                                     !files_.write(at("ro/other.txt"), "new") &&
-                                     !files_.copy(at("ro/list.txt"), at("ro/copy.txt")); });
+  int verdict = inChild([&] {
+    return !files_.write(at("ro/list.txt"), "new") && !files_.write(at("ro/other.txt"), "new") &&
+           !files_.copy(at("ro/list.txt"), at("ro/copy.txt"));
+  });
   if (verdict == 77) GTEST_SKIP() << "cannot run a child without rights";
   EXPECT_EQ(verdict, 0);
   EXPECT_EQ(slurp(at("ro/list.txt")), "old list");

@@ -21,11 +21,12 @@ TEST(OuterEnvironment, TheLaunchersValuesGiveWayToTheMachines) {
     Env in;
     Env out;
   } cases[] = {
-      {"no launcher: as it is", {"HOME=/home/u", "PATH=/usr/bin", "XDG_DATA_DIRS=/usr/share"},
+      {"no launcher: as it is",
+       {"HOME=/home/u", "PATH=/usr/bin", "XDG_DATA_DIRS=/usr/share"},
        {"HOME=/home/u", "PATH=/usr/bin", "XDG_DATA_DIRS=/usr/share"}},
       {"a replaced value comes back in its place",
-       {"HOME=/home/u", "XDG_DATA_DIRS=/f/share:/usr/share", "ZELMORA_OUTER_XDG_DATA_DIRS=/usr/share",
-        "ZELMORA_OUTER_UNSET=GIO_MODULE_DIR"},
+       {"HOME=/home/u", "XDG_DATA_DIRS=/f/share:/usr/share",
+        "ZELMORA_OUTER_XDG_DATA_DIRS=/usr/share", "ZELMORA_OUTER_UNSET=GIO_MODULE_DIR"},
        {"HOME=/home/u", "XDG_DATA_DIRS=/usr/share"}},
       {"a value the launcher set where there was none goes",
        {"GIO_MODULE_DIR=/f/lib/gio/modules", "GSETTINGS_BACKEND=memory", "PATH=/usr/bin",
@@ -34,7 +35,8 @@ TEST(OuterEnvironment, TheLaunchersValuesGiveWayToTheMachines) {
       {"a value the launcher unset comes back",
        {"PATH=/usr/bin", "ZELMORA_OUTER_GST_PLUGIN_PATH=/opt/gst", "ZELMORA_OUTER_UNSET="},
        {"PATH=/usr/bin", "GST_PLUGIN_PATH=/opt/gst"}},
-      {"an empty outer value is a value", {"FONTCONFIG_FILE=/f/fonts.conf", "ZELMORA_OUTER_FONTCONFIG_FILE="},
+      {"an empty outer value is a value",
+       {"FONTCONFIG_FILE=/f/fonts.conf", "ZELMORA_OUTER_FONTCONFIG_FILE="},
        {"FONTCONFIG_FILE="}},
       {"values with '=' and blanks survive",
        {"A=x=y z", "LD_LIBRARY_PATH=/f/lib", "ZELMORA_OUTER_LD_LIBRARY_PATH=/a b=c"},

@@ -170,7 +170,7 @@ int main(int argc, char** argv) {
   long long size = ::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("%s rows=%d bytes=%lld ms=%.1f median=%.1f\n", mode.c_str(), rows, size, sorted.front(),
-              sorted[sorted.size() / 2]);
+  std::printf("%s rows=%d bytes=%lld ms=%.1f median=%.1f\n", mode.c_str(), rows, size,
+              sorted.front(), sorted[sorted.size() / 2]);
   return 0;
 }

@@ -41,8 +41,8 @@ TEST_F(Search, BoxesStartWithTheTwelveCategoriesAndTheWebEngines) {
                                            "词典翻译", "论坛社区", "博客搜索", "生活实用"};
   EXPECT_EQ(categories().items, labels);
   EXPECT_EQ(categories().selection(), 0);
-  const std::vector<std::string> web = {"百度", "Google", "迅雷", "雅虎", "搜狗", "搜搜",
-                                        "爱问", "有道", "中搜", "Live", "QQ空间", "QQ强聊"};
+  const std::vector<std::string> web = {"百度", "Google", "迅雷", "雅虎", "搜狗",   "搜搜",
+                                        "爱问", "有道",   "中搜", "Live", "QQ空间", "QQ强聊"};
   EXPECT_EQ(engines().items, web);
   EXPECT_EQ(engines().selection(), 0);
 }
@@ -108,12 +108,8 @@ TEST_F(Search, EncoderTurnsEveryByteIntoPercentHex) {
     const char* text;
     const char* encoded;
   } cases[] = {
-      {"百度", "%E7%99%BE%E5%BA%A6"},
-      {"a 1", "%61%20%31"},
-      {"\t", "%09"},
-      {"a+b", "%61%2B%62"},
-      {"€", "%E2%82%AC"},
-      {"😀", "%F0%9F%98%80"},
+      {"百度", "%E7%99%BE%E5%BA%A6"}, {"a 1", "%61%20%31"}, {"\t", "%09"},
+      {"a+b", "%61%2B%62"},           {"€", "%E2%82%AC"},   {"😀", "%F0%9F%98%80"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -220,12 +216,12 @@ TEST(SearchHosts, PlainHostsAreAcceptedAndAnythingElseRefused) {
     const char* host;
     bool plain;
   } cases[] = {
-      {"www.baidu.com", true},   {"127.0.0.1:8080", true}, {"localhost", true},
-      {"[::1]:80", true},        {"[::1]", true},          {"", false},
-      {"a/b", false},            {"a b", false},           {"a?x", false},
-      {"a#x", false},            {"user@host", false},     {"host:", false},
-      {"host:0", false},         {"host:65536", false},    {"host:80x", false},
-      {".host", false},          {"-host", false},         {"[::1", false},
+      {"www.baidu.com", true}, {"127.0.0.1:8080", true}, {"localhost", true},
+      {"[::1]:80", true},      {"[::1]", true},          {"", false},
+      {"a/b", false},          {"a b", false},           {"a?x", false},
+      {"a#x", false},          {"user@host", false},     {"host:", false},
+      {"host:0", false},       {"host:65536", false},    {"host:80x", false},
+      {".host", false},        {"-host", false},         {"[::1", false},
       {"百度.com", false},
   };
   for (const auto& c : cases) {
@@ -268,8 +264,8 @@ TEST(SearchHosts, AByteOrderMarkIsSkippedAndACommentEndsAnyLine) {
        "www.baidu.com", "127.0.0.2"},
       {"comment after the host", "百度 web search = 127.0.0.1:8080 # test\r\n", "127.0.0.1:8080",
        "www.bing.com"},
-      {"comment right after the host", "百度 web search = 127.0.0.1:8080#test\n",
-       "127.0.0.1:8080", "www.bing.com"},
+      {"comment right after the host", "百度 web search = 127.0.0.1:8080#test\n", "127.0.0.1:8080",
+       "www.bing.com"},
       {"commented line", "  # 百度 web search = 127.0.0.9\n", "www.baidu.com", "www.bing.com"},
       {"comment inside the role", "百度 web # search = 127.0.0.9\n", "www.baidu.com",
        "www.bing.com"},

@@ -4,17 +4,17 @@
 
 #include <libsoup/soup.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <fcntl.h>
-#include <unistd.h>
-#include <sys/stat.h>
 #include <cstdlib>
+#include <list>
 #include <memory>
 #include <optional>
-#include <list>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -43,7 +43,7 @@ struct UriUnref {
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
 // Hosts inside the two schemes.
-constexpr std::string_view kLocalHost = "local";   // zelmora-flash://local/…
+constexpr std::string_view kLocalHost = "local";    // zelmora-flash://local/…
 constexpr std::string_view kRuffleHost = "ruffle";  // zelmora-ruffle://ruffle/…
 constexpr std::string_view kWebHost = "web";        // zelmora-ruffle://web/…
 constexpr std::string_view kPlayerPath = "/player.html";
@@ -58,7 +58,8 @@ bool endsWithNoCase(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
   auto tail = s.substr(s.size() - suffix.size());
   return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   });
 }
 
@@ -285,7 +286,8 @@ bool isInternalUri(const std::string& uri) {
 // An address as WebKit would send it, so the program's own load is known again in its policy
 // decision: default ports, an empty path and escapes do not make it another address.
 std::string comparable(const std::string& uri) {
-  GUriFlags flags = static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_SCHEME_NORMALIZE);
+  GUriFlags flags =
+      static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_SCHEME_NORMALIZE);
   UriPtr parsed(g_uri_parse(uri.c_str(), flags, nullptr));
   if (!parsed) return uri;
   GChars text(g_uri_to_string(parsed.get()));
@@ -322,7 +324,8 @@ G_DEFINE_TYPE(CappedStream, capped_stream, G_TYPE_INPUT_STREAM)
 #define CAPPED(o) (reinterpret_cast<CappedStream*>(o))
 
 GError* tooLarge() {
-  return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE, "the file is larger than the limit");
+  return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_MESSAGE_TOO_LARGE,
+                             "the file is larger than the limit");
 }
 
 gssize capped_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
@@ -346,7 +349,9 @@ struct CappedRead {
   gulong handler;
 };
 
-void cancelDownload(GCancellable*, gpointer download) { g_cancellable_cancel(G_CANCELLABLE(download)); }
+void cancelDownload(GCancellable*, gpointer download) {
+  g_cancellable_cancel(G_CANCELLABLE(download));
+}
 
 void onCappedRead(GObject* base, GAsyncResult* result, gpointer data) {
   auto* read = static_cast<CappedRead*>(data);
@@ -380,14 +385,16 @@ void capped_read_async(GInputStream* stream, void* buffer, gsize count, int prio
     return;
   }
   // One byte more than is left, so a file of exactly the limit still ends normally.
-  gsize most = static_cast<gsize>(std::min<std::int64_t>(static_cast<std::int64_t>(count), self->left + 1));
-  auto* read = new CappedRead{task, cancellable ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr, 0};
+  gsize most =
+      static_cast<gsize>(std::min<std::int64_t>(static_cast<std::int64_t>(count), self->left + 1));
+  auto* read =
+      new CappedRead{task, cancellable ? G_CANCELLABLE(g_object_ref(cancellable)) : nullptr, 0};
   if (cancellable) {
     read->handler = g_cancellable_connect(cancellable, G_CALLBACK(cancelDownload),
                                           g_object_ref(self->cancellable), g_object_unref);
   }
-  g_input_stream_read_async(self->base, buffer, std::max<gsize>(most, 1), priority, self->cancellable,
-                            onCappedRead, read);
+  g_input_stream_read_async(self->base, buffer, std::max<gsize>(most, 1), priority,
+                            self->cancellable, onCappedRead, read);
 }
 
 gssize capped_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
@@ -553,8 +560,10 @@ class Broker {
     ruffleDir_ = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
     pageDir_ = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
     embedScript_ = readFile(pageDir_ + "/embed.js");
-    webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this, nullptr);
-    webkit_web_context_register_uri_scheme(context, kPublicScheme, &Broker::onPublicScheme, this, nullptr);
+    webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this,
+                                           nullptr);
+    webkit_web_context_register_uri_scheme(context, kPublicScheme, &Broker::onPublicScheme, this,
+                                           nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     // Local: no remote page can link to, frame or fetch anything of it.
     webkit_security_manager_register_uri_scheme_as_local(security, kLocalScheme);
@@ -619,7 +628,8 @@ class Broker {
 
   // A movie that keeps to local files may not send anything out by opening an address.
   bool keptToFiles(const std::string& shown) const {
-    return grant_.sandbox() == Sandbox::LocalWithFilesystem && showsGrantedPlayer(shown, kLocalScheme);
+    return grant_.sandbox() == Sandbox::LocalWithFilesystem &&
+           showsGrantedPlayer(shown, kLocalScheme);
   }
 
   // ---- Serving ----
@@ -672,15 +682,16 @@ class Broker {
     std::string scheme = schemeOf(swf);
     bool fits = local ? scheme == "file" : (scheme == "http" || scheme == "https");
     Sandbox sandbox = grant_.sandbox();
-    bool granted = swf == grant_.swf() &&
-                   (local ? sandbox == Sandbox::LocalWithFilesystem || sandbox == Sandbox::LocalWithNetwork
-                          : sandbox == Sandbox::Remote);
+    bool granted = swf == grant_.swf() && (local ? sandbox == Sandbox::LocalWithFilesystem ||
+                                                       sandbox == Sandbox::LocalWithNetwork
+                                                 : sandbox == Sandbox::Remote);
     if (!granted) {
       g_debug("flash: refused the player for %s", swf.c_str());
       // What the user opened is named; what a page asked for is not.
       if (!fits || !isSwfAddress(swf)) {
-        finishText(request, 404, "text/html",
-                   errorPage("这不是一个 Flash 动画的地址。", swf == opened_ ? swf : std::string()));
+        finishText(
+            request, 404, "text/html",
+            errorPage("这不是一个 Flash 动画的地址。", swf == opened_ ? swf : std::string()));
       } else {
         finishNotFound(request, swf == opened_ ? swf : std::string());
       }
@@ -727,13 +738,16 @@ class Broker {
     std::string path = unescape(encodedPath);
     std::string origin = requestOrigin(request);
     std::string view = viewUri(request);
-    bool player = showsGrantedPlayer(view, kLocalScheme) && address != view &&
-                  (origin.empty() || origin == std::string(kLocalScheme) + "://" + std::string(kLocalHost));
+    bool player =
+        showsGrantedPlayer(view, kLocalScheme) && address != view &&
+        (origin.empty() || origin == std::string(kLocalScheme) + "://" + std::string(kLocalHost));
     bool pageOrigin = origin.empty() || origin == "null" || origin == "file://";
-    bool allowed = player ? grant_.playerMayRead(path)
-                          : pageOrigin && schemeOf(view) == "file" && grant_.pageMayEmbed(view, path);
+    bool allowed = player
+                       ? grant_.playerMayRead(path)
+                       : pageOrigin && schemeOf(view) == "file" && grant_.pageMayEmbed(view, path);
     if (!allowed) {
-      g_debug("flash: refused %s (origin \"%s\", view %s)", path.c_str(), origin.c_str(), view.c_str());
+      g_debug("flash: refused %s (origin \"%s\", view %s)", path.c_str(), origin.c_str(),
+              view.c_str());
       finishNotFound(request);
       return;
     }
@@ -753,7 +767,8 @@ class Broker {
 
   // zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query for
   // the web player of the granted SWF only: Ruffle reads a SWF with fetch(), and most servers
-  // send no CORS headers. Only that SWF's server is reached, the way Flash kept a movie to its site.
+  // send no CORS headers. Only that SWF's server is reached, the way Flash kept a movie to its
+  // site.
   void serveProxied(WebKitURISchemeRequest* request, GUri* uri, std::string_view rest) {
     auto slash = rest.find('/');
     std::string scheme(rest.substr(0, slash));
@@ -763,11 +778,13 @@ class Broker {
       if (const char* query = g_uri_get_query(uri)) target += std::string("?") + query;
     }
     std::string origin = requestOrigin(request);
-    bool fromPlayer = showsGrantedPlayer(viewUri(request), kPublicScheme) &&
-                      (origin.empty() || origin == std::string(kPublicScheme) + "://" + std::string(kWebHost));
+    bool fromPlayer =
+        showsGrantedPlayer(viewUri(request), kPublicScheme) &&
+        (origin.empty() || origin == std::string(kPublicScheme) + "://" + std::string(kWebHost));
     const char* given = webkit_uri_scheme_request_get_http_method(request);
     std::string method = given ? given : "GET";
-    if (target.empty() || !fromPlayer || (method != "GET" && method != "HEAD") || !grant_.mayFetch(target)) {
+    if (target.empty() || !fromPlayer || (method != "GET" && method != "HEAD") ||
+        !grant_.mayFetch(target)) {
       g_debug("flash: refused to fetch %s", target.c_str());
       finishNotFound(request);
       return;
@@ -777,7 +794,8 @@ class Broker {
     call->cancellable.reset(g_cancellable_new());
     call->method = method;
     call->target = target;
-    downloads_.push_back({webkit_uri_scheme_request_get_web_view(request), call->cancellable.get()});
+    downloads_.push_back(
+        {webkit_uri_scheme_request_get_web_view(request), call->cancellable.get()});
     send(std::move(call));
   }
 
@@ -796,12 +814,13 @@ class Broker {
       session_.reset(soup_session_new_with_options("timeout", limits_.stallSeconds, nullptr));
     }
     GCancellable* cancellable = call->cancellable.get();
-    soup_session_send_async(session_.get(), message, G_PRIORITY_DEFAULT, cancellable, &Broker::onSent,
-                            call.release());
+    soup_session_send_async(session_.get(), message, G_PRIORITY_DEFAULT, cancellable,
+                            &Broker::onSent, call.release());
   }
 
   static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
-    instance().sent(SOUP_SESSION(source), result, std::unique_ptr<ProxyCall>(static_cast<ProxyCall*>(data)));
+    instance().sent(SOUP_SESSION(source), result,
+                    std::unique_ptr<ProxyCall>(static_cast<ProxyCall*>(data)));
   }
 
   void sent(SoupSession* session, GAsyncResult* result, std::unique_ptr<ProxyCall> call) {
@@ -812,7 +831,8 @@ class Broker {
       std::string reason = error ? error->message : "";
       g_clear_error(&error);
       forget(call->cancellable.get());
-      finishText(call->request.get(), 502, "text/html", errorPage("无法下载这个文件：" + reason, address));
+      finishText(call->request.get(), 502, "text/html",
+                 errorPage("无法下载这个文件：" + reason, address));
       return;
     }
     guint status = soup_message_get_status(call->message.get());
@@ -821,8 +841,8 @@ class Broker {
     if (SOUP_STATUS_IS_REDIRECTION(status)) {
       // Followed here, so a redirect cannot lead the fetcher to a server the user never opened.
       const char* location = soup_message_headers_get_one(headers, "Location");
-      GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location, G_URI_FLAGS_ENCODED,
-                                                    nullptr)
+      GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location,
+                                                    G_URI_FLAGS_ENCODED, nullptr)
                            : nullptr);
       if (next && call->hops < kMostRedirects && grant_.mayFetch(next.get())) {
         call->target = next.get();
@@ -841,11 +861,12 @@ class Broker {
     if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) length = -1;
     if (length > limits_.maxBytes) {
       forget(call->cancellable.get());
-      finishText(call->request.get(), 502, "text/html", errorPage("这个文件太大了。", call->target));
+      finishText(call->request.get(), 502, "text/html",
+                 errorPage("这个文件太大了。", call->target));
       return;
     }
-    GObjectPtr<GInputStream> capped(
-        cappedStreamNew(body.get(), call->cancellable.get(), limits_.maxBytes, &Broker::onStreamGone));
+    GObjectPtr<GInputStream> capped(cappedStreamNew(body.get(), call->cancellable.get(),
+                                                    limits_.maxBytes, &Broker::onStreamGone));
     finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
            capped.get(), length, nullptr);
   }
@@ -875,7 +896,8 @@ class Broker {
   bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
     if (!target) return false;
@@ -883,8 +905,8 @@ class Broker {
     std::string shown = viewUriOf(view);
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     auto kind = webkit_navigation_action_get_navigation_type(action);
-    bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && !expected_.empty() &&
-                       expected_ == comparable(uri);
+    bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                       !expected_.empty() && expected_ == comparable(uri);
     if (fromProgram) expected_.clear();
     bool keptToFiles = this->keptToFiles(shown);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -916,11 +938,12 @@ class Broker {
   // Only the program opens the player pages; the page itself may load itself again (a retry, a
   // crash), and going back or forward to one is the user's. Nothing else of the internal schemes
   // is ever a document.
-  bool decideInternal(WebKitPolicyDecision* decision, const std::string& uri, const std::string& shown,
-                      WebKitNavigationType kind, bool fromProgram) {
+  bool decideInternal(WebKitPolicyDecision* decision, const std::string& uri,
+                      const std::string& shown, WebKitNavigationType kind, bool fromProgram) {
     std::string swf = swfAddressOf(uri);
     bool itself = !swf.empty() && swfAddressOf(shown) == swf && schemeOf(shown) == schemeOf(uri);
-    bool history = kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || kind == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    bool history =
+        kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || kind == WEBKIT_NAVIGATION_TYPE_RELOAD;
     if (swf.empty() || !(fromProgram || itself || history)) {
       g_debug("flash: refused to open %s", uri.c_str());
       webkit_policy_decision_ignore(decision);
@@ -947,8 +970,8 @@ class Broker {
     }
     if (schemeOf(uri) == "file" && from != "file" && from != kLocalScheme) return;
     // Not from inside the policy decision: the view is still deciding about the link.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run, new PendingLoad(view, playerPageFor(uri)),
-                    &PendingLoad::destroy);
+    g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run,
+                    new PendingLoad(view, playerPageFor(uri)), &PendingLoad::destroy);
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -971,9 +994,9 @@ class Broker {
   std::string ruffleDir_;  // resolved folder of Ruffle's files
   std::string pageDir_;    // resolved folder of the player page
   std::string embedScript_;
-  Grant grant_;            // what the user's last navigation allows
-  std::string opened_;     // the SWF the user last opened, named on its error page
-  std::string expected_;   // the program's own next navigation, until its policy decision
+  Grant grant_;           // what the user's last navigation allows
+  std::string opened_;    // the SWF the user last opened, named on its error page
+  std::string expected_;  // the program's own next navigation, until its policy decision
   FetchLimits limits_;
   GObjectPtr<SoupSession> session_;
   std::set<WebKitWebContext*> contexts_;
@@ -998,9 +1021,9 @@ bool swfUsesNetwork(std::string_view head) {
     GObjectPtr<GZlibDecompressor> inflater(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
     body.resize(256);
     gsize read = 0, written = 0;
-    GConverterResult result = g_converter_convert(G_CONVERTER(inflater.get()), head.data() + 8, head.size() - 8,
-                                                  body.data(), body.size(), G_CONVERTER_NO_FLAGS, &read,
-                                                  &written, nullptr);
+    GConverterResult result = g_converter_convert(G_CONVERTER(inflater.get()), head.data() + 8,
+                                                  head.size() - 8, body.data(), body.size(),
+                                                  G_CONVERTER_NO_FLAGS, &read, &written, nullptr);
     body.resize(result == G_CONVERTER_ERROR ? 0 : written);
   } else {
     // LZMA-compressed movies are not read: they keep to files.
@@ -1010,7 +1033,9 @@ bool swfUsesNetwork(std::string_view head) {
   std::size_t bits = static_cast<unsigned char>(body[0]) >> 3;
   std::size_t pos = (5 + 4 * bits + 7) / 8 + 4;  // the stage rectangle, frame rate and count
   if (body.size() < pos + 2) return false;
-  auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(body[i])); };
+  auto byte = [&](std::size_t i) {
+    return static_cast<unsigned>(static_cast<unsigned char>(body[i]));
+  };
   unsigned header = byte(pos) | byte(pos + 1) << 8;
   pos += 2;
   unsigned length = header & 0x3F;
@@ -1041,7 +1066,8 @@ Grant Grant::forAddress(const std::string& uri) {
     // The folder as named and as resolved: a tutorial may link its movie from elsewhere.
     for (const std::string& folder : {folderOf(path), folderOf(*real)}) {
       auto where = resolved(folder);
-      if (where && std::find(grant.folders_.begin(), grant.folders_.end(), *where) == grant.folders_.end())
+      if (where &&
+          std::find(grant.folders_.begin(), grant.folders_.end(), *where) == grant.folders_.end())
         grant.folders_.push_back(*where);
     }
   } else if (isSwfAddress(uri)) {
@@ -1067,7 +1093,8 @@ bool Grant::playerMayRead(const std::string& path) const {
 }
 
 bool Grant::pageMayEmbed(const std::string& pageUri, const std::string& path) const {
-  if (sandbox_ != Sandbox::LocalPage || path.empty() || path[0] != '/' || !endsWithNoCase(path, ".swf"))
+  if (sandbox_ != Sandbox::LocalPage || path.empty() || path[0] != '/' ||
+      !endsWithNoCase(path, ".swf"))
     return false;
   auto page = resolved(pathOfFileUri(pageUri));
   auto real = resolved(path);
@@ -1089,10 +1116,17 @@ std::string playerPolicy(Sandbox sandbox) {
   // Ruffle itself, its WebAssembly, the styles of its shadow tree, the movie's sound and pictures.
   std::string network = sandbox == Sandbox::LocalWithFilesystem ? "" : " http: https: ws: wss:";
   return "default-src 'none'; script-src zelmora-ruffle: zelmora-flash: 'wasm-unsafe-eval'; "
-         "style-src zelmora-ruffle: zelmora-flash: 'unsafe-inline'; font-src zelmora-ruffle: data:; "
-         "connect-src zelmora-flash: zelmora-ruffle:" + network + "; "
-         "img-src zelmora-flash: zelmora-ruffle: data: blob:" + network + "; "
-         "media-src zelmora-flash: zelmora-ruffle: data: blob:" + network + "; "
+         "style-src zelmora-ruffle: zelmora-flash: 'unsafe-inline'; font-src zelmora-ruffle: "
+         "data:; "
+         "connect-src zelmora-flash: zelmora-ruffle:" +
+         network +
+         "; "
+         "img-src zelmora-flash: zelmora-ruffle: data: blob:" +
+         network +
+         "; "
+         "media-src zelmora-flash: zelmora-ruffle: data: blob:" +
+         network +
+         "; "
          "worker-src zelmora-ruffle: blob:; frame-src 'none'; child-src 'none'; object-src 'none'; "
          "form-action 'none'; base-uri 'none'; frame-ancestors 'none'";
 }
@@ -1106,7 +1140,8 @@ FetchLimits FetchLimits::fromEnvironment() {
     gint64 value = g_ascii_strtoll(text, &end, 10);
     return end && *end == '\0' && value > 0 ? value : 0;
   };
-  if (std::int64_t mb = number("ZELMORA_FLASH_FETCH_LIMIT_MB"); mb > 0 && mb < (std::int64_t{1} << 40))
+  if (std::int64_t mb = number("ZELMORA_FLASH_FETCH_LIMIT_MB");
+      mb > 0 && mb < (std::int64_t{1} << 40))
     limits.maxBytes = mb << 20;
   if (std::int64_t s = number("ZELMORA_FLASH_FETCH_STALL_SECONDS"); s > 0 && s < 100000)
     limits.stallSeconds = static_cast<unsigned>(s);
@@ -1128,9 +1163,9 @@ void install(WebKitWebContext* context) { installFrom(context, programDir()); }
 void addToPage(WebKitUserContentManager* manager) {
   const std::string& source = Broker::instance().embedScript();
   if (source.empty()) return;
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -1144,7 +1179,9 @@ bool isSwfAddress(const std::string& uri) {
   return path && endsWithNoCase(path, ".swf");
 }
 
-std::string playerPageFor(const std::string& swfUri) { return Broker::instance().playerPageFor(swfUri); }
+std::string playerPageFor(const std::string& swfUri) {
+  return Broker::instance().playerPageFor(swfUri);
+}
 
 std::string swfAddressOf(const std::string& internalUri) {
   std::string scheme = schemeOf(internalUri);

@@ -85,7 +85,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     if (r == rect_) return;
     Gtk::Widget& root = widget_.root();
     if (r.left != rect_.left || r.top != rect_.top) parent_.move(root, r.left, r.top);
-    if (r.width != rect_.width || r.height != rect_.height) root.set_size_request(r.width, r.height);
+    if (r.width != rect_.width || r.height != rect_.height)
+      root.set_size_request(r.width, r.height);
     rect_ = r;
   }
   bool visible() const override { return root_->get_visible(); }
@@ -143,8 +144,8 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
       failures_.add(source_.path, source_.facts, pipeline_.failure());
     }
     int state = pipeline_.playState();
-    bool running = state == kPlayStatePlaying || state == kPlayStatePaused ||
-                   state == kPlayStateTransitioning;
+    bool running =
+        state == kPlayStatePlaying || state == kPlayStatePaused || state == kPlayStateTransitioning;
     if (running && !clock_.connected())
       clock_ = Glib::signal_timeout().connect(
           [this] {

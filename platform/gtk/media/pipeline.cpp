@@ -105,8 +105,8 @@ void Pipeline::stop() {
 
 bool Pipeline::seek(double seconds) {
   if (!pipeline_ || duration_ <= 0) return false;
-  gint64 to = static_cast<gint64>(std::clamp(seconds, 0.0, duration_ / double(GST_SECOND)) *
-                                  GST_SECOND);
+  gint64 to =
+      static_cast<gint64>(std::clamp(seconds, 0.0, duration_ / double(GST_SECOND)) * GST_SECOND);
   gst_element_seek_simple(pipeline_.get(), GST_FORMAT_TIME,
                           static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
                           to);
@@ -253,17 +253,14 @@ void Pipeline::handle(GstMessage* msg) {
       onBuffering(percent);
       break;
     }
-    case GST_MESSAGE_DURATION_CHANGED:
-      duration_ = -1;
-      break;
+    case GST_MESSAGE_DURATION_CHANGED: duration_ = -1; break;
     case GST_MESSAGE_CLOCK_LOST:
       if (target_ == GST_STATE_PLAYING) {
         gst_element_set_state(pipeline_.get(), GST_STATE_PAUSED);
         gst_element_set_state(pipeline_.get(), GST_STATE_PLAYING);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -120,8 +120,8 @@ class PictureArea : public Gtk::DrawingArea {
   }
 
  private:
-  void drawText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, int px,
-                double w, double centreY) {
+  void drawText(const Cairo::RefPtr<Cairo::Context>& cr, const std::string& text, int px, double w,
+                double centreY) {
     auto layout = create_pango_layout(text);
     Pango::FontDescription font;
     font.set_absolute_size(px * PANGO_SCALE);

@@ -10,6 +10,7 @@
 namespace zelmora::gtk {
 
 // Both views of the program share one web context (schemes, languages) made on first use.
-std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent, const platform::UnitDesign& design);
+std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent,
+                                                 const platform::UnitDesign& design);
 
 }  // namespace zelmora::gtk

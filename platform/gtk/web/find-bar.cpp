@@ -6,7 +6,8 @@
 namespace zelmora::gtk::web {
 namespace {
 
-constexpr guint kFindOptions = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+constexpr guint kFindOptions =
+    WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
 // WebKit counts matches up to this many.
 constexpr guint kMostMatches = 1000;
 
@@ -24,7 +25,9 @@ void styled(GtkWidget* widget, GtkCssProvider* css) {
 }  // namespace
 
 FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> coveredRows)
-    : view_(view), finder_(webkit_web_view_get_find_controller(view)), coveredRows_(std::move(coveredRows)) {
+    : view_(view),
+      finder_(webkit_web_view_get_find_controller(view)),
+      coveredRows_(std::move(coveredRows)) {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
 
@@ -60,10 +63,13 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> 
 
   g_signal_connect(entry_, "changed", G_CALLBACK(&FindBar::onChanged), this);
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(&FindBar::onKey), this);
-  g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](gpointer self) { static_cast<FindBar*>(self)->hide(); }),
+  g_signal_connect_swapped(close, "clicked",
+                           G_CALLBACK(+[](gpointer self) { static_cast<FindBar*>(self)->hide(); }),
                            this);
-  finderHandlers_.push_back(g_signal_connect(finder_, "found-text", G_CALLBACK(&FindBar::onFound), this));
-  finderHandlers_.push_back(g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(&FindBar::onNotFound), this));
+  finderHandlers_.push_back(
+      g_signal_connect(finder_, "found-text", G_CALLBACK(&FindBar::onFound), this));
+  finderHandlers_.push_back(
+      g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(&FindBar::onNotFound), this));
 }
 
 FindBar::~FindBar() {
@@ -88,7 +94,9 @@ void FindBar::hide() {
   if (hadFocus) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
 
-bool FindBar::hasFocus() const { return gtk_widget_get_visible(bar_) && gtk_widget_is_focus(entry_); }
+bool FindBar::hasFocus() const {
+  return gtk_widget_get_visible(bar_) && gtk_widget_is_focus(entry_);
+}
 
 void FindBar::search() {
   const gchar* text = gtk_entry_get_text(GTK_ENTRY(entry_));
@@ -107,9 +115,7 @@ void FindBar::onChanged(GtkEditable*, gpointer self) { static_cast<FindBar*>(sel
 gboolean FindBar::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<FindBar*>(data);
   switch (event->keyval) {
-    case GDK_KEY_Escape:
-      self->hide();
-      return TRUE;
+    case GDK_KEY_Escape: self->hide(); return TRUE;
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
     case GDK_KEY_ISO_Enter: {
@@ -122,16 +128,18 @@ gboolean FindBar::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
       }
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
 void FindBar::onFound(WebKitFindController*, guint count, gpointer self) {
-  std::string text = count >= kMostMatches ? std::to_string(kMostMatches) + "+ 处" : std::to_string(count) + " 处";
+  std::string text =
+      count >= kMostMatches ? std::to_string(kMostMatches) + "+ 处" : std::to_string(count) + " 处";
   static_cast<FindBar*>(self)->showCount(text.c_str());
 }
 
-void FindBar::onNotFound(WebKitFindController*, gpointer self) { static_cast<FindBar*>(self)->showCount("未找到"); }
+void FindBar::onNotFound(WebKitFindController*, gpointer self) {
+  static_cast<FindBar*>(self)->showCount("未找到");
+}
 
 }  // namespace zelmora::gtk::web

@@ -149,21 +149,24 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std:
 std::string listingHtml(const std::string& path, const std::vector<FolderEntry>& entries,
                         const std::string& error) {
   Chars base(g_path_get_basename(path.c_str()));
-  std::string title = shownName(base && std::strcmp(base.get(), "/") != 0 && std::strcmp(base.get(), ".") != 0
-                                    ? std::string(base.get())
-                                    : path);
+  std::string title =
+      shownName(base && std::strcmp(base.get(), "/") != 0 && std::strcmp(base.get(), ".") != 0
+                    ? std::string(base.get())
+                    : path);
   std::string html =
       "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
       "style-src 'unsafe-inline'; img-src data:\">"
-      "<title>" + escaped(title) + "</title><style>" + kStyle + "</style></head><body>";
+      "<title>" +
+      escaped(title) + "</title><style>" + kStyle + "</style></head><body>";
   html += "<div class=\"where\">" + escaped(shownName(path)) + "</div>";
   if (!error.empty()) {
     html += "<p class=\"error\">无法读取此文件夹：" + escaped(error) + "</p></body></html>";
     return html;
   }
-  html += "<table><thead><tr><th class=\"n\">名称</th><th class=\"s\">大小</th>"
-          "<th class=\"d\">修改日期</th></tr></thead><tbody>";
+  html +=
+      "<table><thead><tr><th class=\"n\">名称</th><th class=\"s\">大小</th>"
+      "<th class=\"d\">修改日期</th></tr></thead><tbody>";
   for (const FolderEntry& e : entries) {
     Chars child(g_build_filename(path.c_str(), e.name.c_str(), nullptr));
     Chars uri(g_filename_to_uri(child.get(), nullptr, nullptr));
@@ -183,7 +186,8 @@ std::string listingHtml(const std::string& path, const std::vector<FolderEntry>&
 std::string folderListingHtml(const std::string& path) {
   std::vector<FolderEntry> entries;
   std::string error;
-  if (!readFolder(path, entries, error)) return listingHtml(path, {}, error.empty() ? "无法打开" : error);
+  if (!readFolder(path, entries, error))
+    return listingHtml(path, {}, error.empty() ? "无法打开" : error);
   sortEntries(entries);
   return listingHtml(path, entries, "");
 }

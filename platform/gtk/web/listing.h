@@ -12,9 +12,9 @@ namespace zelmora::gtk::web {
 enum class EntryKind { Folder, Shortcut, Movie, Page, Picture, Other };
 
 struct FolderEntry {
-  std::string name;     // as the file system has it (any bytes)
+  std::string name;  // as the file system has it (any bytes)
   EntryKind kind = EntryKind::Other;
-  long long size = -1;  // bytes; -1 for folders and what cannot be read
+  long long size = -1;     // bytes; -1 for folders and what cannot be read
   long long modified = 0;  // seconds since the epoch, 0 when unknown
 };
 

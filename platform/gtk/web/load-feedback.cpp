@@ -5,7 +5,8 @@
 
 namespace zelmora::gtk::web {
 
-LoadFeedback::LoadFeedback(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> coveredRows)
+LoadFeedback::LoadFeedback(GtkOverlay* overlay, WebKitWebView* view,
+                           std::function<int()> coveredRows)
     : view_(view), coveredRows_(std::move(coveredRows)) {
   line_ = gtk_drawing_area_new();
   gtk_widget_set_name(line_, "load-progress");
@@ -21,13 +22,17 @@ LoadFeedback::LoadFeedback(GtkOverlay* overlay, WebKitWebView* view, std::functi
 
   busyCursor_.reset(gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(view)), "progress"));
   if (!busyCursor_)
-    busyCursor_.reset(gdk_cursor_new_for_display(gtk_widget_get_display(GTK_WIDGET(view)), GDK_WATCH));
+    busyCursor_.reset(
+        gdk_cursor_new_for_display(gtk_widget_get_display(GTK_WIDGET(view)), GDK_WATCH));
 
   viewHandlers_.push_back(g_signal_connect(view, "notify::estimated-load-progress",
                                            G_CALLBACK(&LoadFeedback::onProgress), this));
-  viewHandlers_.push_back(g_signal_connect(view, "notify::is-loading", G_CALLBACK(&LoadFeedback::onProgress), this));
-  viewHandlers_.push_back(g_signal_connect_after(view, "realize", G_CALLBACK(&LoadFeedback::onRealize), this));
-  viewHandlers_.push_back(g_signal_connect(view, "unrealize", G_CALLBACK(&LoadFeedback::onUnrealize), this));
+  viewHandlers_.push_back(
+      g_signal_connect(view, "notify::is-loading", G_CALLBACK(&LoadFeedback::onProgress), this));
+  viewHandlers_.push_back(
+      g_signal_connect_after(view, "realize", G_CALLBACK(&LoadFeedback::onRealize), this));
+  viewHandlers_.push_back(
+      g_signal_connect(view, "unrealize", G_CALLBACK(&LoadFeedback::onUnrealize), this));
   if (gtk_widget_get_realized(GTK_WIDGET(view))) watchCursor();
   update();
 }
@@ -49,7 +54,8 @@ void LoadFeedback::update() {
 void LoadFeedback::watchCursor() {
   cursorWindow_ = gtk_widget_get_window(GTK_WIDGET(view_));
   if (!cursorWindow_) return;
-  cursorHandler_ = g_signal_connect(cursorWindow_, "notify::cursor", G_CALLBACK(&LoadFeedback::onCursorChanged), this);
+  cursorHandler_ = g_signal_connect(cursorWindow_, "notify::cursor",
+                                    G_CALLBACK(&LoadFeedback::onCursorChanged), this);
   if (busy_) {
     busy_ = false;
     setBusyPointer(true);
@@ -75,11 +81,14 @@ void LoadFeedback::onProgress(WebKitWebView*, GParamSpec*, gpointer self) {
   static_cast<LoadFeedback*>(self)->update();
 }
 
-void LoadFeedback::onRealize(GtkWidget*, gpointer self) { static_cast<LoadFeedback*>(self)->watchCursor(); }
+void LoadFeedback::onRealize(GtkWidget*, gpointer self) {
+  static_cast<LoadFeedback*>(self)->watchCursor();
+}
 
 void LoadFeedback::onUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<LoadFeedback*>(data);
-  if (self->cursorWindow_ && self->cursorHandler_) g_signal_handler_disconnect(self->cursorWindow_, self->cursorHandler_);
+  if (self->cursorWindow_ && self->cursorHandler_)
+    g_signal_handler_disconnect(self->cursorWindow_, self->cursorHandler_);
   self->cursorWindow_ = nullptr;
   self->cursorHandler_ = 0;
 }

@@ -41,7 +41,7 @@ class LoadFeedback {
 
   WebKitWebView* view_;
   std::function<int()> coveredRows_;
-  GtkWidget* line_;                  // owned by the overlay
+  GtkWidget* line_;  // owned by the overlay
   std::vector<gulong> viewHandlers_;
   GdkWindow* cursorWindow_ = nullptr;  // the view's window, watched while realized
   gulong cursorHandler_ = 0;

@@ -44,7 +44,8 @@ inline double sinceExec() {
   if (startMs < 0) return -1.0;
   timespec now{};
   clock_gettime(CLOCK_BOOTTIME, &now);
-  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 - startMs;
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
+         startMs;
 }
 
 inline void mark(const char* step) {

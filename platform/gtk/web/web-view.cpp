@@ -80,7 +80,8 @@ std::string windowsFileUri(const std::string& uri) {
   if (!hasScheme(uri, "file")) return uri;
   std::string_view rest = std::string_view(uri).substr(5);
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  if (rest.size() < 3 || !g_ascii_isalpha(rest[0]) || rest[1] != ':' || (rest[2] != '/' && rest[2] != '\\'))
+  if (rest.size() < 3 || !g_ascii_isalpha(rest[0]) || rest[1] != ':' ||
+      (rest[2] != '/' && rest[2] != '\\'))
     return uri;
   GCharPtr path(g_uri_unescape_string(std::string(rest).c_str(), nullptr));
   if (!path) return uri;
@@ -99,9 +100,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         cancellable_(g_cancellable_new()),
         recovery_(web::crashWindowUs(env("ZELMORA_WEB_CRASH_WINDOW_MS"))) {
     flash::addToPage(contentManager_.get());
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
-                                              "user-content-manager", contentManager_.get(),
-                                              nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
+                                     "user-content-manager", contentManager_.get(), nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     dialogs_ = std::make_unique<web::PageDialogs>(view);
     web::setDownloadListener(view, this);
@@ -118,8 +119,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     frame_.reset(GTK_WIDGET(g_object_ref_sink(gtk_overlay_new())));
     GtkWidget* widget = frame_.get();
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
-    feedback_ = std::make_unique<web::LoadFeedback>(GTK_OVERLAY(widget), view, [this] { return coveredTopRows(); });
-    findBar_ = std::make_unique<web::FindBar>(GTK_OVERLAY(widget), view, [this] { return coveredTopRows(); });
+    feedback_ = std::make_unique<web::LoadFeedback>(GTK_OVERLAY(widget), view,
+                                                    [this] { return coveredTopRows(); });
+    findBar_ = std::make_unique<web::FindBar>(GTK_OVERLAY(widget), view,
+                                              [this] { return coveredTopRows(); });
     // The toolkit may show_all() the window; only setVisible decides about this view.
     gtk_widget_set_no_show_all(widget, TRUE);
     gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
@@ -190,7 +193,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                    "地址太长（" + std::to_string(address.size() / 1024) + " KB），不能打开。");
       return;
     }
-    std::string uri = address.empty() ? "about:blank" : asValidUri(platform::toUri(address, platform::listDrives()));
+    std::string uri = address.empty()
+                          ? "about:blank"
+                          : asValidUri(platform::toUri(address, platform::listDrives()));
     if (uri.size() > kLongestAddress) {
       showOwnError(address, "about:blank", "无法打开此地址", "地址太长，不能打开。");
       return;
@@ -246,9 +251,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
           webkit_web_view_reload(view);
         }
         break;
-      case BrowserCommand::Stop:
-        webkit_web_view_stop_loading(view);
-        break;
+      case BrowserCommand::Stop: webkit_web_view_stop_loading(view); break;
       case BrowserCommand::SaveAs:
         savingPage_ = true;  // a movie is saved through a download of the program's own
         web::savePage(view, cancellable_.get());
@@ -266,7 +269,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void setZoom(int percent) override {
-    webkit_web_view_set_zoom_level(view_.get(), std::clamp(percent, platform::kSmallestZoom, platform::kLargestZoom) / 100.0);
+    webkit_web_view_set_zoom_level(
+        view_.get(), std::clamp(percent, platform::kSmallestZoom, platform::kLargestZoom) / 100.0);
   }
 
   void showFindBar() override { findBar_->show(); }
@@ -281,7 +285,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     int steps = 0;
     if (event->direction == GDK_SCROLL_UP) steps = 1;
     if (event->direction == GDK_SCROLL_DOWN) steps = -1;
-    if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0) steps = event->delta_y < 0 ? 1 : -1;
+    if (event->direction == GDK_SCROLL_SMOOTH && event->delta_y != 0)
+      steps = event->delta_y < 0 ? 1 : -1;
     if (steps != 0) self->setZoom(platform::steppedZoom(self->zoom(), steps));
     return TRUE;
   }
@@ -374,7 +379,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         } else {
           self->errorOverride_ = Override::None;
         }
-        if (const gchar* uri = webkit_web_view_get_uri(view)) self->keptUri_ = self->reloadUri_ = uri;
+        if (const gchar* uri = webkit_web_view_get_uri(view))
+          self->keptUri_ = self->reloadUri_ = uri;
         self->shortcutHops_ = 0;
         self->recovery_.pageUp(g_get_monotonic_time());
         self->dialogs_->newPage();
@@ -438,7 +444,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (hasScheme(uri, "file") && isFolder(uri)) {
       // Back and forward take the history item as it is; should the engine list the folder
       // itself, ours replaces it when it commits.
-      if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+      if (webkit_navigation_action_get_navigation_type(action) ==
+          WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
         return FALSE;
       webkit_policy_decision_ignore(decision);
       self->provisional_ = false;  // this load never starts
@@ -477,13 +484,15 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     allowedUri_ = folderUri;
     errorOverride_ = Override::None;
     provisional_ = true;
-    webkit_web_view_load_alternate_html(view_.get(), html.c_str(), folderUri.c_str(), folderUri.c_str());
+    webkit_web_view_load_alternate_html(view_.get(), html.c_str(), folderUri.c_str(),
+                                        folderUri.c_str());
   }
 
   void followShortcut(const std::string& shortcutUri) {
     std::string shown = platform::displayAddress(shortcutUri);
     if (++shortcutHops_ > kShortcutHops) {
-      showOwnError(shown, shortcutUri, "无法打开此快捷方式", "快捷方式指向的仍是快捷方式，层数太多。");
+      showOwnError(shown, shortcutUri, "无法打开此快捷方式",
+                   "快捷方式指向的仍是快捷方式，层数太多。");
       return;
     }
     std::optional<std::string> target;
@@ -499,7 +508,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       }
     }
     if (!target) {
-      showOwnError(shown, shortcutUri, "无法打开此快捷方式", "这个 Internet 快捷方式里没有可以打开的网址。");
+      showOwnError(shown, shortcutUri, "无法打开此快捷方式",
+                   "这个 Internet 快捷方式里没有可以打开的网址。");
       return;
     }
     // The user opened the shortcut, so its target counts as opened by the user.
@@ -551,7 +561,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     auto* self = static_cast<GtkWebView*>(data);
     self->provisional_ = false;
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
       return FALSE;
     std::string uri = failingUri ? failingUri : "";
@@ -592,13 +603,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;
-  std::string keptUri_;           // the address after-navigation last reported
-  std::string reloadUri_;         // the address to come back to after a crash
-  std::string programUri_;        // the program's own navigation, until its policy check
-  std::string allowedUri_;        // our own page's load, let through the policy check once
-  std::string ownPageUri_;        // the address our own page is loading under, until it commits
+  std::string keptUri_;     // the address after-navigation last reported
+  std::string reloadUri_;   // the address to come back to after a crash
+  std::string programUri_;  // the program's own navigation, until its policy check
+  std::string allowedUri_;  // our own page's load, let through the policy check once
+  std::string ownPageUri_;  // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
-  std::string overrideAddress_;   // the address an error page on about:blank stands for
+  std::string overrideAddress_;  // the address an error page on about:blank stands for
   web::CrashRecovery recovery_;
   std::unique_ptr<web::PageDialogs> dialogs_;
   bool savingPage_ = false;
@@ -608,7 +619,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
 }  // namespace
 
-std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent, const platform::UnitDesign& design) {
+std::unique_ptr<platform::WebView> createWebView(Gtk::Fixed& parent,
+                                                 const platform::UnitDesign& design) {
   return std::make_unique<GtkWebView>(parent, design);
 }
 

@@ -26,9 +26,7 @@ std::string currentAddress() {
   return swf.empty() ? uri : swf;
 }
 
-void say(const std::string& line) {
-  std::cout << line << std::endl;
-}
+void say(const std::string& line) { std::cout << line << std::endl; }
 
 void navigate(const std::string& uri) {
   flash::noteUserNavigation(uri);
@@ -52,8 +50,8 @@ void onTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpoi
 
 void onEvaluated(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
   if (!value) {
     say(std::string("result error ") + (error ? error->message : ""));
     g_clear_error(&error);
@@ -155,9 +153,8 @@ int main(int argc, char** argv) {
   window.show_all();
 
   auto in = Glib::IOChannel::create_from_fd(0);
-  Glib::signal_io().connect(
-      sigc::bind(sigc::ptr_fun(&onCommand), in, &window), in,
-      Glib::IO_IN | Glib::IO_HUP | Glib::IO_ERR);
+  Glib::signal_io().connect(sigc::bind(sigc::ptr_fun(&onCommand), in, &window), in,
+                            Glib::IO_IN | Glib::IO_HUP | Glib::IO_ERR);
   if (!start.empty()) navigate(start);
   return app->run(window);
 }

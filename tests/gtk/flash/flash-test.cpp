@@ -55,8 +55,10 @@ TEST(FlashAddress, PlayerPageGivesBackTheSwfAddress) {
     EXPECT_EQ(flash::swfAddressOf(player), swf);
   }
   // Local movies play from the local scheme, http ones from the public one.
-  EXPECT_EQ(flash::playerPageFor("file:///a/b.swf").rfind(std::string(flash::kLocalScheme) + ":", 0), 0u);
-  EXPECT_EQ(flash::playerPageFor("http://h/b.swf").rfind(std::string(flash::kPublicScheme) + ":", 0), 0u);
+  EXPECT_EQ(
+      flash::playerPageFor("file:///a/b.swf").rfind(std::string(flash::kLocalScheme) + ":", 0), 0u);
+  EXPECT_EQ(
+      flash::playerPageFor("http://h/b.swf").rfind(std::string(flash::kPublicScheme) + ":", 0), 0u);
 }
 
 TEST(FlashAddress, OnlyPlayerPagesHaveASwfAddress) {
@@ -111,7 +113,8 @@ std::string swfHeader(char signature, std::string body) {
 }
 
 // The stage rectangle of a 550x400 movie (15 bits a field), the frame rate and count.
-const std::string kStage = std::string("\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00", 9) + std::string("\x00\x18\x01\x00", 4);
+const std::string kStage =
+    std::string("\x78\x00\x05\x5f\x00\x00\x0f\xa0\x00", 9) + std::string("\x00\x18\x01\x00", 4);
 
 std::string shortTag(unsigned code, const std::string& body) {
   unsigned header = code << 6 | static_cast<unsigned>(body.size());
@@ -125,7 +128,9 @@ std::string longTag(unsigned code, const std::string& body) {
   return out + body;
 }
 
-std::string attributes(unsigned char flags) { return std::string{static_cast<char>(flags), 0, 0, 0}; }
+std::string attributes(unsigned char flags) {
+  return std::string{static_cast<char>(flags), 0, 0, 0};
+}
 
 std::string deflate(const std::string& data) {
   GZlibCompressor* zlib = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, -1);
@@ -148,21 +153,29 @@ TEST(FlashSandbox, UseNetworkComesOnlyFromAFirstFileAttributesTag) {
     bool network;
   };
   const Case cases[] = {
-      {"plain, UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x01)) + background), true},
-      {"plain, no flags", swfHeader('F', kStage + shortTag(69, attributes(0x00)) + background), false},
-      {"plain, ActionScript 3 and UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x09))), true},
-      {"plain, metadata but no UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x18))), false},
+      {"plain, UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x01)) + background),
+       true},
+      {"plain, no flags", swfHeader('F', kStage + shortTag(69, attributes(0x00)) + background),
+       false},
+      {"plain, ActionScript 3 and UseNetwork",
+       swfHeader('F', kStage + shortTag(69, attributes(0x09))), true},
+      {"plain, metadata but no UseNetwork", swfHeader('F', kStage + shortTag(69, attributes(0x18))),
+       false},
       {"long tag header", swfHeader('F', kStage + longTag(69, attributes(0x01))), true},
       {"no FileAttributes", swfHeader('F', kStage + background), false},
-      {"FileAttributes not first", swfHeader('F', kStage + background + shortTag(69, attributes(0x01))), false},
-      {"zlib, UseNetwork", swfHeader('C', deflate(kStage + shortTag(69, attributes(0x01)) + background)), true},
+      {"FileAttributes not first",
+       swfHeader('F', kStage + background + shortTag(69, attributes(0x01))), false},
+      {"zlib, UseNetwork",
+       swfHeader('C', deflate(kStage + shortTag(69, attributes(0x01)) + background)), true},
       {"zlib, no flags", swfHeader('C', deflate(kStage + shortTag(69, attributes(0x00)))), false},
       {"zlib, broken stream", swfHeader('C', std::string(40, '\x55')), false},
       // Bytes that would read as UseNetwork if taken for a plain movie.
       {"LZMA is not read", swfHeader('Z', kStage + shortTag(69, attributes(0x01))), false},
-      {"cut inside the tag", swfHeader('F', kStage + shortTag(69, attributes(0x01))).substr(0, 8 + 13 + 2), false},
+      {"cut inside the tag",
+       swfHeader('F', kStage + shortTag(69, attributes(0x01))).substr(0, 8 + 13 + 2), false},
       {"header only", swfHeader('F', ""), false},
-      {"not a SWF", std::string("GIF89a\x01\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01", 19), false},
+      {"not a SWF", std::string("GIF89a\x01\x00\x01\x00\x01\x01\x01\x01\x01\x01\x01\x01\x01", 19),
+       false},
       {"empty", std::string(), false},
   };
   for (const auto& c : cases) {
@@ -213,7 +226,8 @@ class Home {
 
  private:
   void write(const std::string& name, const std::string& data) {
-    ASSERT_TRUE(g_file_set_contents(path(name).c_str(), data.data(), static_cast<gssize>(data.size()), nullptr));
+    ASSERT_TRUE(g_file_set_contents(path(name).c_str(), data.data(),
+                                    static_cast<gssize>(data.size()), nullptr));
   }
   std::string root_;
 };
@@ -255,15 +269,18 @@ TEST(FlashSandbox, ALocalMovieReadsItsFolderOrItselfNeverBoth) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
-    std::string opened = std::string(c.opened) == "/nothing.swf" ? "file:///nothing.swf" : home.uri(c.opened);
+    std::string opened =
+        std::string(c.opened) == "/nothing.swf" ? "file:///nothing.swf" : home.uri(c.opened);
     auto grant = flash::Grant::forAddress(opened);
     EXPECT_EQ(grant.playerMayRead(home.path(c.file)), c.read);
     // Never the fetcher, never a page's embedding.
     EXPECT_FALSE(grant.mayFetch("http://127.0.0.1/" + std::string(c.file)));
     EXPECT_FALSE(grant.pageMayEmbed(home.uri("/home/page.html"), home.path(c.file)));
   }
-  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/movie.swf")).sandbox(), flash::Sandbox::LocalWithFilesystem);
-  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/net.swf")).sandbox(), flash::Sandbox::LocalWithNetwork);
+  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/movie.swf")).sandbox(),
+            flash::Sandbox::LocalWithFilesystem);
+  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/net.swf")).sandbox(),
+            flash::Sandbox::LocalWithNetwork);
   EXPECT_EQ(flash::Grant::forAddress("file:///nothing.swf").sandbox(), flash::Sandbox::None);
   EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/fifo.swf")).sandbox(), flash::Sandbox::None);
 }
@@ -319,7 +336,8 @@ TEST(FlashSandbox, AnHttpMovieFetchesFromItsOwnServerOnly) {
   }
   EXPECT_FALSE(grant.playerMayRead("/etc/passwd"));
   // An address that is not a movie grants nothing at all.
-  for (const char* other : {"http://127.0.0.1:8000/page.html", "ftp://127.0.0.1/a.swf", "about:blank", ""}) {
+  for (const char* other :
+       {"http://127.0.0.1:8000/page.html", "ftp://127.0.0.1/a.swf", "about:blank", ""}) {
     SCOPED_TRACE(other);
     EXPECT_EQ(flash::Grant::forAddress(other).sandbox(), flash::Sandbox::None);
     EXPECT_FALSE(flash::Grant::forAddress(other).mayFetch("http://127.0.0.1:8000/t/data.txt"));
@@ -367,13 +385,14 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
 }
 
 void readNext(Reader* r) {
-  g_input_stream_read_async(r->stream, r->buffer, sizeof r->buffer, G_PRIORITY_DEFAULT, nullptr, onRead, r);
+  g_input_stream_read_async(r->stream, r->buffer, sizeof r->buffer, G_PRIORITY_DEFAULT, nullptr,
+                            onRead, r);
 }
 
 Outcome readAll(std::size_t size, std::int64_t most, bool cancel = false) {
   std::string data(size, 'x');
-  GInputStream* base = g_memory_input_stream_new_from_data(g_memdup2(data.data(), data.size()),
-                                                           static_cast<gssize>(data.size()), g_free);
+  GInputStream* base = g_memory_input_stream_new_from_data(
+      g_memdup2(data.data(), data.size()), static_cast<gssize>(data.size()), g_free);
   GCancellable* cancellable = g_cancellable_new();
   GInputStream* capped = flash::newCappedStream(base, cancellable, most);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -398,8 +417,8 @@ TEST(FlashFetcher, AStreamStopsAtItsLimitAndWhenCancelled) {
     bool tooLarge;
   };
   const Case cases[] = {
-      {0, 100, false},       {100, 100, false},     {101, 100, true},
-      {5000, 4096, true},    {4096, 5000, false},   {100000, 1, true},
+      {0, 100, false},    {100, 100, false},   {101, 100, true},
+      {5000, 4096, true}, {4096, 5000, false}, {100000, 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.size) + " bytes, at most " + std::to_string(c.most));
@@ -431,7 +450,8 @@ TEST(FlashFetcher, LimitsComeFromTheEnvironmentWhenSane) {
       {"99999999999999", "1", std::int64_t{512} << 20, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.mb ? c.mb : "unset") + " MB, " + (c.seconds ? c.seconds : "unset") + " s");
+    SCOPED_TRACE(std::string(c.mb ? c.mb : "unset") + " MB, " + (c.seconds ? c.seconds : "unset") +
+                 " s");
     for (auto [name, value] : {std::pair{"ZELMORA_FLASH_FETCH_LIMIT_MB", c.mb},
                                std::pair{"ZELMORA_FLASH_FETCH_STALL_SECONDS", c.seconds}}) {
       if (value) {

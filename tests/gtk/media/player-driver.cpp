@@ -33,9 +33,12 @@ Options parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto next = [&]() -> long { return i + 1 < argc ? std::atol(argv[++i]) : -1; };
-    if (a == "--rounds") o.rounds = static_cast<int>(next());
-    else if (a == "--play-at") o.playAt = next();
-    else o.urls.push_back(a);
+    if (a == "--rounds")
+      o.rounds = static_cast<int>(next());
+    else if (a == "--play-at")
+      o.playAt = next();
+    else
+      o.urls.push_back(a);
   }
   if (o.rounds < 0) o.rounds = static_cast<int>(o.urls.size());
   return o;
@@ -85,9 +88,9 @@ int main(int argc, char** argv) {
 
   auto t0 = std::chrono::steady_clock::now();
   auto ms = [&] {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - t0)
-                                 .count());
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
   };
   std::string last = "\x01";
   std::size_t index = 0;

@@ -40,11 +40,14 @@ TEST(Listing, KindOfFileName) {
     const char* name;
     EntryKind kind;
   } cases[] = {
-      {"链接.url", EntryKind::Shortcut}, {"A.URL", EntryKind::Shortcut},  {"动画.swf", EntryKind::Movie},
-      {"x.SWF", EntryKind::Movie},       {"页.html", EntryKind::Page},     {"页.HTM", EntryKind::Page},
-      {"a.mht", EntryKind::Page},        {"图.png", EntryKind::Picture},   {"p.JPEG", EntryKind::Picture},
-      {"g.gif", EntryKind::Picture},     {"说明.txt", EntryKind::Other},   {".url", EntryKind::Other},
-      {"url", EntryKind::Other},         {"a.url.txt", EntryKind::Other},  {"swf", EntryKind::Other},
+      {"链接.url", EntryKind::Shortcut}, {"A.URL", EntryKind::Shortcut},
+      {"动画.swf", EntryKind::Movie},    {"x.SWF", EntryKind::Movie},
+      {"页.html", EntryKind::Page},      {"页.HTM", EntryKind::Page},
+      {"a.mht", EntryKind::Page},        {"图.png", EntryKind::Picture},
+      {"p.JPEG", EntryKind::Picture},    {"g.gif", EntryKind::Picture},
+      {"说明.txt", EntryKind::Other},    {".url", EntryKind::Other},
+      {"url", EntryKind::Other},         {"a.url.txt", EntryKind::Other},
+      {"swf", EntryKind::Other},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -55,9 +58,9 @@ TEST(Listing, KindOfFileName) {
 TEST(Listing, FoldersFirstThenFilesEachByTheLocalesCollation) {
   auto entries = [] {
     return std::vector<FolderEntry>{
-        {"中.txt", EntryKind::Other},    {"北", EntryKind::Folder},      {"阿.html", EntryKind::Page},
-        {"猫.url", EntryKind::Shortcut}, {"中", EntryKind::Folder},      {"b.txt", EntryKind::Other},
-        {"阿", EntryKind::Folder},       {"A.txt", EntryKind::Other},    {"北.swf", EntryKind::Movie},
+        {"中.txt", EntryKind::Other},    {"北", EntryKind::Folder},   {"阿.html", EntryKind::Page},
+        {"猫.url", EntryKind::Shortcut}, {"中", EntryKind::Folder},   {"b.txt", EntryKind::Other},
+        {"阿", EntryKind::Folder},       {"A.txt", EntryKind::Other}, {"北.swf", EntryKind::Movie},
     };
   };
   {
@@ -66,17 +69,18 @@ TEST(Listing, FoldersFirstThenFilesEachByTheLocalesCollation) {
     auto e = entries();
     sortEntries(e);
     // Code point order: 中 U+4E2D, 北 U+5317, 猫 U+732B, 阿 U+963F.
-    EXPECT_EQ(names(e), (std::vector<std::string>{"中", "北", "阿", "A.txt", "b.txt", "中.txt", "北.swf",
-                                                  "猫.url", "阿.html"}));
+    EXPECT_EQ(names(e), (std::vector<std::string>{"中", "北", "阿", "A.txt", "b.txt", "中.txt",
+                                                  "北.swf", "猫.url", "阿.html"}));
   }
   {
     Collation c("zh_CN.UTF-8");
-    ASSERT_TRUE(c.ok()) << "the zh_CN.UTF-8 locale is missing: tools/setup.d/10-locales.sh makes it";
+    ASSERT_TRUE(c.ok())
+        << "the zh_CN.UTF-8 locale is missing: tools/setup.d/10-locales.sh makes it";
     auto e = entries();
     sortEntries(e);
     // Pinyin: a (阿), bei (北), mao (猫), zhong (中); glibc's zh_CN puts Latin letters after.
-    EXPECT_EQ(names(e), (std::vector<std::string>{"阿", "北", "中", "阿.html", "北.swf", "猫.url", "中.txt",
-                                                  "A.txt", "b.txt"}));
+    EXPECT_EQ(names(e), (std::vector<std::string>{"阿", "北", "中", "阿.html", "北.swf", "猫.url",
+                                                  "中.txt", "A.txt", "b.txt"}));
   }
 }
 
@@ -95,7 +99,8 @@ TEST(Listing, EveryNameIsTextAndEveryLinkAFileUri) {
   EXPECT_EQ(html.find("<文件夹>"), std::string::npos);
   EXPECT_NE(html.find("&lt;img src=x onerror=alert(1)&gt;.html"), std::string::npos);
   EXPECT_NE(html.find("a&quot;b&apos;c&amp;d.url"), std::string::npos);
-  EXPECT_NE(html.find("href=\"file:///tmp/%3C%E6%96%87%E4%BB%B6%E5%A4%B9%3E/%3Cimg%20src=x%20onerror=alert(1)%3E.html\""),
+  EXPECT_NE(html.find("href=\"file:///tmp/%3C%E6%96%87%E4%BB%B6%E5%A4%B9%3E/"
+                      "%3Cimg%20src=x%20onerror=alert(1)%3E.html\""),
             std::string::npos)
       << html;
   // Bytes that are not UTF-8 are shown as replacement characters, linked by their bytes.

@@ -51,9 +51,7 @@ std::string fromHex(const std::string& hex) {
   return out;
 }
 
-void say(const std::string& line) {
-  std::cout << line << std::endl;
-}
+void say(const std::string& line) { std::cout << line << std::endl; }
 
 // An address as hex; one longer than 4 KB as the hex of its first 1 KB and its length, so a
 // 50 MB address does not become a 100 MB line.
@@ -96,7 +94,8 @@ class Driver {
     // The view lies in a holder of its own (an overlay) placed in the Fixed.
     for (Gtk::Widget* child : fixed_.get_children()) {
       GtkWidget* widget = child->gobj();
-      if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget))) widget = gtk_bin_get_child(GTK_BIN(widget));
+      if (GTK_IS_BIN(widget) && gtk_bin_get_child(GTK_BIN(widget)))
+        widget = gtk_bin_get_child(GTK_BIN(widget));
       if (gtk_widget_get_name(widget) == name) slot.widget = widget;
     }
     slot.view->afterNavigation.bind([this, key] {
@@ -108,7 +107,8 @@ class Driver {
         handle(command);
       }
     });
-    g_signal_connect(slot.widget, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
+    g_signal_connect(slot.widget, "size-allocate",
+                     G_CALLBACK(+[](GtkWidget*, GdkRectangle*, gpointer data) {
                        ++static_cast<Slot*>(data)->allocations;
                      }),
                      &slot);
@@ -165,9 +165,9 @@ class Driver {
       view.navigate("http://127.0.0.1/" + std::string(bytes, 'a'));
     } else if (verb == "cmd") {
       static const std::map<std::string, BrowserCommand> commands = {
-          {"back", BrowserCommand::Back},       {"forward", BrowserCommand::Forward},
-          {"home", BrowserCommand::Home},       {"refresh", BrowserCommand::Refresh},
-          {"stop", BrowserCommand::Stop},       {"saveas", BrowserCommand::SaveAs}};
+          {"back", BrowserCommand::Back}, {"forward", BrowserCommand::Forward},
+          {"home", BrowserCommand::Home}, {"refresh", BrowserCommand::Refresh},
+          {"stop", BrowserCommand::Stop}, {"saveas", BrowserCommand::SaveAs}};
       std::string name;
       in >> name;
       auto command = commands.find(name);
