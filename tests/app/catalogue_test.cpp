@@ -55,6 +55,7 @@ class CatalogueTest : public ViewerTest {
     const MainWindow& m = v.main;
     const char* win = "主窗口";
     return {
+        // clang-format off: one unit a row, as the catalogue's own table reads
         {m.超文本浏览框1.get(),
          "超文本浏览框1",
          "web view",
@@ -431,6 +432,7 @@ class CatalogueTest : public ViewerTest {
          "保存曲目列表",
          Picture::None,
          Font::Default},
+        // clang-format on
     };
   }
 

@@ -30,10 +30,10 @@ BINARY = os.environ.get("ZELMORA_BINARY_DIR") or os.path.join(SOURCE, "build")
 ROOT = os.path.join(os.environ.get("ZELMORA_E2E_CACHE", "/var/cache/zelmora-e2e"), "bookworm-minbase")
 HOME_IN = "/home/学生"
 
-spec = importlib.util.spec_from_file_location("make_portable",
-                                              os.path.join(SOURCE, "tools/portable/make-portable.py"))
-make_portable = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_portable)
+_builder = importlib.util.spec_from_file_location(
+    "make_portable", os.path.join(SOURCE, "tools/portable/make-portable.py"))
+make_portable = importlib.util.module_from_spec(_builder)
+_builder.loader.exec_module(make_portable)
 
 # What may come from the root's /usr: the libraries the folder leaves to the machine, the GPU
 # driver Mesa loads with what it alone needs, and the C library's locale and gconv data.

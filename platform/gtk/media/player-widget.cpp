@@ -159,7 +159,7 @@ void styleTree(Gtk::Widget& w, const Glib::RefPtr<Gtk::CssProvider>& css) {
 
 }  // namespace
 
-struct PlayerWidget::Parts {
+struct PlayerWidget::Widgets {
   Actions actions;
   double volumePercent = 80;
   std::string shownName;  // the last part of the song's address, as shown
@@ -183,8 +183,8 @@ struct PlayerWidget::Parts {
 };
 
 PlayerWidget::PlayerWidget(const platform::UnitDesign& design, Actions actions)
-    : parts_(std::make_unique<Parts>()) {
-  Parts& p = *parts_;
+    : widgets_(std::make_unique<Widgets>()) {
+  Widgets& p = *widgets_;
   p.actions = std::move(actions);
   p.root.set_name(design.name);
   p.root.get_style_context()->add_class("zelmora-player");
@@ -200,7 +200,7 @@ PlayerWidget::PlayerWidget(const platform::UnitDesign& design, Actions actions)
   p.seek.set_size_request(-1, 12);
   p.seek.signal_change_value().connect(
       [this](Gtk::ScrollType, double seconds) {
-        parts_->actions.seek(seconds);
+        widgets_->actions.seek(seconds);
         return true;
       },
       false);
@@ -210,12 +210,12 @@ PlayerWidget::PlayerWidget(const platform::UnitDesign& design, Actions actions)
   p.playButton.set_tooltip_text("播放");
   p.playButton.set_name(design.name + ".play");
   p.playButton.set_relief(Gtk::RELIEF_NONE);
-  p.playButton.signal_clicked().connect([this] { parts_->actions.playPause(); });
+  p.playButton.signal_clicked().connect([this] { widgets_->actions.playPause(); });
   p.stopButton.add(p.stopGlyph);
   p.stopButton.set_tooltip_text("停止");
   p.stopButton.set_name(design.name + ".stop");
   p.stopButton.set_relief(Gtk::RELIEF_NONE);
-  p.stopButton.signal_clicked().connect([this] { parts_->actions.stop(); });
+  p.stopButton.signal_clicked().connect([this] { widgets_->actions.stop(); });
   p.buttons.pack_start(p.playButton, false, false, 0);
   p.buttons.pack_start(p.stopButton, false, false, 0);
   p.time.set_xalign(0.0f);
@@ -230,8 +230,8 @@ PlayerWidget::PlayerWidget(const platform::UnitDesign& design, Actions actions)
   p.volume.set_tooltip_text("音量");
   p.volume.set_name(design.name + ".volume");
   p.volume.signal_value_changed().connect([this] {
-    parts_->volumePercent = parts_->volume.get_value();
-    parts_->actions.volume(parts_->volumePercent);
+    widgets_->volumePercent = widgets_->volume.get_value();
+    widgets_->actions.volume(widgets_->volumePercent);
   });
   p.buttons.pack_start(p.volume, false, false, 0);
   p.buttons.set_size_request(-1, 22);
@@ -252,12 +252,12 @@ PlayerWidget::PlayerWidget(const platform::UnitDesign& design, Actions actions)
 
 PlayerWidget::~PlayerWidget() = default;
 
-Gtk::Widget& PlayerWidget::root() { return parts_->root; }
+Gtk::Widget& PlayerWidget::root() { return widgets_->root; }
 
-double PlayerWidget::volumePercent() const { return parts_->volumePercent; }
+double PlayerWidget::volumePercent() const { return widgets_->volumePercent; }
 
 void PlayerWidget::show(const View& v) {
-  Parts& p = *parts_;
+  Widgets& p = *widgets_;
   p.playGlyph.setGlyph(v.playing ? Glyph::Pause : Glyph::Play);
   p.playButton.set_tooltip_text(v.playing ? "暂停" : "播放");
   p.playButton.set_sensitive(v.hasMedia);
@@ -281,8 +281,8 @@ void PlayerWidget::show(const View& v) {
 }
 
 void PlayerWidget::setName(const std::string& address) {
-  parts_->hasName = !address.empty();
-  parts_->shownName = address.empty() ? std::string() : mediaName(address);
+  widgets_->hasName = !address.empty();
+  widgets_->shownName = address.empty() ? std::string() : mediaName(address);
 }
 
 }  // namespace zelmora::gtk

@@ -46,8 +46,8 @@ class PlayerWidget {
   double volumePercent() const;
 
  private:
-  struct Parts;
-  std::unique_ptr<Parts> parts_;
+  struct Widgets;
+  std::unique_ptr<Widgets> widgets_;
 };
 
 // How many bytes of a name or a status the control lays out: a row of megabytes would take
