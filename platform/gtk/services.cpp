@@ -3,12 +3,10 @@
 #include <gdkmm/display.h>
 #include <gdkmm/monitor.h>
 #include <gdkmm/seat.h>
-#include <glibmm/markup.h>
-#include <gtkmm/image.h>
-#include <gtkmm/messagedialog.h>
 
 #include <cstring>
 
+#include "platform/gtk/message-dialog.h"
 #include "platform/gtk/units.h"
 
 // Last: X11's headers define macros (None, Status …) that clash with names above.
@@ -113,29 +111,8 @@ platform::Point GtkScreen::pointer() const {
 }
 
 void GtkMessageBox::show(const std::string& text, const std::string& title, Icon icon) {
-  // Plain text, as a Windows message box shows it: GTK makes a primary text bold unless it is
-  // given as markup, so it goes as escaped markup.
-  Gtk::MessageDialog box(Glib::Markup::escape_text(text), true,
-                         icon == Icon::Error ? Gtk::MESSAGE_ERROR : Gtk::MESSAGE_OTHER,
-                         Gtk::BUTTONS_NONE, true);
-  // The viewer's own texts are Chinese in every locale; GTK's stock "_OK" follows the locale.
-  box.add_button("确定", Gtk::RESPONSE_OK);
-  box.set_default_response(Gtk::RESPONSE_OK);
-  if (Gtk::Window* parent = parent_ ? parent_() : nullptr; parent && parent->get_visible()) {
-    box.set_transient_for(*parent);
-  }
-  if (!title.empty()) box.set_title(title);
-  if (icon == Icon::Error) {
-    // GTK 3 no longer draws a message type's icon by itself.
-    auto* image = Gtk::make_managed<Gtk::Image>("dialog-error", Gtk::ICON_SIZE_DIALOG);
-    image->show();
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    box.set_image(*image);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-  }
-  box.get_style_context()->add_class("zelmora-message");
-  box.run();
-  box.hide();
+  Gtk::Window* parent = parent_ ? parent_() : nullptr;
+  runMessageDialog(parent ? parent->gobj() : nullptr, text, title, icon == Icon::Error);
 }
 
 }  // namespace zelmora::gtk

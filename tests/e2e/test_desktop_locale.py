@@ -43,6 +43,30 @@ class Locales(harness.E2ETestCase):
         time.sleep(0.5)
         return wid
 
+    def save_and_read_the_box(self, app, main, item, title, path, shot):
+        """Chooses item, saves under path in its dialog, and answers the buttons of the message
+        box that follows (the dialog's own 取消/保存 left out), closing it."""
+        s = self.session
+        self.choose(item)
+        saver = self.dialog(app, title)
+        s.key("ctrl+a")
+        s.type(path)
+        time.sleep(0.5)
+        s.key("Return")
+        box = s.wait_until(
+            lambda: next((w for w in app.windows() if w not in (main, saver)), None),
+            timeout=20, what=f"the message box after {item}")
+        buttons = s.wait_until(
+            lambda: [b for b in a11y.showing(s, app.pid, "push button")
+                     if b not in ("取消", "保存")] or None,
+            timeout=20, what=f"the button of the message box after {item}")
+        s.screenshot(save=shot)
+        s.activate(box)
+        s.key("Return")
+        s.wait_until(lambda: box not in app.windows(), timeout=10,
+                     what=f"the message box after {item} closing")
+        return buttons
+
     def test_gtk_texts_follow_the_locale_and_the_programs_own_are_chinese(self):
         s = self.session
         s.server.route("/", harness.solid_page("#%02x%02x%02x" % START))
@@ -72,45 +96,13 @@ class Locales(harness.E2ETestCase):
                              what="the file dialog closing")
 
                 # Nothing was opened, so the copy has no source: the message box says so.
-                self.choose("文件另存")
-                saver = self.dialog(app, "保存")
-                s.key("ctrl+a")
-                s.type(target)
-                time.sleep(0.5)
-                s.key("Return")
-                box = s.wait_until(
-                    lambda: next((w for w in app.windows() if w not in (main, saver)), None),
-                    timeout=20, what="the message box")
-                buttons = s.wait_until(
-                    lambda: [b for b in a11y.showing(s, app.pid, "push button")
-                             if b not in ("取消", "保存")] or None,
-                    timeout=20, what="the message box's button")
-                s.screenshot(save=f"message-box-{lang}")
-                self.assertEqual(buttons, ["确定"])
-                s.activate(box)
-                s.key("Return")
-                s.wait_until(lambda: box not in app.windows(), timeout=10,
-                             what="the message box closing")
+                self.assertEqual(self.save_and_read_the_box(app, main, "文件另存", "保存", target,
+                                                            f"message-box-{lang}"), ["确定"])
                 self.assertFalse(os.path.exists(target))
-
                 # A page save that cannot be written says so in a box of the same kind.
-                self.choose("网页另存")
-                saver = self.dialog(app, "网页另存")
-                s.key("ctrl+a")
-                s.type("/proc/zelmora-page.html")
-                time.sleep(0.5)
-                s.key("Return")
-                box = s.wait_until(
-                    lambda: next((w for w in app.windows() if w not in (main, saver)), None),
-                    timeout=20, what="the page save's message box")
-                buttons = s.wait_until(
-                    lambda: [b for b in a11y.showing(s, app.pid, "push button")
-                             if b not in ("取消", "保存")] or None,
-                    timeout=20, what="the page save's message box button")
-                s.screenshot(save=f"page-save-failed-{lang}")
-                self.assertEqual(buttons, ["确定"])
-                s.activate(box)
-                s.key("Return")
+                self.assertEqual(self.save_and_read_the_box(app, main, "网页另存", "网页另存",
+                                                            "/proc/zelmora-page.html",
+                                                            f"page-save-failed-{lang}"), ["确定"])
                 app.stop()
 
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/glib-handles.h"
 
 namespace zelmora::gtk::web {
 

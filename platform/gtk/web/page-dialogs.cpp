@@ -8,7 +8,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/messagedialog.h>
 
-#include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/glib-handles.h"
 
 namespace zelmora::gtk::web {
 namespace {

@@ -4,17 +4,15 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/main.h>
-#include <glibmm/markup.h>
 #include <gtkmm/filechooserdialog.h>
-#include <gtkmm/image.h>
-#include <gtkmm/messagedialog.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <memory>
 
 #include "platform/gtk/flash/flash.h"
-#include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/glib-handles.h"
+#include "platform/gtk/message-dialog.h"
 #include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk::web {
@@ -158,24 +156,8 @@ bool writeWholeFile(const std::string& path, const char* data, std::size_t lengt
 }
 
 void sayNotSaved(GtkWidget* near) {
-  // As the program's message box says it (platform/gtk/services.cpp): plain text, the error
-  // icon, title "错误".
-  Gtk::MessageDialog box(Glib::Markup::escape_text(kSaveFailed), true, Gtk::MESSAGE_ERROR,
-                         Gtk::BUTTONS_NONE, true);
-  box.add_button("确定", Gtk::RESPONSE_OK);
-  box.set_default_response(Gtk::RESPONSE_OK);
   GObjectPtr<GtkWindow> window = windowOf(near);
-  if (window && gtk_widget_get_visible(GTK_WIDGET(window.get())))
-    gtk_window_set_transient_for(GTK_WINDOW(box.gobj()), window.get());
-  box.set_title("错误");
-  auto* image = Gtk::make_managed<Gtk::Image>("dialog-error", Gtk::ICON_SIZE_DIALOG);
-  image->show();
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  box.set_image(*image);
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  box.get_style_context()->add_class("zelmora-message");
-  box.run();
-  box.hide();
+  runMessageDialog(window.get(), kSaveFailed, "错误", true);
 }
 
 void downloadInto(WebKitDownload* download, const std::string& path, GtkWidget* near) {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/gtk/web/glib-handles.h"
+#include "platform/gtk/glib-handles.h"
 
 namespace zelmora::gtk::web {
 

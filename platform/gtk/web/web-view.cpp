@@ -14,9 +14,9 @@
 #include "platform/address.h"
 #include "platform/drives.h"
 #include "platform/gtk/flash/flash.h"
+#include "platform/gtk/glib-handles.h"
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/find-bar.h"
-#include "platform/gtk/web/glib-handles.h"
 #include "platform/gtk/web/listing.h"
 #include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/page-dialogs.h"
@@ -30,8 +30,6 @@ namespace {
 using platform::BrowserCommand;
 using platform::Move;
 using platform::Rect;
-using web::GCharPtr;
-using web::GObjectPtr;
 using web::hasScheme;
 
 // Longer addresses are not handed to WebKit: a 50 MB "address" read from a file would only
