@@ -21,21 +21,10 @@
 
 #include "platform/address.h"
 #include "platform/gtk/flash/flash-internal.h"
+#include "platform/gtk/glib-handles.h"
 
 namespace zelmora::gtk::flash {
 namespace {
-
-template <typename T>
-struct GObjectUnref {
-  void operator()(T* p) const { g_object_unref(p); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-struct GFree {
-  void operator()(void* p) const { g_free(p); }
-};
-using GChars = std::unique_ptr<char, GFree>;
 
 struct UriUnref {
   void operator()(GUri* p) const { g_uri_unref(p); }
@@ -91,24 +80,24 @@ std::string lower(std::string s) {
 }
 
 std::string schemeOf(const std::string& uri) {
-  GChars scheme(g_uri_parse_scheme(uri.c_str()));
+  GCharPtr scheme(g_uri_parse_scheme(uri.c_str()));
   return scheme ? lower(scheme.get()) : std::string();
 }
 
 // The local path of a file:// URI, empty for anything else or a malformed one.
 std::string pathOfFileUri(const std::string& uri) {
   if (schemeOf(uri) != "file") return {};
-  GChars path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+  GCharPtr path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
   return path ? std::string(path.get()) : std::string();
 }
 
 std::string unescape(std::string_view s) {
-  GChars out(g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr));
+  GCharPtr out(g_uri_unescape_segment(s.data(), s.data() + s.size(), nullptr));
   return out ? std::string(out.get()) : std::string();
 }
 
 std::string escapeComponent(const std::string& s) {
-  GChars out(g_uri_escape_string(s.c_str(), nullptr, FALSE));
+  GCharPtr out(g_uri_escape_string(s.c_str(), nullptr, FALSE));
   return out.get();
 }
 
@@ -128,7 +117,7 @@ std::string readFile(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return {};
-  GChars owner(contents);
+  GCharPtr owner(contents);
   return std::string(contents, length);
 }
 
@@ -290,8 +279,8 @@ std::string comparable(const std::string& uri) {
       static_cast<GUriFlags>(G_URI_FLAGS_PARSE_RELAXED | G_URI_FLAGS_SCHEME_NORMALIZE);
   UriPtr parsed(g_uri_parse(uri.c_str(), flags, nullptr));
   if (!parsed) return uri;
-  GChars text(g_uri_to_string(parsed.get()));
-  GChars plain(text ? g_uri_unescape_string(text.get(), nullptr) : nullptr);
+  GCharPtr text(g_uri_to_string(parsed.get()));
+  GCharPtr plain(text ? g_uri_unescape_string(text.get(), nullptr) : nullptr);
   return plain ? std::string(plain.get()) : text ? std::string(text.get()) : uri;
 }
 
@@ -506,7 +495,7 @@ void onPlayerNote(WebKitUserContentManager*, WebKitJavascriptResult* message, gp
   if (!uri || !isInternalUri(uri)) return;
   JSCValue* value = webkit_javascript_result_get_js_value(message);
   if (!jsc_value_is_string(value)) return;
-  GChars text(jsc_value_to_string(value));
+  GCharPtr text(jsc_value_to_string(value));
   g_debug("%.300s", text.get());
 }
 
@@ -841,9 +830,9 @@ class Broker {
     if (SOUP_STATUS_IS_REDIRECTION(status)) {
       // Followed here, so a redirect cannot lead the fetcher to a server the user never opened.
       const char* location = soup_message_headers_get_one(headers, "Location");
-      GChars next(location ? g_uri_resolve_relative(call->target.c_str(), location,
-                                                    G_URI_FLAGS_ENCODED, nullptr)
-                           : nullptr);
+      GCharPtr next(location ? g_uri_resolve_relative(call->target.c_str(), location,
+                                                      G_URI_FLAGS_ENCODED, nullptr)
+                             : nullptr);
       if (next && call->hops < kMostRedirects && grant_.mayFetch(next.get())) {
         call->target = next.get();
         ++call->hops;

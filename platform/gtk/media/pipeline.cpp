@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/gtk/glib-handles.h"
 #include "platform/media-player.h"
 
 namespace zelmora::gtk {
@@ -11,13 +12,6 @@ namespace {
 using platform::kPlayStatePaused;
 using platform::kPlayStatePlaying;
 using platform::kPlayStateStopped;
-
-struct ErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
-};
-struct CharDeleter {
-  void operator()(gchar* s) const { g_free(s); }
-};
 
 bool isNetwork(const std::string& uri) {
   std::string scheme = uri.substr(0, uri.find(':'));
@@ -234,8 +228,8 @@ void Pipeline::handle(GstMessage* msg) {
       GError* raw = nullptr;
       gchar* rawDebug = nullptr;
       gst_message_parse_error(msg, &raw, &rawDebug);
-      std::unique_ptr<GError, ErrorDeleter> err(raw);
-      std::unique_ptr<gchar, CharDeleter> debug(rawDebug);
+      GErrorPtr err(raw);
+      GCharPtr debug(rawDebug);
       g_debug("player: error %s", err ? err->message : "?");
       fail("cannot play", "无法播放此媒体");
       break;
