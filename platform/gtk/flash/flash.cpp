@@ -22,6 +22,7 @@
 #include "platform/address.h"
 #include "platform/gtk/flash/flash-internal.h"
 #include "platform/gtk/glib-handles.h"
+#include "platform/html.h"
 
 namespace zelmora::gtk::flash {
 namespace {
@@ -125,21 +126,6 @@ bool isRegularFile(const std::string& path) {
   return g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR);
 }
 
-std::string htmlEscape(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    switch (c) {
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '&': out += "&amp;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string errorPage(std::string_view reason, std::string_view address) {
   std::string page =
       "<!doctype html><html lang=\"zh-CN\"><head><meta charset=\"utf-8\">"
@@ -149,9 +135,9 @@ std::string errorPage(std::string_view reason, std::string_view address) {
       "main{position:absolute;top:40%;left:0;right:0;text-align:center;padding:0 2em}"
       "h1{font-size:22px;font-weight:normal}p{color:#aaa;word-break:break-all}"
       "</style></head><body><main id=\"zelmora-flash-error\"><h1>无法播放这个 Flash 动画</h1><p>";
-  page += htmlEscape(reason);
+  page += platform::escapeHtml(reason);
   page += "</p><p>";
-  page += htmlEscape(platform::displayAddress(address));
+  page += platform::escapeHtml(platform::displayAddress(address));
   page += "</p></main></body></html>";
   return page;
 }

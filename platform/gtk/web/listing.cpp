@@ -8,22 +8,20 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/gtk/glib-handles.h"
+
 namespace zelmora::gtk::web {
 namespace {
 
-struct GFreeChars {
-  void operator()(gchar* p) const { g_free(p); }
-};
-using Chars = std::unique_ptr<gchar, GFreeChars>;
-
+// Names and paths go through GLib's markup escape (it writes ' as &apos;).
 std::string escaped(const std::string& text) {
-  Chars out(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
+  GCharPtr out(g_markup_escape_text(text.c_str(), static_cast<gssize>(text.size())));
   return out ? out.get() : std::string();
 }
 
 // A name as people read it: bytes that are not UTF-8 become replacement characters.
 std::string shownName(const std::string& name) {
-  Chars shown(g_filename_display_name(name.c_str()));
+  GCharPtr shown(g_filename_display_name(name.c_str()));
   return shown ? shown.get() : name;
 }
 
@@ -35,7 +33,7 @@ bool endsWithAnyCase(const std::string& name, const char* suffix) {
 std::string sizeText(long long bytes) {
   if (bytes < 0) return "";
   if (bytes < 1024) return std::to_string(bytes) + " 字节";
-  Chars text(g_format_size_full(static_cast<guint64>(bytes), G_FORMAT_SIZE_IEC_UNITS));
+  GCharPtr text(g_format_size_full(static_cast<guint64>(bytes), G_FORMAT_SIZE_IEC_UNITS));
   return text ? text.get() : "";
 }
 
@@ -109,7 +107,7 @@ void sortEntries(std::vector<FolderEntry>& entries) {
   keyed.reserve(entries.size());
   for (FolderEntry& e : entries) {
     std::string shown = shownName(e.name);
-    Chars key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
+    GCharPtr key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
     keyed.push_back({e.kind == EntryKind::Folder, key ? key.get() : shown, std::move(e)});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
@@ -133,7 +131,7 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std:
   while (const gchar* name = g_dir_read_name(dir)) {
     FolderEntry e;
     e.name = name;
-    Chars child(g_build_filename(path.c_str(), name, nullptr));
+    GCharPtr child(g_build_filename(path.c_str(), name, nullptr));
     GStatBuf info;
     if (g_stat(child.get(), &info) == 0) {
       e.kind = S_ISDIR(info.st_mode) ? EntryKind::Folder : kindOfFileName(e.name);
@@ -148,7 +146,7 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std:
 
 std::string listingHtml(const std::string& path, const std::vector<FolderEntry>& entries,
                         const std::string& error) {
-  Chars base(g_path_get_basename(path.c_str()));
+  GCharPtr base(g_path_get_basename(path.c_str()));
   std::string title =
       shownName(base && std::strcmp(base.get(), "/") != 0 && std::strcmp(base.get(), ".") != 0
                     ? std::string(base.get())
@@ -168,8 +166,8 @@ std::string listingHtml(const std::string& path, const std::vector<FolderEntry>&
       "<table><thead><tr><th class=\"n\">名称</th><th class=\"s\">大小</th>"
       "<th class=\"d\">修改日期</th></tr></thead><tbody>";
   for (const FolderEntry& e : entries) {
-    Chars child(g_build_filename(path.c_str(), e.name.c_str(), nullptr));
-    Chars uri(g_filename_to_uri(child.get(), nullptr, nullptr));
+    GCharPtr child(g_build_filename(path.c_str(), e.name.c_str(), nullptr));
+    GCharPtr uri(g_filename_to_uri(child.get(), nullptr, nullptr));
     if (!uri) continue;
     html += "<tr><td class=\"n\"><a class=\"";
     html += kindClass(e.kind);

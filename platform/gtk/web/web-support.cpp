@@ -7,13 +7,12 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/gtk/glib-handles.h"
+#include "platform/html.h"
+
 namespace zelmora::gtk::web {
 namespace {
 
-struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 struct KeyFileDeleter {
   void operator()(GKeyFile* k) const { g_key_file_unref(k); }
 };
@@ -41,21 +40,6 @@ bool allOf(std::string_view s, int (*test)(int)) {
     if (!test(c)) return false;
   }
   return true;
-}
-
-std::string escapeHtml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 // Cuts a UTF-8 text to at most max bytes without splitting a character.
@@ -155,19 +139,19 @@ std::string errorPageHtml(std::string_view heading, std::string_view detail,
   std::string shown(clipUtf8(address, 300));
   if (shown.size() < address.size()) shown += "…";
   std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
-  html += escapeHtml(heading);
+  html += platform::escapeHtml(heading);
   html +=
       "</title><style>body{font:14px sans-serif;color:#333;background:#f4f4f4;margin:0;"
       "padding:48px}div{max-width:640px;margin:auto;background:#fff;border:1px solid #ccc;"
       "padding:24px 32px}h1{font-size:20px;margin:0 0 12px}p{line-height:1.6}"
       "code{word-break:break-all;color:#555}</style></head><body><div><h1>";
-  html += escapeHtml(heading);
+  html += platform::escapeHtml(heading);
   html += "</h1><p>";
-  html += escapeHtml(detail);
+  html += platform::escapeHtml(detail);
   html += "</p>";
   if (!shown.empty()) {
     html += "<p><code>";
-    html += escapeHtml(shown);
+    html += platform::escapeHtml(shown);
     html += "</code></p>";
   }
   html += "</div></body></html>";
