@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # ctest-timeout: 600
-"""What a web page may take and where it runs: the engine's memory limits end a page that
+"""What a web page may take and where it runs: the memory limits end a page that
 allocates without end (and an endless page) through the crash path, long before it could take
 the machine; the web process runs in the engine's own sandbox where the machine can run it, and
 where it cannot the view still works and the reason is logged. And no trap: a page's print
@@ -155,7 +155,8 @@ class EngineLimits(harness.E2ETestCase):
         figures = []
         for what, limit, ended in cases:
             with self.subTest(what):
-                d = Driver(self, env={"ZELMORA_WEB_MEMORY_LIMIT_MB": limit}, name=f"driver-{limit}")
+                d = Driver(self, env={"ZELMORA_WEB_MEMORY_LIMIT_MB": limit,
+                                      "G_MESSAGES_DEBUG": "zelmora"}, name=f"driver-{limit}")
                 watch = PeakWatcher(d, "WebKitWebProces")
                 d.navigate("main", s.server.url("/alloc"))
                 if ended:
@@ -166,6 +167,9 @@ class EngineLimits(harness.E2ETestCase):
                     since = time.monotonic()
                     wait_quiet(2)
                     self.assertEqual(s.server.recorded(lambda r: r.path == "/alloc" and r.time >= since), [])
+                    # Said to be its memory, not a crash: the page is shown the memory text.
+                    with open(d.proc.stdout_path, encoding="utf-8", errors="replace") as f:
+                        self.assertIn("ended (past its memory limit), giving up", f.read())
                 else:
                     d.wait_title("main", f"allocated {PAGE_CAP_MB}", timeout=120)
                 peak = watch.stop()

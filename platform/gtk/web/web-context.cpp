@@ -108,9 +108,9 @@ std::uint64_t physicalMemoryMb() {
   return static_cast<std::uint64_t>(pages) / (1024 * 1024 / static_cast<std::uint64_t>(size));
 }
 
-// A process is ended when it passes its limit, and told to let go of caches well before.
-// The engine checks every poll interval; one second keeps a page that allocates fast from
-// running far past the limit between two checks.
+// A process is told to let go of caches well before its limit. The engine checks every poll
+// interval, at a cost (memory-watch.h): rarely, since MemoryWatch ends a process past its
+// limit within a second; the engine's own end at the limit stays as a second line.
 MemorySettingsPtr memoryLimits(unsigned limitMb) {
   MemorySettingsPtr settings(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMb);
@@ -118,7 +118,7 @@ MemorySettingsPtr memoryLimits(unsigned limitMb) {
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.75);
   webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.5);
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 1.0);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 30.0);
   return settings;
 }
 
@@ -180,8 +180,11 @@ std::string sandboxRefusal() {
   return {};
 }
 
-GObjectPtr<WebKitWebContext> makeContext() {
-  unsigned limitMb = memoryLimitMb(env("ZELMORA_WEB_MEMORY_LIMIT_MB"), physicalMemoryMb());
+unsigned processMemoryLimitMb() {
+  return memoryLimitMb(env("ZELMORA_WEB_MEMORY_LIMIT_MB"), physicalMemoryMb());
+}
+
+GObjectPtr<WebKitWebContext> makeContext(unsigned limitMb) {
   MemorySettingsPtr limits = memoryLimits(limitMb);
   // Applies to the network processes started after it, so before the context has any.
   webkit_website_data_manager_set_memory_pressure_settings(limits.get());
@@ -251,7 +254,8 @@ void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {
   g_object_set_data(G_OBJECT(view), kListenerKey, listener);
 }
 
-SharedContext::SharedContext() : context_(makeContext()) {
+SharedContext::SharedContext()
+    : context_(makeContext(processMemoryLimitMb())), memoryWatch_(processMemoryLimitMb()) {
   std::string tag = languageTagFor(env("LC_ALL"), env("LC_MESSAGES"), env("LANG"));
   const gchar* languages[] = {tag.c_str(), nullptr};
   webkit_web_context_set_preferred_languages(context_.get(), languages);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/gtk/glib-handles.h"
+#include "platform/gtk/web/memory-watch.h"
 
 namespace zelmora::gtk::web {
 
@@ -32,12 +33,14 @@ class SharedContext {
   SharedContext& operator=(const SharedContext&) = delete;
 
   WebKitWebContext* get() const { return context_.get(); }
+  const MemoryWatch& memoryWatch() const { return memoryWatch_; }
 
   // The context while any view holds it; made anew after the last one let it go.
   static std::shared_ptr<SharedContext> instance();
 
  private:
   GObjectPtr<WebKitWebContext> context_;
+  MemoryWatch memoryWatch_;
   gulong downloadStarted_ = 0;
 };
 

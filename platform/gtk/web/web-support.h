@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zelmora::gtk::web {
 
@@ -46,6 +47,19 @@ inline constexpr unsigned kMostMemoryLimitMb = 1024 * 1024;
 inline constexpr unsigned kLeastDefaultLimitMb = 512;
 inline constexpr unsigned kMostDefaultLimitMb = 2048;
 unsigned memoryLimitMb(std::string_view setting, std::uint64_t physicalMb);
+
+// The process ids a /proc/<pid>/task/<tid>/children text lists (blank-separated); whatever is
+// not a positive number is skipped.
+std::vector<int> childPids(std::string_view text);
+
+// True for the name (/proc/<pid>/comm, its newline or not) of the engine's web or network
+// process, whose names the kernel cuts to 15 characters.
+bool isEngineProcess(std::string_view comm);
+
+// Resident memory of a process that is its own, not file pages it may share with others, in
+// KB, from the text of /proc/<pid>/statm (sizes in pages of pageKb); nullopt when the text is
+// not that.
+std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb);
 
 // Whether a page whose web process died is loaded again by itself. The first death reloads;
 // a death before the reloaded page has stayed up for `window` is a crash loop and gives up

@@ -536,7 +536,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     self->provisional_ = false;
     std::string address = self->reloadUri_.empty() ? "about:blank" : self->reloadUri_;
     // A page that ran out of memory would only do so again: it is not reloaded.
-    bool tooLarge = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT;
+    bool tooLarge = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
+                    self->shared_->memoryWatch().endedOneLately(g_get_monotonic_time());
     bool reload = !tooLarge && self->recovery_.died(g_get_monotonic_time());
     g_debug("web process of %s ended (%s), %s", address.c_str(),
             tooLarge ? "past its memory limit" : "crashed", reload ? "reloading" : "giving up");

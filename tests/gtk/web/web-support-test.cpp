@@ -211,6 +211,42 @@ TEST(MemoryLimit, TakesAWholeNumberInRangeElseAThirdOfTheMachine) {
   }
 }
 
+// What the memory watch reads of /proc: a wrong figure would end a page for nothing or let
+// one take the machine; a wrong process would end something that is not the engine's.
+TEST(ProcessMemory, OwnResidentIsResidentLessSharedFilePages) {
+  struct Case {
+    const char* statm;
+    long pageKb;
+    std::optional<std::uint64_t> expectedKb;
+  };
+  const Case cases[] = {
+      {"2000000 150000 30000 5 0 90000 0\n", 4, 480000},  // (150000 - 30000) pages of 4 KB
+      {"2000000 150000 30000 5 0 90000 0", 16, 1920000},  // no newline, 16 KB pages
+      {"10 7 7 1 0 3 0\n", 4, 0},                         // nothing of its own
+      {"10 7 8 1 0 3 0\n", 4, std::nullopt},              // more shared than resident
+      {"10 7\n", 4, std::nullopt},                        // cut short
+      {"", 4, std::nullopt},                              // the process is gone
+      {"10 x 3 1 0 3 0\n", 4, std::nullopt},
+      {"10 -7 3 1 0 3 0\n", 4, std::nullopt},
+      {"10 7 3 1 0 3 0\n", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("statm '") + c.statm + "'");
+    EXPECT_EQ(ownResidentKb(c.statm, c.pageKb), c.expectedKb);
+  }
+}
+
+TEST(ProcessMemory, ChildrenAndTheEngineProcessesAmongThem) {
+  EXPECT_EQ(childPids("4242 4250 "), (std::vector<int>{4242, 4250}));
+  EXPECT_EQ(childPids("17\n"), (std::vector<int>{17}));
+  EXPECT_EQ(childPids(""), (std::vector<int>{}));
+  EXPECT_EQ(childPids("0 -3 x12 12x 99999999999 8 "), (std::vector<int>{8}));
+  for (const char* name : {"WebKitWebProces\n", "WebKitNetworkPr\n", "WebKitWebProces"})
+    EXPECT_TRUE(isEngineProcess(name)) << name;
+  for (const char* name : {"bwrap\n", "surf\n", "WebKitWeb\n", "xWebKitWebProces\n", ""})
+    EXPECT_FALSE(isEngineProcess(name)) << name;
+}
+
 TEST(CrashRecovery, ReloadsAgainOnlyAfterTheReloadedPageStayedUp) {
   constexpr std::int64_t s = 1'000'000;
   enum Step { Die, Up, Reset };
