@@ -442,10 +442,11 @@ class RecordingServer(unittest.TestCase):
             self.assertEqual(self.request("GET", "/song.mp3"), (200, "audio/mpeg", b"ID3\x00data"))
             t0 = time.monotonic()
             self.assertEqual(self.request("GET", "/slow.mp3")[2], b"ID3\x00data")
-            self.assertGreaterEqual(time.monotonic() - t0, 0.5)
-            # the request is recorded on arrival, before the slow answer
+            answered = time.monotonic()
+            self.assertGreaterEqual(answered - t0, 0.5)
+            # the request is recorded on arrival, the delay before the slow answer
             arrived = self.server.recorded(lambda r: r.path == "/slow.mp3")[0].time
-            self.assertLess(arrived - t0, 0.4)
+            self.assertLessEqual(arrived + 0.5, answered + 0.01)
 
     def test_wait_for_request_times_out_naming_what_came(self):
         self.request("GET", "/only")

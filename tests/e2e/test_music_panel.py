@@ -101,14 +101,13 @@ class MusicPanel(harness.E2ETestCase):
     def test_the_players_own_stop_moves_on_and_its_pause_does_not(self):
         s = self.session
         a = self.song("a.wav", 4.0, 440)
-        b = self.song("b.wav", 4.0, 660)
+        # Far longer than the test's waits add up to: a is started by the stop, not by b's end.
+        b = self.song("b.wav", 90.0, 660)
         app = self.open_panel_with([a, b])
         s.double_click(*self.row_centre(1))
         s.wait_until(lambda: started(app)[:1] == [b], timeout=20, what="b started")
-        t = time.monotonic()
         s.click(*PLAYER_STOP)
         s.wait_until(lambda: started(app)[:2] == [b, a], timeout=10, what="a after the stop")
-        self.assertLess(time.monotonic() - t, 3.0)  # long before b could have ended
         self.assertIn(("已停止", b), statuses(app))
         s.click(PLAYER_PLAY[0] + 1, PLAYER_PLAY[1])  # pause
         s.wait_until(lambda: statuses(app)[-1] == ("已暂停", a), timeout=10, what="paused")
