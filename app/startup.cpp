@@ -39,6 +39,24 @@ void appendHexEscape(std::string& out, unsigned char c) {
   out += kDigits[c & 0xF];
 }
 
+// Where a start address sends the main view, as the created handler does it.
+struct StartPlan {
+  std::string homePage;  // empty: the view goes nowhere
+  std::string found;     // what the view loads; empty with a homePage: the message instead
+};
+
+StartPlan planStart(std::string_view address, platform::Files& files) {
+  if (address.empty()) return {};
+  const std::string page = startPage(address, files.programDirectory());
+  if (isNetworkAddress(page)) return {page, page};
+  // A line break alone is what an editor saves for an empty 1.txt: no start page, not the
+  // program folder's listing.
+  if (withoutTrailingBlanks(address).empty()) return {};
+  std::string found = existingStartPage(page, files);
+  if (found.empty()) return {page, {}};
+  return {found, found};
+}
+
 }  // namespace
 
 std::string readStartAddress(platform::Toolkit& toolkit) {
@@ -156,26 +174,23 @@ void onMainWindowCreated(Viewer& v) {
   const double top = static_cast<double>(height) - music.height - 20;
   m.图片框2->move({static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top)), {}, {}});
 
-  if (v.values.startAddress.empty()) return;
-  const std::string page = startPage(v.values.startAddress, tk.files().programDirectory());
-  if (isNetworkAddress(page)) {
-    v.values.homePage = page;
-    m.超文本浏览框1->navigate(page);
-    return;
-  }
-  // A line break alone is what an editor saves for an empty 1.txt: no start page, not the
-  // program folder's listing.
-  if (withoutTrailingBlanks(v.values.startAddress).empty()) return;
-  v.values.homePage = page;
-  const std::string found = existingStartPage(page, tk.files());
-  if (found.empty()) {
+  const StartPlan plan = planStart(v.values.startAddress, tk.files());
+  if (plan.homePage.empty()) return;
+  v.values.homePage = plan.homePage;
+  if (plan.found.empty()) {
     const StartPageMessage message =
-        missingStartPageMessage(platform::localPath(page, std::vector<platform::Drive>{}));
-    m.超文本浏览框1->showMessage(page, message.heading, message.text);
+        missingStartPageMessage(platform::localPath(plan.homePage, std::vector<platform::Drive>{}));
+    m.超文本浏览框1->showMessage(plan.homePage, message.heading, message.text);
     return;
   }
-  v.values.homePage = found;
-  m.超文本浏览框1->navigate(found);
+  m.超文本浏览框1->navigate(plan.found);
+}
+
+void preloadStartPage(platform::Toolkit& toolkit, platform::WebView& mainView) {
+  // The created handler reads 1.txt again and decides; this only gives the page's load a head
+  // start while the rest of the window is built, the web process starting meanwhile.
+  const StartPlan plan = planStart(readStartAddress(toolkit), toolkit.files());
+  if (!plan.found.empty()) mainView.preload(plan.found);
 }
 
 bool onMainWindowCloseRequest(Viewer& v) {

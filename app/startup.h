@@ -48,6 +48,11 @@ StartPageMessage missingStartPageMessage(std::string_view path);
 // A local start address of nothing but line breaks and blanks opens nothing, as an empty one.
 void onMainWindowCreated(Viewer& v);
 
+// Main view, just made, before the rest of the window: reads the start address as
+// onMainWindowCreated will and lets the view start loading the page it would go to (preload),
+// so the engine's web process starts while the other units are built. Nothing else changes.
+void preloadStartPage(platform::Toolkit& toolkit, platform::WebView& mainView);
+
 // Main window, close request: opens "菜单" at the pointer and refuses (answers true).
 bool onMainWindowCloseRequest(Viewer& v);
 

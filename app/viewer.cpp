@@ -1,6 +1,7 @@
 #include "app/viewer.h"
 
 #include "app/bindings.h"
+#include "app/startup.h"
 #include "app/viewer-state.h"
 #include "search/boxes.h"
 
@@ -80,7 +81,7 @@ player::View playerViewOf(Viewer& v) {
 // The members are initialised in their order of declaration: the units before the views.
 Viewer::Viewer(platform::Toolkit& tk)
     : toolkit(tk),
-      main(createMainWindow(tk)),
+      main(createMainWindow(tk, [&tk](platform::WebView& view) { preloadStartPage(tk, view); })),
       addUrl(tk, *main.window),
       browseView(browseViewOf(*this)),
       searchView(searchViewOf(*this)),

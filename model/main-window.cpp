@@ -76,7 +76,8 @@ platform::MenuDesign addMenu() {
 
 }  // namespace
 
-MainWindow createMainWindow(platform::Toolkit& tk) {
+MainWindow createMainWindow(platform::Toolkit& tk,
+                            const std::function<void(platform::WebView&)>& mainViewMade) {
   MainWindow m;
   platform::WindowDesign ws;
   ws.name = "主窗口";
@@ -87,6 +88,7 @@ MainWindow createMainWindow(platform::Toolkit& tk) {
   platform::Container& w = *m.window;
 
   m.超文本浏览框1 = tk.createWebView(w, unit("超文本浏览框1", {456, 56, 104, 120}));
+  if (mainViewMade) mainViewMade(*m.超文本浏览框1);
   m.图片框1 = tk.createPanel(w, unit("图片框1", {0, 2, 1064, 26}, false));
   m.图片框2 = tk.createPanel(w, unit("图片框2", {216, 120, 406, 416}, false));
   m.收藏夹浏览框 = tk.createWebView(w, unit("收藏夹浏览框", {48, 40, 224, 256}, false));

@@ -2,6 +2,7 @@
 // The catalogue of the main window: every unit by its catalogue name, built from its design in
 // its initial state. No handler lives here; the binding table (app/bindings.cpp) connects events.
 
+#include <functional>
 #include <memory>
 
 #include "platform/toolkit.h"
@@ -62,7 +63,9 @@ struct MainWindow {
 };
 
 // Creates the main window and all its units in their initial state (window not yet shown;
-// no event bound).
-MainWindow createMainWindow(platform::Toolkit& toolkit);
+// no event bound). mainViewMade, when given, is called with 超文本浏览框1 as soon as it exists,
+// before any other unit is made.
+MainWindow createMainWindow(platform::Toolkit& toolkit,
+                            const std::function<void(platform::WebView&)>& mainViewMade = {});
 
 }  // namespace zelmora

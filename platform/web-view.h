@@ -27,6 +27,12 @@ class WebView : public Unit {
   // platform/address.h): a folder or drive root shows as a browsable listing.
   virtual void navigate(const std::string& address) = 0;
 
+  // A head start for a navigate(address) that follows before the main loop runs again (the
+  // start page, asked for while the rest of the window is still being built): the view may
+  // start loading address at once. Nothing is raised for it before that navigate, which then
+  // goes on with the load under way; any other call first makes it an ordinary load.
+  virtual void preload(const std::string& address) = 0;
+
   // Shows the program's own message page instead of loading anything: heading and text as
   // plain text (nothing in them is markup); currentAddress() then gives address.
   virtual void showMessage(const std::string& address, const std::string& heading,

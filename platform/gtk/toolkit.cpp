@@ -40,10 +40,7 @@ Gtk::Window* currentWindow() {
 
 class GtkToolkit : public platform::Toolkit {
  public:
-  GtkToolkit() : messageBox_(currentWindow) {
-    applyStyle(files_.programDirectory());
-    timeline::mark("style sheet applied");
-  }
+  GtkToolkit() : messageBox_(currentWindow) {}
 
   ~GtkToolkit() override {
     tray_.remove();
@@ -56,47 +53,58 @@ class GtkToolkit : public platform::Toolkit {
   }
   std::unique_ptr<platform::Panel> createPanel(platform::Container& parent,
                                                const platform::UnitDesign& design) override {
+    styled();
     return makePanel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::Button> createButton(platform::Container& parent,
                                                  const platform::UnitDesign& design) override {
+    styled();
     return makeButton(fixedOf(parent), design, false);
   }
   std::unique_ptr<platform::Button> createStyledButton(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     return makeButton(fixedOf(parent), design, true);
   }
   std::unique_ptr<platform::ImageButton> createImageButton(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     return makeImageButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::EditBox> createEditBox(platform::Container& parent,
                                                    const platform::UnitDesign& design) override {
+    styled();
     return makeEditBox(fixedOf(parent), design);
   }
   std::unique_ptr<platform::TransparentLabel> createTransparentLabel(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     return makeTransparentLabel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::Label> createLabel(platform::Container& parent,
                                                const platform::UnitDesign& design) override {
+    styled();
     return makeLabel(fixedOf(parent), design);
   }
   std::unique_ptr<platform::ComboBox> createComboBox(platform::Container& parent,
                                                      const platform::UnitDesign& design) override {
+    styled();
     return makeComboBox(fixedOf(parent), design);
   }
   std::unique_ptr<platform::DriveSelector> createDriveSelector(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     return makeDriveSelector(fixedOf(parent), design);
   }
   std::unique_ptr<platform::RadioButton> createRadioButton(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     return makeRadioButton(fixedOf(parent), design);
   }
   std::unique_ptr<platform::ReportList> createReportList(
       platform::Container& parent, const platform::UnitDesign& design,
       const std::vector<platform::ReportColumn>& columns) override {
+    styled();
     return makeReportList(fixedOf(parent), design, columns);
   }
   std::unique_ptr<platform::WebView> createWebView(platform::Container& parent,
@@ -110,6 +118,7 @@ class GtkToolkit : public platform::Toolkit {
   }
   std::unique_ptr<platform::MediaPlayer> createMediaPlayer(
       platform::Container& parent, const platform::UnitDesign& design) override {
+    styled();
     UnitFixed& fixed = fixedOf(parent);
     auto player = gtk::createMediaPlayer(fixed, design);
     fixed.adoptChildren();
@@ -120,10 +129,12 @@ class GtkToolkit : public platform::Toolkit {
   std::unique_ptr<platform::FileDialog> createFileDialog(
       platform::Window& owner, const std::string& filter,
       const std::string& alternateFilter) override {
+    styled();
     return makeFileDialog(owner, filter, alternateFilter);
   }
   std::unique_ptr<platform::Menu> createMenu(platform::Window& owner,
                                              const platform::MenuDesign& design) override {
+    styled();
     return makeMenu(owner, design);
   }
 
@@ -135,6 +146,7 @@ class GtkToolkit : public platform::Toolkit {
   platform::Shell& shell() override { return shell_; }
 
   int run() override {
+    styled();
     if (quitting_) return code_;
     loop_ = Glib::MainLoop::create();
     timeline::mark("main loop running");
@@ -157,6 +169,17 @@ class GtkToolkit : public platform::Toolkit {
   }
 
  private:
+  // The style sheet goes on with the first unit that is neither the window nor a web view:
+  // the start page's load, asked for as soon as the main view exists, then does not wait
+  // for it. Nothing is measured or drawn before, and a style provider applies to the units
+  // made before it as to those after.
+  void styled() {
+    if (styled_) return;
+    styled_ = true;
+    applyStyle(files_.programDirectory());
+    timeline::mark("style sheet applied");
+  }
+
   GtkScreen screen_;
   GtkTray tray_;
   GtkMessageBox messageBox_;
@@ -167,6 +190,7 @@ class GtkToolkit : public platform::Toolkit {
   int code_ = 0;
   bool quitting_ = false;
   int windows_ = 0;
+  bool styled_ = false;
 };
 
 gboolean onMapHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -294,6 +295,65 @@ TEST_F(StartUpTest, MusicPanelParkedTwentyPixelsFromTheCorner) {
     viewer.main.window->setVisible(true);
     EXPECT_EQ(viewer.main.window->rect(), (platform::Rect{0, 0, c.w, c.h}));
     EXPECT_EQ(viewer.main.图片框2->rect(), c.music);
+  }
+}
+
+// The start page's load is asked for as soon as the main view exists, before any other unit
+// is made, so the engine starts while the window is built; the created handler then sends the
+// view to the same page, and only then is the start address the program's.
+TEST(StartPageHeadStart, AskedForBeforeTheOtherUnitsAreMade) {
+  struct Case {
+    const char* name;
+    std::string bytes;                 // 1.txt
+    std::optional<std::string> opens;  // what follows the program folder, or an address
+    bool message;                      // the page is not there: the message instead
+  };
+  const Case cases[] = {
+      {"http", "http://127.0.0.1:8000/start", "http://127.0.0.1:8000/start", false},
+      {"a local page", "\\start.html", "\\start.html", false},
+      {"a local page with the editor's line break", "\\start.html\r\n", "\\start.html", false},
+      {"a local page that is not there", "\\gone.html", std::nullopt, true},
+      {"nothing but a line break", "\r\n", std::nullopt, false},
+      {"empty", "", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkingDirectory dir;
+    const std::filesystem::path program = dir.path() / "program";
+    std::filesystem::create_directory(program);
+    dir.write("program/start.html", "<p>start</p>");
+    dir.write(kStartFile, c.bytes);
+    fake::Toolkit kit;
+    kit.filesFake.programDir = program.string();
+    kit.recordCalls = true;
+    Viewer viewer(kit);
+    auto& view = fake::as<fake::WebView>(viewer.main.超文本浏览框1);
+    const std::string page =
+        c.opens ? (c.opens->rfind("http", 0) == 0 ? *c.opens : program.string() + *c.opens) : "";
+
+    // Before the window is shown: the head start only, nothing the program's rules see.
+    const std::vector<std::string> first(
+        kit.calls.begin(), kit.calls.begin() + std::min<std::size_t>(3, kit.calls.size()));
+    if (c.opens) {
+      EXPECT_EQ(first, (std::vector<std::string>{"主窗口.create", "超文本浏览框1.create",
+                                                 "超文本浏览框1.preload"}));
+      EXPECT_EQ(view.preloads, std::vector<std::string>{page});
+    } else {
+      EXPECT_TRUE(view.preloads.empty());
+    }
+    EXPECT_EQ(std::count(kit.calls.begin(), kit.calls.end(), "超文本浏览框1.preload"),
+              c.opens ? 1 : 0);
+    EXPECT_GT(kit.created.size(), 30u);
+    EXPECT_TRUE(view.navigations.empty());
+    EXPECT_EQ(viewer.values.startAddress, "");
+    EXPECT_EQ(viewer.values.homePage, "");
+
+    bind(viewer);
+    viewer.main.window->setVisible(true);
+    EXPECT_EQ(view.navigations,
+              c.opens ? std::vector<std::string>{page} : std::vector<std::string>{});
+    EXPECT_EQ(view.messages.size(), c.message ? 1u : 0u);
+    EXPECT_EQ(view.preloads.size(), c.opens ? 1u : 0u);
   }
 }
 

@@ -25,6 +25,11 @@ void collect(const platform::MenuDesign& design, std::vector<std::unique_ptr<Men
 
 }  // namespace
 
+void WebView::preload(const std::string& address) {
+  preloads.push_back(address);
+  log(".preload");
+}
+
 Window::Window(const platform::WindowDesign& s)
     : Unit(designOf(s)), windowDesign(s), title_(s.title) {
   lastSize_ = s.rect;
@@ -137,6 +142,7 @@ void Toolkit::note(const platform::UnitDesign& design, const char* kind,
     if (auto* p = dynamic_cast<Panel*>(parent)) parentName = p->design.name;
   }
   created.push_back({design.name, kind, parentName});
+  if (recordCalls) calls.push_back(design.name + ".create");
 }
 
 std::unique_ptr<platform::Window> Toolkit::createWindow(const platform::WindowDesign& design) {

@@ -53,12 +53,11 @@ class Unit : public Interface {
  protected:
   virtual void moved() {}
   virtual void visibilityChanged() {}
-
- private:
   void log(const char* what) {
     if (calls && *recording) calls->push_back(design.name + what);
   }
 
+ private:
   platform::Rect rect_;
   bool visible_;
   bool enabled_;
@@ -229,6 +228,8 @@ class WebView : public Unit<platform::WebView> {
  public:
   using Unit::Unit;
   void navigate(const std::string& address) override { navigations.push_back(address); }
+  // Logged as "名称.preload" while the toolkit records.
+  void preload(const std::string& address) override;
   std::string currentAddress() const override { return current; }
   void command(platform::BrowserCommand c) override { commands.push_back(c); }
   bool hasFocus() const override { return focused; }
@@ -254,6 +255,7 @@ class WebView : public Unit<platform::WebView> {
     std::string text;
   };
   std::vector<std::string> navigations;
+  std::vector<std::string> preloads;
   std::vector<Message> messages;
   std::vector<platform::BrowserCommand> commands;
   std::string current;
@@ -555,7 +557,8 @@ class Toolkit : public platform::Toolkit {
   std::vector<Created> created;
   std::optional<int> quitCode;
   // While recordCalls: every show, hide and move any unit of this toolkit was asked for, in
-  // order, whether it changed anything or not: "名称.show", "名称.hide", "名称.move". Off by
+  // order, whether it changed anything or not: "名称.show", "名称.hide", "名称.move", and each
+  // unit with a name made ("名称.create") and each web view's preload ("名称.preload"). Off by
   // default, so counting allocations is not disturbed.
   std::vector<std::string> calls;
   bool recordCalls = false;

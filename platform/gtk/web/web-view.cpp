@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/address.h"
@@ -21,6 +22,7 @@
 #include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/page-dialogs.h"
 #include "platform/gtk/web/save-page.h"
+#include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
 
@@ -119,8 +121,6 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     gtk_container_add(GTK_CONTAINER(widget), GTK_WIDGET(view));
     feedback_ = std::make_unique<web::LoadFeedback>(GTK_OVERLAY(widget), view,
                                                     [this] { return coveredTopRows(); });
-    findBar_ = std::make_unique<web::FindBar>(GTK_OVERLAY(widget), view,
-                                              [this] { return coveredTopRows(); });
     // The toolkit may show_all() the window; only setVisible decides about this view.
     gtk_widget_set_no_show_all(widget, TRUE);
     gtk_widget_set_size_request(widget, std::max(0, rect_.width), std::max(0, rect_.height));
@@ -182,7 +182,15 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     gtk_widget_set_sensitive(frame_.get(), enabled);
   }
 
+  void preload(const std::string& address) override {
+    timeline::mark("start page: load asked for ahead of the window");
+    navigate(address);
+    preloaded_ = address;
+  }
+
   void navigate(const std::string& address) override {
+    // The load preload() started is this navigation's: nothing has been reported for it yet.
+    if (!preloaded_.empty() && std::exchange(preloaded_, {}) == address) return;
     leavePage();
     recovery_.reset();
     shortcutHops_ = 0;
@@ -205,6 +213,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
   void showMessage(const std::string& address, const std::string& heading,
                    const std::string& text) override {
+    preloaded_.clear();
     recovery_.reset();
     showOwnError(address, "about:blank", heading, text);
   }
@@ -218,6 +227,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void command(BrowserCommand command) override {
+    preloaded_.clear();
     WebKitWebView* view = view_.get();
     switch (command) {
       case BrowserCommand::Back:
@@ -259,7 +269,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   bool hasFocus() const override {
-    return gtk_widget_is_focus(GTK_WIDGET(view_.get())) || findBar_->hasFocus();
+    return gtk_widget_is_focus(GTK_WIDGET(view_.get())) || (findBar_ && findBar_->hasFocus());
   }
 
   int zoom() const override {
@@ -271,7 +281,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         view_.get(), std::clamp(percent, platform::kSmallestZoom, platform::kLargestZoom) / 100.0);
   }
 
-  void showFindBar() override { findBar_->show(); }
+  void showFindBar() override {
+    // Made when first asked for: its widgets and style would otherwise cost every start.
+    if (!findBar_)
+      findBar_ = std::make_unique<web::FindBar>(GTK_OVERLAY(frame_.get()), view_.get(),
+                                                [this] { return coveredTopRows(); });
+    findBar_->show();
+  }
 
  private:
   enum class Override { None, Pending, Shown };
@@ -605,6 +621,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string keptUri_;     // the address after-navigation last reported
   std::string reloadUri_;   // the address to come back to after a crash
   std::string programUri_;  // the program's own navigation, until its policy check
+  std::string preloaded_;   // the address preload() loads, until its navigate() comes
   std::string allowedUri_;  // our own page's load, let through the policy check once
   std::string ownPageUri_;  // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
