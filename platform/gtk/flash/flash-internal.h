@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,23 @@ bool isInside(const std::string& path, const std::string& folder);
 // True when the SWF whose first bytes these are sets UseNetwork in its FileAttributes tag
 // (plain or zlib-compressed). Anything unreadable counts as not set: the movie keeps to files.
 bool swfUsesNetwork(std::string_view head);
+
+// What a movie's drawing needs of Ruffle's renderers.
+enum class MovieDrawing {
+  Plain,    // nothing that Ruffle's canvas renderer draws wrong
+  Effects,  // filters, blend modes canvas lacks, cached bitmaps, BitmapData, Stage3D, shaders
+  Unknown,  // unreadable: LZMA, cut short, broken, too big to read through
+};
+struct MovieScan {
+  MovieDrawing drawing = MovieDrawing::Unknown;
+  std::string reason;  // a few words for the debug log
+};
+// The most of a movie's body that is read (after inflating): bigger ones are Unknown.
+inline constexpr std::size_t kMostScanned = std::size_t{64} << 20;
+// Reads a whole SWF file: its placements, buttons, sprites and the names its scripts use.
+MovieScan scanMovie(std::string_view file, std::size_t most = kMostScanned);
+// "plain", "effects" or "unknown".
+const char* movieDrawingName(MovieDrawing drawing);
 
 // The sandbox the original Flash player put a movie in.
 enum class Sandbox {

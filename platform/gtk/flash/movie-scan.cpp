@@ -1,0 +1,339 @@
+// Reads a movie's tags for what its drawing needs of Ruffle's renderers. The bytes come from
+// anywhere: every read is bounds-checked, inflating stops at a cap, sprites nest only so deep.
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gtk/flash/flash-internal.h"
+#include "platform/gtk/glib-handles.h"
+
+namespace zelmora::gtk::flash {
+namespace {
+
+enum Tag : unsigned {
+  kEnd = 0,
+  kDefineButton = 7,
+  kDoAction = 12,
+  kPlaceObject2 = 26,
+  kDefineButton2 = 34,
+  kDefineSprite = 39,
+  kImportAssets = 57,
+  kDoInitAction = 59,
+  kPlaceObject3 = 70,
+  kImportAssets2 = 71,
+  kDoAbcPlain = 72,
+  kSymbolClass = 76,
+  kDoAbc = 82,
+  kPlaceObject4 = 94,
+};
+
+// Blend modes Ruffle's canvas renderer draws as the Flash player did (checked pixel by pixel by
+// tests/e2e/test_flash_render.py): normal, layer, multiply, screen, lighten, darken, difference,
+// add, overlay, hardlight. Subtract, invert, alpha and erase it draws as normal.
+bool canvasDraws(unsigned blend) { return blend <= 8 || blend == 13 || blend == 14; }
+
+const char* blendName(unsigned blend) {
+  switch (blend) {
+    case 9: return "the subtract blend mode";
+    case 10: return "the invert blend mode";
+    case 11: return "the alpha blend mode";
+    case 12: return "the erase blend mode";
+    default: return "a blend mode canvas lacks";
+  }
+}
+
+const char* filterName(unsigned id) {
+  static constexpr const char* kNames[] = {"a drop shadow filter",   "a blur filter",
+                                           "a glow filter",          "a bevel filter",
+                                           "a gradient glow filter", "a convolution filter",
+                                           "a colour matrix filter", "a gradient bevel filter"};
+  return id < std::size(kNames) ? kNames[id] : "a filter";
+}
+
+// Names that, in a script, draw through what canvas lacks or bring in drawing the scan never sees
+// (another movie loaded at run time). Matched in any case: ActionScript 1 was not case-sensitive.
+constexpr std::string_view kScriptNames[] = {
+    "filters",   "blendMode", "cacheAsBitmap", "BitmapData", "Stage3D",
+    "Context3D", "Shader",    "loadMovie",     "loadClip",   "Loader",
+};
+
+class Bits {
+ public:
+  Bits(std::string_view data, std::size_t byte) : data_(data), bit_(byte * 8) {}
+  bool skip(std::size_t n) {
+    bit_ += n;
+    return bit_ <= data_.size() * 8;
+  }
+  bool ub(unsigned n, unsigned& out) {
+    out = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      if (bit_ >= data_.size() * 8) return false;
+      unsigned byte = static_cast<unsigned char>(data_[bit_ / 8]);
+      out = out << 1 | ((byte >> (7 - bit_ % 8)) & 1);
+      ++bit_;
+    }
+    return true;
+  }
+  // The byte after the record, which always ends on a byte boundary.
+  std::size_t aligned() const { return (bit_ + 7) / 8; }
+
+ private:
+  std::string_view data_;
+  std::size_t bit_;
+};
+
+// MATRIX: the byte after it, or npos.
+std::size_t skipMatrix(std::string_view d, std::size_t at) {
+  Bits b(d, at);
+  unsigned has = 0, n = 0;
+  for (int part = 0; part < 2; ++part) {  // scale, then rotate
+    if (!b.ub(1, has)) return std::string_view::npos;
+    if (has && (!b.ub(5, n) || !b.skip(2 * n))) return std::string_view::npos;
+  }
+  if (!b.ub(5, n) || !b.skip(2 * n)) return std::string_view::npos;
+  return b.aligned() <= d.size() ? b.aligned() : std::string_view::npos;
+}
+
+// CXFORMWITHALPHA: the byte after it, or npos.
+std::size_t skipColourTransform(std::string_view d, std::size_t at) {
+  Bits b(d, at);
+  unsigned add = 0, mult = 0, n = 0;
+  if (!b.ub(1, add) || !b.ub(1, mult) || !b.ub(4, n)) return std::string_view::npos;
+  if (!b.skip((add + mult) * 4 * n)) return std::string_view::npos;
+  return b.aligned() <= d.size() ? b.aligned() : std::string_view::npos;
+}
+
+std::size_t skipString(std::string_view d, std::size_t at) {
+  auto end = at < d.size() ? d.find('\0', at) : std::string_view::npos;
+  return end == std::string_view::npos ? end : end + 1;
+}
+
+bool containsNoCase(std::string_view hay, std::string_view needle) {
+  auto lowerEq = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
+  };
+  auto lowerHash = [](char c) {
+    return std::hash<int>()(std::tolower(static_cast<unsigned char>(c)));
+  };
+  std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end(), lowerHash, lowerEq);
+  return std::search(hay.begin(), hay.end(), searcher) != hay.end();
+}
+
+class Walker {
+ public:
+  explicit Walker(std::string_view body) : body_(body) {}
+
+  MovieScan run() {
+    if (body_.empty()) return {MovieDrawing::Unknown, "no stage"};
+    std::size_t rectBytes = (5 + 4 * (static_cast<unsigned char>(body_[0]) >> 3) + 7) / 8;
+    std::size_t start = rectBytes + 4;  // the stage, frame rate and count
+    if (start > body_.size()) return {MovieDrawing::Unknown, "cut short in its header"};
+    if (!walk(start, body_.size(), 0)) return verdict_;
+    for (std::string_view script : scripts_) {
+      for (std::string_view name : kScriptNames) {
+        if (containsNoCase(script, name)) {
+          return {MovieDrawing::Effects, "its scripts use " + std::string(name)};
+        }
+      }
+    }
+    return {MovieDrawing::Plain, "nothing canvas draws wrong"};
+  }
+
+ private:
+  // False once the verdict is known (an effect, or bytes that cannot be read).
+  bool walk(std::size_t pos, std::size_t end, int depth) {
+    while (pos + 2 <= end) {
+      unsigned header = byte(pos) | byte(pos + 1) << 8;
+      pos += 2;
+      std::size_t length = header & 0x3F;
+      if (length == 0x3F) {
+        if (pos + 4 > end) return unknown("cut short in a tag header");
+        length = byte(pos) | byte(pos + 1) << 8 | byte(pos + 2) << 16 |
+                 static_cast<std::size_t>(byte(pos + 3)) << 24;
+        pos += 4;
+      }
+      if (length > end - pos) return unknown("a tag runs past the end");
+      std::string_view tag = body_.substr(pos, length);
+      pos += length;
+      switch (header >> 6) {
+        case kEnd: return true;
+        case kPlaceObject3:
+        case kPlaceObject4:
+          if (!placeObject3(tag)) return false;
+          scripts_.push_back(tag);  // clip actions
+          break;
+        case kDefineButton2:
+          if (!button2(tag)) return false;
+          scripts_.push_back(tag);
+          break;
+        case kDefineSprite:
+          if (depth >= 4) return unknown("sprites nested too deep");
+          if (tag.size() >= 4 && !walk(pos - length + 4, pos, depth + 1)) return false;
+          break;
+        case kImportAssets:
+        case kImportAssets2: return effects("it imports from another movie");
+        case kDoAction:
+        case kDoInitAction:
+        case kDoAbcPlain:
+        case kDoAbc:
+        case kPlaceObject2:
+        case kDefineButton:
+        case kSymbolClass: scripts_.push_back(tag); break;
+        default: break;
+      }
+    }
+    return true;
+  }
+
+  bool placeObject3(std::string_view t) {
+    constexpr unsigned kHasFilters = 0x01, kHasBlend = 0x02, kHasCache = 0x04, kHasClass = 0x08,
+                       kHasImage = 0x10;
+    if (t.size() < 4) return unknown("a short PlaceObject3");
+    unsigned f1 = byte(t, 0), f2 = byte(t, 1);
+    if (f2 & kHasCache) return effects("cacheAsBitmap");
+    if (!(f2 & (kHasFilters | kHasBlend))) return true;
+    std::size_t at = 4;  // flags and depth
+    if ((f2 & kHasClass) || ((f2 & kHasImage) && (f1 & 0x02))) at = skipString(t, at);
+    if (at != std::string_view::npos && (f1 & 0x02)) at += 2;                 // character
+    if (at != std::string_view::npos && (f1 & 0x04)) at = skipMatrix(t, at);  // matrix
+    if (at != std::string_view::npos && (f1 & 0x08)) at = skipColourTransform(t, at);
+    if (at != std::string_view::npos && (f1 & 0x10)) at += 2;                 // ratio
+    if (at != std::string_view::npos && (f1 & 0x20)) at = skipString(t, at);  // name
+    if (at != std::string_view::npos && (f1 & 0x40)) at += 2;                 // clip depth
+    return effectOf(t, at, f2 & kHasFilters, f2 & kHasBlend);
+  }
+
+  bool button2(std::string_view t) {
+    constexpr unsigned kHasFilters = 0x10, kHasBlend = 0x20;
+    std::size_t at = 5;  // id, menu flag, action offset
+    while (at < t.size()) {
+      unsigned flags = byte(t, at);
+      if (flags == 0) return true;  // the last record
+      at += 5;                      // flags, character, depth
+      if (at > t.size()) break;
+      at = skipMatrix(t, at);
+      if (at != std::string_view::npos) at = skipColourTransform(t, at);
+      if (flags & (kHasFilters | kHasBlend)) {
+        return effectOf(t, at, flags & kHasFilters, flags & kHasBlend);
+      }
+      if (at == std::string_view::npos) break;
+    }
+    return unknown("a button runs past its tag");
+  }
+
+  // The filter list and blend mode at t[at], where a PlaceObject3 or a button record keeps them.
+  bool effectOf(std::string_view t, std::size_t at, bool filters, bool blend) {
+    if (at == std::string_view::npos || at >= t.size()) return unknown("a placement cut short");
+    if (filters) {
+      unsigned count = byte(t, at);
+      if (count > 0) return effects(at + 1 < t.size() ? filterName(byte(t, at + 1)) : "a filter");
+      // An empty filter list is followed by the blend mode; the list's length is known then.
+      ++at;
+      if (blend && at >= t.size()) return unknown("a placement cut short");
+    }
+    if (blend && !canvasDraws(byte(t, at))) return effects(blendName(byte(t, at)));
+    return true;
+  }
+
+  bool unknown(std::string why) {
+    verdict_ = {MovieDrawing::Unknown, std::move(why)};
+    return false;
+  }
+  bool effects(std::string why) {
+    verdict_ = {MovieDrawing::Effects, std::move(why)};
+    return false;
+  }
+  unsigned byte(std::size_t i) const { return static_cast<unsigned char>(body_[i]); }
+  static unsigned byte(std::string_view t, std::size_t i) {
+    return static_cast<unsigned char>(t[i]);
+  }
+
+  std::string_view body_;
+  std::vector<std::string_view> scripts_;
+  MovieScan verdict_;
+};
+
+enum class Inflated { Whole, Short, Broken, TooBig };
+
+// Inflates a zlib stream into out, never past most bytes.
+Inflated inflate(std::string_view in, std::size_t most, std::string& out) {
+  GObjectPtr<GZlibDecompressor> inflater(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
+  constexpr std::size_t kChunk = 256 * 1024;
+  std::size_t used = 0;
+  for (;;) {
+    // Grown as the data comes, so a small file that claims a huge body allocates little.
+    if (out.size() - used < kChunk && out.size() < most + 1) {
+      out.resize(std::min(out.size() + kChunk, most + 1));
+    }
+    gsize read = 0, written = 0;
+    GError* error = nullptr;
+    GConverterResult result =
+        g_converter_convert(G_CONVERTER(inflater.get()), in.data(), in.size(), out.data() + used,
+                            out.size() - used, G_CONVERTER_INPUT_AT_END, &read, &written, &error);
+    in.remove_prefix(read);
+    used += written;
+    if (used > most) return Inflated::TooBig;
+    if (result == G_CONVERTER_ERROR) {
+      bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
+      g_clear_error(&error);
+      out.resize(used);
+      return partial ? Inflated::Short : Inflated::Broken;
+    }
+    if (result == G_CONVERTER_FINISHED) {
+      out.resize(used);
+      return Inflated::Whole;
+    }
+    if (read == 0 && written == 0) {
+      out.resize(used);
+      return Inflated::Short;
+    }
+  }
+}
+
+}  // namespace
+
+MovieScan scanMovie(std::string_view file, std::size_t most) {
+  if (file.size() < 8 || file[1] != 'W' || file[2] != 'S') {
+    return {MovieDrawing::Unknown, "not a Flash movie"};
+  }
+  std::size_t declared = static_cast<unsigned char>(file[4]) |
+                         static_cast<unsigned char>(file[5]) << 8 |
+                         static_cast<unsigned char>(file[6]) << 16 |
+                         static_cast<std::size_t>(static_cast<unsigned char>(file[7])) << 24;
+  std::string inflated;
+  std::string_view body;
+  if (file[0] == 'F') {
+    if (file.size() - 8 > most) return {MovieDrawing::Unknown, "too big to read through"};
+    if (file.size() < declared) return {MovieDrawing::Unknown, "cut short"};
+    body = file.substr(8);
+  } else if (file[0] == 'C') {
+    switch (inflate(file.substr(8), most, inflated)) {
+      case Inflated::Whole: break;
+      case Inflated::TooBig: return {MovieDrawing::Unknown, "too big to read through"};
+      case Inflated::Short: return {MovieDrawing::Unknown, "cut short"};
+      case Inflated::Broken: return {MovieDrawing::Unknown, "its compressed data is broken"};
+    }
+    body = inflated;
+  } else {
+    return {MovieDrawing::Unknown, file[0] == 'Z' ? "compressed with LZMA" : "not a Flash movie"};
+  }
+  return Walker(body).run();
+}
+
+const char* movieDrawingName(MovieDrawing drawing) {
+  switch (drawing) {
+    case MovieDrawing::Plain: return "plain";
+    case MovieDrawing::Effects: return "effects";
+    case MovieDrawing::Unknown: break;
+  }
+  return "unknown";
+}
+
+}  // namespace zelmora::gtk::flash
