@@ -35,14 +35,30 @@
 
   // Ruffle's renderers, best first. Only its wgpu renderer draws every blend mode and filter
   // the way the Flash player did; its WebGL one draws most blend modes as normal and no
-  // filters, its canvas one no filters. Under software GL the wgpu renderer costs no more
-  // than the others (bench/bench_flash.py), so it comes first on every machine that has
-  // WebGL 2; Ruffle itself moves on to the next one when a renderer cannot start.
+  // filters, its canvas one no filters and four blend modes as normal. Ruffle itself moves on
+  // to the next one when a renderer cannot start.
   const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
+  const page = document.documentElement.dataset;
   // Or the one the program was told to take (ZELMORA_FLASH_RENDERER), to compare them.
-  const forced = document.documentElement.dataset.renderer;
-  const renderer = params.get("renderer") ||
-      (["webgpu", ...RENDERERS].includes(forced) ? forced : RENDERERS[0]);
+  const forced = page.renderer;
+  const [renderer, chosenFor] = chooseRenderer();
+
+  // Under software GL (Mesa's llvmpipe and its kin) the wgpu renderer costs four to five times
+  // the CPU of the canvas one and drops frames (bench/bench_flash.py), so a movie that needs
+  // nothing canvas draws wrong (the program read its tags) takes canvas there. A
+  // movie that needs more, or could not be read, takes wgpu: correct first. A GPU draws wgpu
+  // cheaply, so there it takes wgpu too. The engine hides the GL's name from pages, so the
+  // program tells (page.gl).
+  function chooseRenderer() {
+    if (params.get("renderer")) return [params.get("renderer"), "the start before took it"];
+    if (["webgpu", ...RENDERERS].includes(forced)) return [forced, "ZELMORA_FLASH_RENDERER"];
+    // At the end of the page: it comes once the program has read the movie.
+    const movie = document.querySelector('meta[name="zelmora-movie"]');
+    const why = (movie && movie.dataset.why) || "not read";
+    if (!movie || movie.content !== "plain") return ["wgpu-webgl", `the movie: ${why}`];
+    if (page.gl !== "software") return ["wgpu-webgl", `a plain movie, GL: ${page.gl || "?"}`];
+    return ["canvas", "a plain movie on software GL"];
+  }
 
   // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
   for (const level of ["log", "warn", "error"]) {
@@ -50,7 +66,10 @@
     console[level] = (...args) => {
       const text = args.map(String).join(" ");
       const used = /Used renderer: ([\w-]+)/.exec(text);
-      if (used) note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer})`);
+      if (used) {
+        note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer}): ` +
+             chosenFor);
+      }
       else if (level !== "log" && /render|shader|wgpu|webgl|naga|panicked/i.test(text)) {
         note("flash: " + text);
       }
@@ -68,7 +87,8 @@
   let retrying = false;
   function retryOnce(reason) {
     if (retrying) return true;
-    const next = RENDERERS[RENDERERS.indexOf(renderer) + 1];
+    // Canvas was taken for its speed: after it, the one that draws everything.
+    const next = renderer === "canvas" ? "wgpu-webgl" : RENDERERS[RENDERERS.indexOf(renderer) + 1];
     if (!params.has("retried")) {
       params.set("retried", "1");
       params.set("renderer", renderer);

@@ -228,6 +228,9 @@ class Movie:
     # (name, value): the rectangle moves to its second place only once the variable holds the
     # value, e.g. from a file loadVariables read in first_actions.
     waits_for: tuple = None
+    # A first-frame script that reads _root.filters (and changes nothing): a movie the player
+    # must draw with Ruffle's renderer that draws filters.
+    names_filters: bool = False
 
     def build(self):
         body = rect(0, self.width * TWIPS, 0, self.height * TWIPS)
@@ -247,6 +250,8 @@ class Movie:
         body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=shown)
         if self.first_actions:
             body += do_action(self.first_actions)
+        if self.names_filters:
+            body += do_action(push("_root") + b"\x1c" + push("filters") + b"\x4e" + b"\x17")
         if self.waits_for:
             # Frames 2 and 3 loop until the variable holds its value; frame 4 moves and stops.
             name, value = self.waits_for
@@ -522,6 +527,37 @@ class FilterTiles:
                    "glow": [glow_filter(self.glow, self.blur, self.blur)], "plain": []}
         for depth, (name, (x, y)) in enumerate(self.boxes.items(), start=1):
             tags.append(place3(depth, 1, x * TWIPS, y * TWIPS, filters=tuple(filters[name])))
+        return still_movie(self.width, self.height, self.background, tags)
+
+
+def place_named(depth, character, x, y, name):
+    """PlaceObject2 of a character at (x, y) twips under an instance name scripts reach it by."""
+    body = struct.pack("<BHH", 0x26, depth, character) + matrix(x, y) + name.encode() + b"\x00"
+    return tag(26, body)
+
+
+def set_blur_by_script(name, blur):
+    """Frame actions: name.filters = [new flash.filters.BlurFilter(blur, blur, 1)]."""
+    new_filter = (push(1, blur, blur, 3) + push("flash") + b"\x1c" + push("filters") + b"\x4e" +
+                  push("BlurFilter") + b"\x53")
+    return (push(name) + b"\x1c" + push("filters") + new_filter + push(1) + b"\x42" +
+            b"\x4f")
+
+
+@dataclass
+class ScriptedBlur(FilterTiles):
+    """FilterTiles' blurred square and its plain twin, the blur set by a script on the first
+    frame instead of by the placement: the placements themselves ask for no effect."""
+    boxes: dict = field(default_factory=lambda: {"blur": (120, 120), "plain": (120, 440)})
+
+    def build(self):
+        s = self.side * TWIPS
+        # Scripts reach clips only (a named shape stands for its parent): each square in a sprite.
+        tags = [define_shape_styled(1, s, s, solid_rgba(self.colour)),
+                define_sprite(2, [place3(1, 1, 0, 0)])]
+        for depth, (name, (x, y)) in enumerate(self.boxes.items(), start=1):
+            tags.append(place_named(depth, 2, x * TWIPS, y * TWIPS, name))
+        tags.append(do_action(set_blur_by_script("blur", self.blur)))
         return still_movie(self.width, self.height, self.background, tags)
 
 

@@ -5,6 +5,7 @@
 # ctest-timeout: 600
 import os
 import pathlib
+import re
 import sys
 import time
 import urllib.parse
@@ -20,6 +21,11 @@ FULL = (0, 0, W, H)
 INSET = 4
 # Per channel: 8-bit premultiplied arithmetic rounds each step of a blend.
 TOLERANCE = 6
+# The blend modes Ruffle's canvas renderer draws by their formulas; it draws the others as normal.
+CANVAS_MODES = ("normal", "layer", "multiply", "screen", "lighten", "darken", "difference", "add",
+                "overlay", "hardlight")
+# So the player knows the machine's GL as software whatever this machine has.
+SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
 
 def file_uri(path):
@@ -43,6 +49,16 @@ def inner(box, origin=(0, 0), inset=INSET):
     x, y, w, h = box
     return (origin[0] + x + inset, origin[1] + y + inset,
             origin[0] + x + w - inset, origin[1] + y + h - inset)
+
+
+def first_renderer(logs):
+    """(renderer, why) the player page first asked Ruffle for: from the note of the renderer
+    Ruffle took, or of a start that failed (the engine breaks now and then on a busy machine)."""
+    m = re.search(r"Ruffle draws with its [\w-]+ renderer \(asked for ([\w-]+)\): (.*)|"
+                  r"the start on the ([\w-]+) renderer failed", logs)
+    if not m:
+        return None, None
+    return (m.group(1), m.group(2)) if m.group(1) else (m.group(3), None)
 
 
 def wait_drawn(session, probes, timeout=90, what="the movie"):
@@ -78,7 +94,7 @@ def filter_errors(img, tiles):
     def share(d):
         return min(1.0, max(0.0, 0.5 + d / tiles.blur))
 
-    for name in ("blur", "glow", "plain"):
+    for name in tiles.boxes:
         x, y, w, h = tiles.box(name)
         row = y + h // 2
         for d in range(-tiles.blur // 2 - 4, tiles.blur // 2 + 5, 2):
@@ -101,7 +117,7 @@ def smoothing_errors(img, bitmap):
     """Where the scaled 2x2 bitmap differs from bilinear smoothing (upper copy) or from plain
     texels (lower copy), on the middle row: [(copy, dx, expected grey, seen)]."""
     wrong = []
-    for name in ("smoothed", "unsmoothed"):
+    for name in bitmap.boxes:
         x, y, w, h = bitmap.box(name)
         for dx in range(INSET, w - INSET, 4):
             if name == "smoothed":
@@ -148,18 +164,66 @@ class FlashEffects(harness.E2ETestCase):
         img = s.screenshot()
         s.save(img, "filters")
         self.assertEqual(filter_errors(img, tiles), [])
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
+        self.assertIn("flash: the movie's drawing: effects (a blur filter)", d.proc.stdout())
+
+    def test_a_blur_set_by_a_script_is_drawn_and_takes_the_renderer_that_draws_it(self):
+        # The placements ask for nothing: only the script names the filter.
+        s = self.session
+        tiles = swfgen.ScriptedBlur()
+        x, y, w, h = tiles.box("plain")
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        self.play(d, tiles, "scripted.swf", [(x + w // 2, y + h // 2, colour(tiles.colour)),
+                                             (10, 10, colour(tiles.background))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "scripted-blur")
+        self.assertEqual(filter_errors(img, tiles), [])
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
+        self.assertIn("flash: the movie's drawing: effects (its scripts use filters)", d.proc.stdout())
+
+    def test_blend_modes_canvas_draws_take_canvas_and_keep_their_formulas(self):
+        s = self.session
+        tiles = swfgen.BlendTiles(modes=CANVAS_MODES)
+        x, y, w, h = tiles.box(0)
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        self.play(d, tiles, "blend.swf", [(x + w // 2, y + h // 2, colour(tiles.source))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "canvas-blend-modes")
+        self.assertEqual(blend_errors(img, tiles), {})
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
+        self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
+
+    def test_a_plain_movie_plays_on_canvas_under_software_gl(self):
+        s = self.session
+        movie = swfgen.Movie(fps=4.0)
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        d.navigate(file_uri(write(os.path.join(s.tmp, "m", "plain.swf"), movie.build())))
+        shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        left, top, right, bottom = flashdriver.stage_box(movie, W, H)
+        scale = (bottom - top) / movie.height
+        # The stage below the first frame's rectangle: the movie's background, edge to edge.
+        below = (int(left) + 4, int(top + (movie.first[1] + movie.rect_h + 10) * scale),
+                 int(right) - 4, int(top + (movie.second[1] - 10) * scale))
+        self.assertGreater(harness.fraction_near(shots[1], colour(movie.background), below, 8), 0.99)
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
+        self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
 
     def test_a_scaled_bitmap_is_smoothed_only_where_its_fill_asks(self):
         s = self.session
         bitmap = swfgen.ScaledBitmap()
         x, y, w, h = bitmap.box("unsmoothed")
-        d = flashdriver.Driver(s)
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
         self.play(d, bitmap, "bitmap.swf", [(x + 10, y + h // 2, (0, 0, 0)),
                                             (x + w - 10, y + h // 2, (255, 255, 255))])
         time.sleep(0.5)
         img = s.screenshot()
         s.save(img, "bitmap")
         self.assertEqual(smoothing_errors(img, bitmap), [])
+        # Canvas blends a smoothed fill's edge texels with the stage around it.
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
+        self.assertIn("flash: the movie's drawing: effects (a smoothed bitmap fill)", d.proc.stdout())
         # Clipped fills stop at the shape's edge: no texel bleeds into the stage around it.
         for name in ("smoothed", "unsmoothed"):
             bx, by, bw, bh = bitmap.box(name)
@@ -168,6 +232,20 @@ class FlashEffects(harness.E2ETestCase):
                     img, colour(bitmap.background), (bx - 20, by + 10, bx - 2, by + bh - 10), 4))
                 self.assertTrue(harness.is_uniform(
                     img, colour(bitmap.background), (bx + bw + 2, by + 10, bx + bw + 20, by + bh - 10), 4))
+
+    def test_an_unsmoothed_bitmap_alone_takes_canvas_and_keeps_its_texels(self):
+        s = self.session
+        bitmap = swfgen.ScaledBitmap(boxes={"unsmoothed": (200, 400)})
+        x, y, w, h = bitmap.box("unsmoothed")
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        self.play(d, bitmap, "bitmap.swf", [(x + 10, y + h // 2, (0, 0, 0)),
+                                            (x + w - 10, y + h // 2, (255, 255, 255))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "unsmoothed-bitmap")
+        self.assertEqual(smoothing_errors(img, bitmap), [])
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
+        self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
 
     def test_a_movie_embedded_in_a_page_gets_the_same_drawing(self):
         s = self.session
@@ -222,6 +300,39 @@ class FlashRendererChoice(harness.E2ETestCase):
                                    0.97)
 
 
+    def test_an_http_movie_is_fetched_once_and_drawn_by_what_it_needs(self):
+        # The program reads an http movie while its player page loads, and Ruffle gets that copy.
+        s = self.session
+        plain, tiles = swfgen.Movie(fps=4.0), swfgen.BlendTiles()
+        for name, movie in (("plain", plain), ("blend", tiles)):
+            s.server.route(f"/m/{name}.swf", harness.Response(
+                200, "application/x-shockwave-flash", movie.build()))
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+
+        def gets(name):
+            return len(s.server.recorded(lambda r: r.method == "GET" and r.route == f"/m/{name}.swf"))
+
+        d.navigate(s.server.url("/m/plain.swf"))
+        flashdriver.wait_for_frames(s, plain, FULL, frames=(1, 2))
+        m = d.mark()
+        played = "\n".join(d.lines())
+        self.assertEqual(first_renderer(played)[0], "canvas")
+        self.assertIn("flash: the movie's drawing: plain", played)
+        # One download a start (a start the engine broke comes again, with its own).
+        self.assertEqual(gets("plain"), played.count("flash: the movie's drawing:"))
+
+        d.navigate(s.server.url("/m/blend.swf"))
+        x, y, w, h = tiles.box(0)
+        wait_drawn(s, [(x + w // 2, y + h // 2, colour(tiles.source))], what="the blend modes")
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "http-blend-modes")
+        self.assertEqual(blend_errors(img, tiles), {})
+        played = "\n".join(d.lines()[m:])
+        self.assertEqual(first_renderer(played)[0], "wgpu-webgl")
+        self.assertIn("flash: the movie's drawing: effects (the subtract blend mode)", played)
+        self.assertEqual(gets("blend"), played.count("flash: the movie's drawing:"))
+
     def test_a_movie_the_engine_broke_while_it_played_starts_again_on_the_same_renderer(self):
         # Seen here once in some hundred starts: "Out of bounds memory access" inside one of
         # Ruffle's ticks, hidden from the page, then "Unable to lock Ruffle core" on every tick
@@ -231,25 +342,26 @@ class FlashRendererChoice(harness.E2ETestCase):
         swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
         lost = ('console.log("%cERROR%c web/src/lib.rs:1117%c Unable to lock Ruffle core", '
                 '"color: red", "color: gray", "color: inherit"); return 1;')
-        d = flashdriver.Driver(s)
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
         d.navigate(swf)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         d.eval(lost)
         d.wait_eval("location.search.includes('retried=1')", what="the player started again")
         self.assertEqual(d.eval("new URLSearchParams(location.search).get('renderer')"),
-                         "wgpu-webgl")
+                         "canvas")
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         self.assertEqual(d.address(), swf)
-        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 在播放中出错",
+        self.assertIn("flash: the start on the canvas renderer failed (Ruffle 在播放中出错",
                       d.proc.stdout())
 
 
     def test_a_renderer_whose_start_failed_twice_gives_way_to_the_next(self):
         # What the wgpu renderer's shader validator does in this engine now and then, then the
         # trap it ends in. Should the engine break by itself on the way, the steps below still
-        # come in this order, one of them for real.
+        # come in this order, one of them for real. The movie's script names filters, so it
+        # starts on the wgpu renderer.
         s = self.session
-        movie = swfgen.Movie(fps=2.0)
+        movie = swfgen.Movie(fps=2.0, names_filters=True)
         swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
         panic = ('console.error("panicked at naga-30.0.1/src/valid/function.rs:350:37: index out '
                  'of bounds: the len is 0 but the index is 2"); window.dispatchEvent(new ErrorEvent('

@@ -64,6 +64,8 @@ class Grant {
   Sandbox sandbox() const { return sandbox_; }
   // The SWF address the grant names as given, empty for a page or nothing.
   const std::string& swf() const { return swf_; }
+  // The local SWF or page, resolved; empty for an http SWF or nothing.
+  const std::string& real() const { return real_; }
 
   // A local file asked for by the full-screen player of this grant's SWF.
   bool playerMayRead(const std::string& path) const;

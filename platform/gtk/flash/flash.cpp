@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/address.h"
@@ -216,6 +217,53 @@ std::string readHead(const std::string& path, std::size_t most) {
   return out;
 }
 
+// "software" when WebGL can only be drawn by the CPU here: no GPU render node the web process
+// could open, or Mesa told to draw in software. Read once; a stat costs nothing at a start.
+const char* machineGl() {
+  static const char* kind = [] {
+    const char* always = g_getenv("LIBGL_ALWAYS_SOFTWARE");
+    const char* driver = g_getenv("GALLIUM_DRIVER");
+    if ((always && *always && std::string_view(always) != "0") ||
+        (driver &&
+         (std::string_view(driver) == "llvmpipe" || std::string_view(driver) == "softpipe"))) {
+      return "software";
+    }
+    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    bool node = false;
+    while (const char* name = dir ? g_dir_read_name(dir) : nullptr) {
+      std::string path = std::string("/dev/dri/") + name;
+      if (startsWith(name, "renderD") && access(path.c_str(), R_OK | W_OK) == 0) node = true;
+    }
+    if (dir) g_dir_close(dir);
+    return node ? "a GPU render node" : "software";
+  }();
+  return kind;
+}
+
+// A local movie's tags, read whole from a regular file no bigger than the scan reads through.
+MovieScan scanLocalMovie(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {MovieDrawing::Unknown, "the file cannot be read"};
+  std::string data;
+  struct stat info {};
+  bool whole = false;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) <= kMostScanned + 8) {
+    data.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+      ssize_t n = read(fd, data.data() + got, data.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    data.resize(got);
+    whole = true;
+  }
+  close(fd);
+  if (!whole) return {MovieDrawing::Unknown, "too big to read through"};
+  return scanMovie(data);
+}
+
 // True when a name below folder passes through a hidden file or folder (".ssh/…", ".config/…"):
 // tutorials keep nothing there, and that is where a home folder keeps its keys.
 bool hiddenBelow(const std::string& real, const std::string& folder) {
@@ -289,6 +337,8 @@ struct CappedStream {
   GCancellable* cancellable;  // the download's: a new navigation cancels it
   std::int64_t left;
   void (*finished)(GCancellable*);
+  std::string* prefix;  // bytes already read from base by the program, given out first
+  std::size_t prefixAt;
 };
 struct CappedStreamClass {
   GInputStreamClass parent;
@@ -303,12 +353,22 @@ GError* tooLarge() {
                              "the file is larger than the limit");
 }
 
+// What is left of the prefix into buffer; 0 once it is all given out.
+gsize takePrefix(CappedStream* self, void* buffer, gsize count) {
+  if (!self->prefix || self->prefixAt >= self->prefix->size()) return 0;
+  gsize n = std::min<gsize>(count, self->prefix->size() - self->prefixAt);
+  std::copy_n(self->prefix->data() + self->prefixAt, n, static_cast<char*>(buffer));
+  self->prefixAt += n;
+  return n;
+}
+
 gssize capped_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   CappedStream* self = CAPPED(stream);
   if (self->left < 0) {
     g_propagate_error(error, tooLarge());
     return -1;
   }
+  if (gsize n = takePrefix(self, buffer, count)) return static_cast<gssize>(n);
   gssize n = g_input_stream_read(self->base, buffer, count, self->cancellable, error);
   if (n > 0) self->left -= n;
   if (self->left < 0) {
@@ -356,6 +416,11 @@ void capped_read_async(GInputStream* stream, void* buffer, gsize count, int prio
   GTask* task = g_task_new(stream, cancellable, callback, data);
   if (self->left < 0) {
     g_task_return_error(task, tooLarge());
+    g_object_unref(task);
+    return;
+  }
+  if (gsize n = takePrefix(self, buffer, count)) {
+    g_task_return_int(task, static_cast<gssize>(n));
     g_object_unref(task);
     return;
   }
@@ -408,6 +473,7 @@ void capped_stream_finalize(GObject* object) {
   if (self->finished) self->finished(self->cancellable);
   g_object_unref(self->base);
   g_object_unref(self->cancellable);
+  delete self->prefix;
   G_OBJECT_CLASS(capped_stream_parent_class)->finalize(object);
 }
 
@@ -424,14 +490,143 @@ void capped_stream_class_init(CappedStreamClass* klass) {
 
 void capped_stream_init(CappedStream*) {}
 
+// prefix: what was read of base already; it counts towards most.
 GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std::int64_t most,
-                              void (*finished)(GCancellable*)) {
+                              void (*finished)(GCancellable*), std::string prefix = {}) {
   auto* self = CAPPED(g_object_new(capped_stream_get_type(), nullptr));
   self->base = G_INPUT_STREAM(g_object_ref(base));
   self->cancellable = G_CANCELLABLE(g_object_ref(cancellable));
-  self->left = most;
+  self->left = most - static_cast<std::int64_t>(prefix.size());
   self->finished = finished;
+  self->prefix = new std::string(std::move(prefix));
+  self->prefixAt = 0;
   return G_INPUT_STREAM(self);
+}
+
+// ---- The player page of an http movie, its end held back until the movie has been read. ----
+
+// The loading screen is in the part given out at once; the page's scripts run only once the
+// document is complete, so they learn what the movie needs. Told when it goes before that (a
+// Stop, another address): the movie need not be read any more.
+struct PageStream {
+  GInputStream parent;
+  std::string* text;  // what may be read
+  std::size_t at;
+  bool complete;
+  GTask* waiting;  // a read waiting for the rest
+  void* buffer;
+  gsize count;
+  GCancellable* cancellable;
+  gulong handler;
+  void (*gone)(PageStream*);
+};
+struct PageStreamClass {
+  GInputStreamClass parent;
+};
+
+G_DEFINE_TYPE(PageStream, page_stream, G_TYPE_INPUT_STREAM)
+
+#define PAGE(o) (reinterpret_cast<PageStream*>(o))
+
+gssize takePage(PageStream* self, void* buffer, gsize count) {
+  gsize n = std::min<gsize>(count, self->text->size() - self->at);
+  std::copy_n(self->text->data() + self->at, n, static_cast<char*>(buffer));
+  self->at += n;
+  return static_cast<gssize>(n);
+}
+
+gssize page_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
+  PageStream* self = PAGE(stream);
+  if (self->at < self->text->size() || self->complete) return takePage(self, buffer, count);
+  g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "the page is not complete");
+  return -1;
+}
+
+void onPageReadCancelled(GCancellable*, gpointer stream) {
+  PageStream* self = PAGE(stream);
+  GTask* task = self->waiting;
+  if (!task) return;
+  self->waiting = nullptr;
+  self->handler = 0;  // disconnected with the cancellable; not from inside its own handler
+  g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the page was left");
+  g_object_unref(task);
+}
+
+void page_read_async(GInputStream* stream, void* buffer, gsize count, int,
+                     GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+  PageStream* self = PAGE(stream);
+  GTask* task = g_task_new(stream, cancellable, callback, data);
+  if (self->at < self->text->size() || self->complete) {
+    g_task_return_int(task, takePage(self, buffer, count));
+    g_object_unref(task);
+    return;
+  }
+  if (g_task_return_error_if_cancelled(task)) {
+    g_object_unref(task);
+    return;
+  }
+  self->waiting = task;
+  self->buffer = buffer;
+  self->count = count;
+  if (cancellable) {
+    self->cancellable = G_CANCELLABLE(g_object_ref(cancellable));
+    self->handler =
+        g_cancellable_connect(cancellable, G_CALLBACK(onPageReadCancelled), self, nullptr);
+  }
+}
+
+gssize page_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
+void page_stream_finalize(GObject* object) {
+  PageStream* self = PAGE(object);
+  if (!self->complete && self->gone) self->gone(self);
+  if (self->cancellable) {
+    if (self->handler) g_cancellable_disconnect(self->cancellable, self->handler);
+    g_object_unref(self->cancellable);
+  }
+  delete self->text;
+  G_OBJECT_CLASS(page_stream_parent_class)->finalize(object);
+}
+
+void page_stream_class_init(PageStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = page_stream_finalize;
+  GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
+  stream->read_fn = page_read;
+  stream->read_async = page_read_async;
+  stream->read_finish = page_read_finish;
+}
+
+void page_stream_init(PageStream* self) {
+  self->text = new std::string();
+  self->at = 0;
+  self->complete = false;
+  self->waiting = nullptr;
+  self->cancellable = nullptr;
+  self->handler = 0;
+  self->gone = nullptr;
+}
+
+PageStream* pageStreamNew(std::string start, void (*gone)(PageStream*)) {
+  auto* self = PAGE(g_object_new(page_stream_get_type(), nullptr));
+  *self->text = std::move(start);
+  self->gone = gone;
+  return self;
+}
+
+// The rest of the page; a read waiting for it gets it now.
+void completePage(PageStream* self, const std::string& rest) {
+  if (self->complete) return;
+  *self->text += rest;
+  self->complete = true;
+  if (GTask* task = self->waiting) {
+    self->waiting = nullptr;
+    if (self->handler) g_cancellable_disconnect(self->cancellable, self->handler);
+    self->handler = 0;
+    g_task_return_int(task, takePage(self, self->buffer, self->count));
+    g_object_unref(task);
+  }
 }
 
 // ZELMORA_FLASH_RENDERER names the Ruffle renderer the player page takes instead of its own
@@ -592,6 +787,7 @@ class Broker {
   Broker() : limits_(FetchLimits::fromEnvironment()) {}
 
   void grantFor(const std::string& uri) {
+    dropPrefetch();
     grant_ = Grant::forAddress(uri);
     g_debug("flash: granted %s to %s", sandboxName(grant_.sandbox()), uri.c_str());
   }
@@ -677,9 +873,12 @@ class Broker {
       finishText(request, 500, "text/html", errorPage("播放器的文件不全。", swf));
       return;
     }
+    std::string attributes = std::string(" data-gl=\"") + machineGl() + "\"";
     if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
-      auto html = page.find("<html");
-      if (html != std::string::npos) page.insert(html + 5, " data-renderer=\"" + renderer + "\"");
+      attributes += " data-renderer=\"" + renderer + "\"";
+    }
+    if (auto html = page.find("<html"); html != std::string::npos) {
+      page.insert(html + 5, attributes);
     }
     // The page script learns the sandbox from the page itself.
     auto head = page.find("<head>");
@@ -687,8 +886,274 @@ class Broker {
       page.insert(head + 6, std::string("<meta name=\"zelmora-sandbox\" content=\"") +
                                 sandboxName(sandbox) + "\">");
     }
+    // The file's name under the loading text from the first paint on.
+    constexpr std::string_view kName = "<span id=\"zelmora-flash-name\">";
+    if (auto name = page.find(kName); name != std::string::npos) {
+      std::string shown = platform::displayAddress(swf);
+      page.insert(name + kName.size(), platform::escapeHtml(shown.substr(shown.rfind('/') + 1)));
+    }
     std::string policy = playerPolicy(sandbox);
-    finishText(request, 200, "text/html", page, nullptr, policy.c_str());
+    // What the movie's drawing needs goes at the end of the page, for its script to choose
+    // Ruffle's renderer by: a local movie is read now, an http one while the page loads.
+    auto end = page.rfind("</body>");
+    if (end == std::string::npos) end = page.size();
+    std::string rest = page.substr(end);
+    page.resize(end);
+    if (local) {
+      finishText(request, 200, "text/html", page + movieTag(scanLocalMovie(grant_.real())) + rest,
+                 nullptr, policy.c_str());
+      return;
+    }
+    GObjectPtr<PageStream> stream(pageStreamNew(page, &Broker::onPageGone));
+    finish(request, 200, "text/html", G_INPUT_STREAM(stream.get()), -1, nullptr, policy.c_str());
+    prefetch(swf, webkit_uri_scheme_request_get_web_view(request), stream.get(), rest);
+  }
+
+  static std::string movieTag(const MovieScan& scan) {
+    g_debug("flash: the movie's drawing: %s (%s)", movieDrawingName(scan.drawing),
+            scan.reason.c_str());
+    return std::string("<meta name=\"zelmora-movie\" content=\"") + movieDrawingName(scan.drawing) +
+           "\" data-why=\"" + platform::escapeHtml(scan.reason) + "\">";
+  }
+
+  // ---- An http movie, read while its player page loads ----
+
+  // At most this much is read before the movie plays; a bigger movie is not scanned, and what
+  // was read goes to Ruffle ahead of the rest of the download.
+  static constexpr std::size_t kMostPrefetched = std::size_t{16} << 20;
+  // The page waits this long for the movie at most, then lets Ruffle start on the renderer
+  // that draws everything.
+  static constexpr guint kPageWaitMs = 1000;
+
+  struct Prefetch {
+    std::string swf;
+    std::string target;  // after the redirects followed
+    int hops = 0;
+    WebKitWebView* view = nullptr;  // compared only
+    GObjectPtr<GCancellable> cancellable{g_cancellable_new()};
+    GObjectPtr<SoupMessage> message;
+    GObjectPtr<GInputStream> body;
+    guint status = 0;
+    std::string type;
+    gint64 length = -1;
+    std::string data;
+    bool reading = false;  // a read is under way
+    bool ended = false;    // data is the whole movie
+    bool full = false;     // data is as much as is read ahead; the body goes on
+    bool failed = false;   // nothing Ruffle could use: it fetches the movie itself
+    std::optional<MovieScan> scan;
+    PageStream* page = nullptr;  // the page waiting for scan, until it has it or goes
+    std::string rest;            // the end of that page
+    GObjectPtr<WebKitURISchemeRequest> ruffle;  // Ruffle's request, waiting for the read
+  };
+  using PrefetchRef = std::shared_ptr<Prefetch>;
+
+  void prefetch(const std::string& swf, WebKitWebView* view, PageStream* page, std::string rest) {
+    dropPrefetch();
+    auto p = std::make_shared<Prefetch>();
+    p->swf = p->target = swf;
+    p->view = view;
+    p->page = page;
+    p->rest = std::move(rest);
+    prefetch_ = p;
+    g_timeout_add_full(G_PRIORITY_DEFAULT, kPageWaitMs, &Broker::onPageWaitedEnough,
+                       new std::weak_ptr<Prefetch>(p),
+                       [](gpointer data) { delete static_cast<std::weak_ptr<Prefetch>*>(data); });
+    sendPrefetch(p);
+  }
+
+  SoupSession* session() {
+    if (!session_) {
+      // The timeout covers every read of the body too: a server that stops sending is left.
+      session_.reset(soup_session_new_with_options("timeout", limits_.stallSeconds, nullptr));
+    }
+    return session_.get();
+  }
+
+  void sendPrefetch(const PrefetchRef& p) {
+    SoupMessage* message = soup_message_new("GET", p->target.c_str());
+    if (!message) return failPrefetch(p, "not an address the fetcher takes");
+    soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
+    p->message.reset(message);
+    g_debug("flash: reading ahead %s", p->target.c_str());
+    soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, p->cancellable.get(),
+                            &Broker::onPrefetchAnswered, new PrefetchRef(p));
+  }
+
+  static void onPrefetchAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    PrefetchRef p = std::move(*static_cast<PrefetchRef*>(data));
+    delete static_cast<PrefetchRef*>(data);
+    GError* error = nullptr;
+    GObjectPtr<GInputStream> body(soup_session_send_finish(SOUP_SESSION(source), result, &error));
+    g_clear_error(&error);
+    if (instance().prefetch_ != p) return;
+    instance().prefetchAnswered(p, std::move(body));
+  }
+
+  void prefetchAnswered(const PrefetchRef& p, GObjectPtr<GInputStream> body) {
+    if (!body) return failPrefetch(p, "it could not be fetched");
+    guint status = soup_message_get_status(p->message.get());
+    SoupMessageHeaders* headers = soup_message_get_response_headers(p->message.get());
+    if (SOUP_STATUS_IS_REDIRECTION(status)) {
+      // The same rule as the fetcher's: only to the movie's own server.
+      const char* location = soup_message_headers_get_one(headers, "Location");
+      GCharPtr next(location ? g_uri_resolve_relative(p->target.c_str(), location,
+                                                      G_URI_FLAGS_ENCODED, nullptr)
+                             : nullptr);
+      if (!next || p->hops >= kMostRedirects || !grant_.mayFetch(next.get())) {
+        return failPrefetch(p, "it was sent elsewhere");
+      }
+      p->target = next.get();
+      ++p->hops;
+      return sendPrefetch(p);
+    }
+    if (status != SOUP_STATUS_OK) {
+      return failPrefetch(p, "the server answered " + std::to_string(status));
+    }
+    const char* type = soup_message_headers_get_content_type(headers, nullptr);
+    p->type = type ? type : "application/octet-stream";
+    if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
+      p->length = soup_message_headers_get_content_length(headers);
+    }
+    if (p->length > limits_.maxBytes) return failPrefetch(p, "too big");
+    p->status = status;
+    p->body = std::move(body);
+    // Reserved, not touched: no copying as it grows.
+    p->data.reserve(std::min<std::size_t>(
+                        p->length >= 0 ? static_cast<std::size_t>(p->length) : kMostPrefetched,
+                        mostPrefetched()) +
+                    kReadAhead);
+    readPrefetch(p);
+  }
+
+  static constexpr gsize kReadAhead = 64 * 1024;
+
+  std::size_t mostPrefetched() const {
+    return std::min<std::size_t>(kMostPrefetched, static_cast<std::size_t>(limits_.maxBytes));
+  }
+
+  void readPrefetch(const PrefetchRef& p) {
+    p->reading = true;
+    g_input_stream_read_bytes_async(p->body.get(), kReadAhead, G_PRIORITY_DEFAULT,
+                                    p->cancellable.get(), &Broker::onPrefetchRead,
+                                    new PrefetchRef(p));
+  }
+
+  static void onPrefetchRead(GObject* source, GAsyncResult* result, gpointer data) {
+    PrefetchRef p = std::move(*static_cast<PrefetchRef*>(data));
+    delete static_cast<PrefetchRef*>(data);
+    GError* error = nullptr;
+    GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    g_clear_error(&error);
+    p->reading = false;
+    if (instance().prefetch_ != p) {
+      if (bytes) g_bytes_unref(bytes);
+      return;
+    }
+    instance().prefetchRead(p, bytes);
+  }
+
+  void prefetchRead(const PrefetchRef& p, GBytes* bytes) {
+    if (!bytes) return failPrefetch(p, "its download broke off");
+    gsize size = 0;
+    auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    p->data.append(chunk ? chunk : "", size);
+    g_bytes_unref(bytes);
+    if (size == 0) {
+      p->ended = true;
+      settlePrefetch(p, scanMovie(p->data));
+    } else if (p->data.size() > mostPrefetched()) {
+      p->full = true;
+      settlePrefetch(p, {MovieDrawing::Unknown, "too big to read before it plays"});
+    } else if (p->ruffle) {
+      handOver(p);
+    } else {
+      readPrefetch(p);
+    }
+  }
+
+  void failPrefetch(const PrefetchRef& p, const std::string& why) {
+    p->failed = true;
+    settlePrefetch(p, {MovieDrawing::Unknown, why});
+  }
+
+  // The movie's drawing is known: the page has it, and Ruffle's request is answered.
+  void settlePrefetch(const PrefetchRef& p, MovieScan scan) {
+    p->scan = std::move(scan);
+    completeWaitingPage(*p, *p->scan);
+    if (p->ruffle) handOver(p);
+  }
+
+  void completeWaitingPage(Prefetch& p, const MovieScan& scan) {
+    if (PageStream* page = std::exchange(p.page, nullptr))
+      completePage(page, movieTag(scan) + p.rest);
+  }
+
+  static gboolean onPageWaitedEnough(gpointer data) {
+    PrefetchRef p = static_cast<std::weak_ptr<Prefetch>*>(data)->lock();
+    if (p && p->page) {
+      instance().completeWaitingPage(*p, {MovieDrawing::Unknown, "not read within a second"});
+    }
+    return G_SOURCE_REMOVE;
+  }
+
+  static void onPageGone(PageStream* page) {
+    Broker& self = instance();
+    if (self.prefetch_ && self.prefetch_->page == page) {
+      // Stopped, or left for another address, before the movie was read: it is not needed.
+      self.prefetch_->page = nullptr;
+      if (!self.prefetch_->ruffle) self.dropPrefetch();
+    }
+  }
+
+  // Ruffle's request for the movie the program is reading: true when it is taken care of.
+  bool answerFromPrefetch(WebKitURISchemeRequest* request, const std::string& target) {
+    PrefetchRef p = prefetch_;
+    if (!p || p->ruffle || comparable(target) != comparable(p->swf)) return false;
+    if (p->failed) {
+      dropPrefetch();
+      return false;
+    }
+    p->ruffle.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    // A page that still waits has been told enough: Ruffle runs already.
+    completeWaitingPage(*p, {MovieDrawing::Unknown, "not read before Ruffle asked"});
+    if (!p->reading && (p->ended || p->full || p->body)) handOver(p);
+    return true;
+  }
+
+  // Ruffle gets what was read and then the rest of the download, through the fetcher's cap.
+  void handOver(const PrefetchRef& p) {
+    prefetch_.reset();
+    GObjectPtr<WebKitURISchemeRequest> request = std::move(p->ruffle);
+    if (p->failed || !p->body) {
+      // The fetcher's own way, with its own answer for what went wrong.
+      auto call = std::make_unique<ProxyCall>();
+      call->request = std::move(request);
+      call->cancellable.reset(g_cancellable_new());
+      call->method = "GET";
+      call->target = p->swf;
+      downloads_.push_back(
+          {webkit_uri_scheme_request_get_web_view(call->request.get()), call->cancellable.get()});
+      send(std::move(call));
+      return;
+    }
+    g_debug("flash: %s goes to Ruffle from what was read ahead (%zu bytes)", p->swf.c_str(),
+            p->data.size());
+    downloads_.push_back(
+        {webkit_uri_scheme_request_get_web_view(request.get()), p->cancellable.get()});
+    GObjectPtr<GInputStream> capped(cappedStreamNew(p->body.get(), p->cancellable.get(),
+                                                    limits_.maxBytes, &Broker::onStreamGone,
+                                                    std::move(p->data)));
+    finish(request.get(), static_cast<int>(p->status), p->type.c_str(), capped.get(), p->length,
+           nullptr);
+  }
+
+  void dropPrefetch() {
+    PrefetchRef p = std::move(prefetch_);
+    if (!p) return;
+    g_cancellable_cancel(p->cancellable.get());
+    completeWaitingPage(*p, {MovieDrawing::Unknown, "no longer wanted"});
+    if (p->ruffle) finishNotFound(p->ruffle.get());
   }
 
   void servePageFile(WebKitURISchemeRequest* request, std::string_view name) {
@@ -764,6 +1229,7 @@ class Broker {
       finishNotFound(request);
       return;
     }
+    if (method == "GET" && answerFromPrefetch(request, target)) return;
     auto call = std::make_unique<ProxyCall>();
     call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     call->cancellable.reset(g_cancellable_new());
@@ -784,13 +1250,9 @@ class Broker {
     soup_message_add_flags(message, SOUP_MESSAGE_NO_REDIRECT);
     g_debug("flash: fetching %s", call->target.c_str());
     call->message.reset(message);
-    if (!session_) {
-      // The timeout covers every read of the body too: a server that stops sending is left.
-      session_.reset(soup_session_new_with_options("timeout", limits_.stallSeconds, nullptr));
-    }
     GCancellable* cancellable = call->cancellable.get();
-    soup_session_send_async(session_.get(), message, G_PRIORITY_DEFAULT, cancellable,
-                            &Broker::onSent, call.release());
+    soup_session_send_async(session(), message, G_PRIORITY_DEFAULT, cancellable, &Broker::onSent,
+                            call.release());
   }
 
   static void onSent(GObject* source, GAsyncResult* result, gpointer data) {
@@ -950,8 +1412,16 @@ class Broker {
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<Broker*>(data)->cancelDownloads(view);
+    auto* self = static_cast<Broker*>(data);
     const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_STARTED) {
+      self->cancelDownloads(view);
+      // The view left the player of the movie being read.
+      if (self->prefetch_ && self->prefetch_->view == view &&
+          swfAddressOf(uri ? uri : "") != self->prefetch_->swf) {
+        self->dropPrefetch();
+      }
+    }
     bool internal = uri && isInternalUri(uri);
     // Pages other than ours expect the engine's white under them.
     if (event == WEBKIT_LOAD_COMMITTED && !internal) {
@@ -974,6 +1444,7 @@ class Broker {
   std::string expected_;  // the program's own next navigation, until its policy decision
   FetchLimits limits_;
   GObjectPtr<SoupSession> session_;
+  std::shared_ptr<Prefetch> prefetch_;  // the http movie being read while its page loads
   std::set<WebKitWebContext*> contexts_;
   std::list<Download> downloads_;
 };

@@ -18,7 +18,14 @@ namespace {
 
 enum Tag : unsigned {
   kEnd = 0,
+  kDefineShape = 2,
   kDefineButton = 7,
+  kDefineShape2 = 22,
+  kDefineShape3 = 32,
+  kDefineMorphShape = 46,
+  kDefineVideoStream = 60,
+  kDefineShape4 = 83,
+  kDefineMorphShape2 = 84,
   kDoAction = 12,
   kPlaceObject2 = 26,
   kDefineButton2 = 34,
@@ -66,6 +73,10 @@ constexpr std::string_view kScriptNames[] = {
 class Bits {
  public:
   Bits(std::string_view data, std::size_t byte) : data_(data), bit_(byte * 8) {}
+  bool ok() const { return bit_ <= data_.size() * 8; }
+  void align() { bit_ = (bit_ + 7) / 8 * 8; }
+  std::size_t byte() const { return bit_ / 8; }
+  void seek(std::size_t byte) { bit_ = byte * 8; }
   bool skip(std::size_t n) {
     bit_ += n;
     return bit_ <= data_.size() * 8;
@@ -126,6 +137,168 @@ bool containsNoCase(std::string_view hay, std::string_view needle) {
   return std::search(hay.begin(), hay.end(), searcher) != hay.end();
 }
 
+// A shape's fill styles: canvas draws a smoothed bitmap fill wrong (it blends the texels at
+// the fill's edges with what lies outside it). The style arrays of shapes and morph shapes are
+// read, and the new styles a shape's records bring in.
+class ShapeReader {
+ public:
+  ShapeReader(std::string_view tag, unsigned code) : t_(tag), code_(code) {}
+
+  // "" when the shape has no smoothed bitmap fill, "cut" when it cannot be read, else a reason.
+  std::string run() {
+    bool morph = code_ == kDefineMorphShape || code_ == kDefineMorphShape2;
+    Bits b(t_, 2);  // the character id
+    skipRect(b);
+    if (morph || code_ == kDefineShape4) skipRect(b);
+    if (code_ == kDefineMorphShape2) skipRect(b), skipRect(b);
+    b.align();
+    std::size_t at = b.byte() + (code_ == kDefineShape4 || code_ == kDefineMorphShape2 ? 1 : 0);
+    if (morph) at += 4;  // offset to the end edges
+    if (!b.ok() || at > t_.size()) return "cut";
+    if (!styles(at, morph)) return verdict_;
+    if (morph) return verdict_;  // a morph shape's records hold no new styles
+    return records(at);
+  }
+
+ private:
+  bool shape4() const { return code_ == kDefineShape4; }
+  bool alpha() const { return code_ != kDefineShape && code_ != kDefineShape2; }
+
+  // A RECT starts on a byte boundary.
+  static void skipRect(Bits& b) {
+    b.align();
+    unsigned n = 0;
+    if (!b.ub(5, n) || !b.skip(4 * n)) b.seek(std::size_t{1} << 40);
+  }
+
+  bool cut() {
+    verdict_ = "cut";
+    return false;
+  }
+
+  bool need(std::size_t at, std::size_t n) const { return at <= t_.size() && n <= t_.size() - at; }
+
+  unsigned u8(std::size_t at) const { return static_cast<unsigned char>(t_[at]); }
+
+  // A count of styles: one byte, or 0xFF and two more (shapes after the first kind).
+  bool count(std::size_t& at, std::size_t& n) {
+    if (!need(at, 1)) return cut();
+    n = u8(at++);
+    if (n == 0xFF && code_ != kDefineShape) {
+      if (!need(at, 2)) return cut();
+      n = u8(at) | u8(at + 1) << 8;
+      at += 2;
+    }
+    return true;
+  }
+
+  bool matrix(std::size_t& at) {
+    at = skipMatrix(t_, at);
+    return at != std::string_view::npos || cut();
+  }
+
+  bool gradient(std::size_t& at, bool morph, bool focal) {
+    if (!need(at, 1)) return cut();
+    std::size_t n = morph ? u8(at) : (u8(at) & 0x0F);
+    at += 1 + n * (morph ? 10 : alpha() ? 5 : 4) + (focal ? 2 : 0);
+    return need(at, 0) || cut();
+  }
+
+  bool fill(std::size_t& at, bool morph) {
+    if (!need(at, 1)) return cut();
+    unsigned type = u8(at++);
+    switch (type) {
+      case 0x00: at += morph ? 8 : alpha() ? 4 : 3; return need(at, 0) || cut();
+      case 0x10:
+      case 0x12:
+      case 0x13:
+        if (!matrix(at) || (morph && !matrix(at))) return false;
+        return gradient(at, morph, type == 0x13);
+      case 0x40:
+      case 0x41: verdict_ = "a smoothed bitmap fill"; return false;
+      case 0x42:
+      case 0x43: at += 2; return matrix(at) && (!morph || matrix(at));
+      default: return cut();
+    }
+  }
+
+  bool line(std::size_t& at, bool morph) {
+    if (!morph && !shape4()) {
+      at += 2 + (alpha() ? 4 : 3);
+      return need(at, 0) || cut();
+    }
+    if (morph && code_ == kDefineMorphShape) {
+      at += 4 + 8;
+      return need(at, 0) || cut();
+    }
+    // The second kind of line style: width(s), flags, a miter limit, a fill or a colour.
+    at += morph ? 4 : 2;
+    if (!need(at, 2)) return cut();
+    unsigned flags = u8(at), joins = (flags >> 4) & 0x03;
+    bool hasFill = (flags & 0x08) != 0;
+    at += 2 + (joins == 2 ? 2 : 0);
+    if (hasFill) return fill(at, morph);
+    at += morph ? 8 : 4;
+    return need(at, 0) || cut();
+  }
+
+  bool styles(std::size_t& at, bool morph) {
+    std::size_t n = 0;
+    if (!count(at, n)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!fill(at, morph)) return false;
+    }
+    if (!count(at, n)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!line(at, morph)) return false;
+    }
+    return true;
+  }
+
+  // The shape records, for the styles a style change brings in.
+  std::string records(std::size_t at) {
+    Bits b(t_, at);
+    unsigned fillBits = 0, lineBits = 0;
+    if (!b.ub(4, fillBits) || !b.ub(4, lineBits)) return "cut";
+    for (;;) {
+      unsigned edge = 0;
+      if (!b.ub(1, edge)) return "cut";
+      if (edge) {
+        unsigned straight = 0, n = 0, general = 0;
+        if (!b.ub(1, straight) || !b.ub(4, n)) return "cut";
+        n += 2;
+        if (straight) {
+          if (!b.ub(1, general)) return "cut";
+          if (!b.skip(general ? 2 * n : 1 + n)) return "cut";
+        } else if (!b.skip(4 * n)) {
+          return "cut";
+        }
+        continue;
+      }
+      unsigned flags = 0;
+      if (!b.ub(5, flags)) return "cut";
+      if (flags == 0) return "";  // the end of the shape
+      unsigned n = 0;
+      if ((flags & 0x01) && (!b.ub(5, n) || !b.skip(2 * n))) return "cut";
+      if (!b.skip(((flags & 0x02) ? fillBits : 0) + ((flags & 0x04) ? fillBits : 0) +
+                  ((flags & 0x08) ? lineBits : 0))) {
+        return "cut";
+      }
+      if ((flags & 0x10) && code_ != kDefineShape) {
+        b.align();
+        std::size_t pos = b.byte();
+        if (!styles(pos, false)) return verdict_;
+        b.seek(pos);
+        if (!b.ub(4, fillBits) || !b.ub(4, lineBits)) return "cut";
+      }
+    }
+  }
+
+  std::string_view t_;
+  unsigned code_;
+  std::string verdict_;
+};
+
 class Walker {
  public:
   explicit Walker(std::string_view body) : body_(body) {}
@@ -179,6 +352,22 @@ class Walker {
           break;
         case kImportAssets:
         case kImportAssets2: return effects("it imports from another movie");
+        case kDefineShape:
+        case kDefineShape2:
+        case kDefineShape3:
+        case kDefineShape4:
+        case kDefineMorphShape:
+        case kDefineMorphShape2:
+          if (std::string why = ShapeReader(tag, header >> 6).run(); why == "cut") {
+            return unknown("a shape runs past its tag");
+          } else if (!why.empty()) {
+            return effects(why);
+          }
+          break;
+        case kDefineVideoStream:
+          // The smoothing flag, in the byte after id, frame count, width and height.
+          if (tag.size() > 8 && (byte(tag, 8) & 0x01)) return effects("smoothed video");
+          break;
         case kDoAction:
         case kDoInitAction:
         case kDoAbcPlain:

@@ -565,6 +565,46 @@ std::string movie(const std::string& tags, char signature = 'F') {
   return swfHeader(signature, signature == 'C' ? deflate(body) : body);
 }
 
+// A DefineShape3 (or another kind by code) of a 100x100 twips rectangle with these fill
+// styles and one line style; records may bring in new styles (a StateNewStyles change).
+std::string shape(unsigned code, const std::string& fills, const std::string& newStyles = {}) {
+  std::string stage = BitWriter().ub(8, 5).ub(0, 8).ub(100, 8).ub(0, 8).ub(100, 8).bytes();
+  std::string body = u16(3) + stage;
+  if (code == 83) body += stage + std::string(1, '\0');
+  // Line colours carry alpha from the third kind of shape on.
+  std::string line = code == 83   ? u16(20) + std::string("\x00\x00\xff\x00\x00\xff", 6)
+                     : code == 32 ? u16(20) + std::string("\xff\x00\x00\xff", 4)
+                                  : u16(20) + std::string("\xff\x00\x00", 3);
+  body += fills + std::string(1, '\1') + line;
+  BitWriter records;
+  records.ub(2, 4).ub(1, 4);                                         // fill and line index bits
+  records.ub(0, 1).ub(0x03, 5).ub(1, 5).ub(0, 1).ub(0, 1).ub(1, 2);  // move, fill 0
+  records.ub(1, 1).ub(1, 1).ub(5, 4).ub(0, 1).ub(0, 1).ub(100, 7);   // a straight edge
+  if (!newStyles.empty()) {
+    records.ub(0, 1).ub(0x10, 5);
+    body += records.bytes() + newStyles + BitWriter().ub(2, 4).ub(1, 4).ub(0, 1).ub(0, 5).bytes();
+  } else {
+    records.ub(0, 1).ub(0, 5);
+    body += records.bytes();
+  }
+  return longTag(code, body);
+}
+
+std::string solidFill() { return std::string("\x00\x10\x20\x30\xff", 5); }
+std::string bitmapFill(unsigned type) {
+  return std::string(1, static_cast<char>(type)) + u16(9) + fullMatrix();
+}
+std::string gradientFill() {
+  // A focal radial gradient of two colours.
+  return std::string("\x13", 1) + fullMatrix() + "\x02"s + "\x00\x10\x20\x30\xff"s +
+         "\xff\x30\x20\x10\xff"s + u16(0x80);
+}
+std::string fills(std::initializer_list<std::string> styles) {
+  std::string out(1, static_cast<char>(styles.size()));
+  for (const auto& s : styles) out += s;
+  return out;
+}
+
 }  // namespace
 
 TEST(FlashMovieScan, EffectsCanvasDrawsWrongAreFoundWhereverTheyAre) {
@@ -629,6 +669,27 @@ TEST(FlashMovieScan, EffectsCanvasDrawsWrongAreFoundWhereverTheyAre) {
                                   "filters\0"s)),
        MovieDrawing::Effects, "filters"},
       {"a script of other names", movie(doAction("gotoAndPlay")), MovieDrawing::Plain, "nothing"},
+      {"a shape of solid and gradient fills",
+       movie(shape(32, fills({solidFill(), gradientFill()}))), MovieDrawing::Plain, "nothing"},
+      {"a bitmap fill without smoothing",
+       movie(shape(32, fills({gradientFill(), bitmapFill(0x43)}))), MovieDrawing::Plain, "nothing"},
+      {"a smoothed bitmap fill after a gradient",
+       movie(shape(32, fills({gradientFill(), bitmapFill(0x41)}))), MovieDrawing::Effects,
+       "smoothed bitmap"},
+      {"a smoothed repeating bitmap, first kind of shape",
+       movie(shape(2, fills({bitmapFill(0x40)}))), MovieDrawing::Effects, "smoothed bitmap"},
+      {"a smoothed bitmap among a shape's new styles",
+       movie(shape(22, fills({solidFill().substr(0, 4)}), fills({bitmapFill(0x41)}) + "\x00"s)),
+       MovieDrawing::Effects, "smoothed bitmap"},
+      {"plain new styles", movie(shape(22, fills({}), fills({bitmapFill(0x42)}) + "\x00"s)),
+       MovieDrawing::Plain, "nothing"},
+      {"a smoothed bitmap in a sprite's shape", movie(sprite(shape(83, fills({bitmapFill(0x41)})))),
+       MovieDrawing::Effects, "smoothed bitmap"},
+      {"smoothed video", movie(longTag(60, u16(4) + u16(10) + u16(320) + u16(240) + "\x01\x02"s)),
+       MovieDrawing::Effects, "video"},
+      {"video as it comes",
+       movie(longTag(60, u16(4) + u16(10) + u16(320) + u16(240) + "\x00\x02"s)),
+       MovieDrawing::Plain, "nothing"},
       {"imports", movie(longTag(71, "lib.swf\0"s + u16(1) + u16(0))), MovieDrawing::Effects,
        "imports"},
   };
@@ -667,6 +728,9 @@ TEST(FlashMovieScan, AMovieThatCannotBeReadThroughIsUnknown) {
       {"sprites nested too deep", movie(sprite(sprite(sprite(sprite(sprite(sprite(""))))))),
        flash::kMostScanned},
       {"a placement cut short", movie(place3(0x06, 0x02, u16(1), "")), flash::kMostScanned},
+      {"a shape cut short", movie(longTag(32, shape(32, fills({gradientFill()})).substr(6, 20))),
+       flash::kMostScanned},
+      {"a shape of an unknown fill", movie(shape(32, fills({"\x77"s}))), flash::kMostScanned},
       {"header only", swfHeader('F', ""), flash::kMostScanned},
       {"not a SWF", "GIF89a\x01\x00\x01\x00\x01\x01\x01\x01"s, flash::kMostScanned},
       {"empty", std::string(), flash::kMostScanned},
@@ -687,6 +751,7 @@ TEST(FlashMovieScan, HostileBytesNeverReadOutOfBounds) {
   // Every cut and every changed byte of a movie with each kind of record: the scan ends with
   // some verdict (the sanitizer build watches every read), and a cut movie is never plain.
   std::string swf = movie(filters(1) + blend(3) + sprite(blend(12)) + button(0x20, "\x01") +
+                          shape(22, fills({gradientFill()}), fills({bitmapFill(0x42)}) + "\x00"s) +
                           doAction("gotoAndPlay"));
   for (char signature : {'F', 'C'}) {
     std::string file = signature == 'F' ? swf : swfHeader('C', deflate(swf.substr(8)));
