@@ -2,8 +2,9 @@
 """Start-up: time from starting the process until its start page covers the screen, and the
 memory (PSS, RSS) of the whole process tree then; the program beside surf and chromium --kiosk,
 for a start page from the recording server (http) and one from a file. Runs interleave the
-three, so a busy moment of the shared machine does not fall on one side only; figures are
-medians. Figures, not pass/fail. The idle CPU after start-up is bench_idle.py's.
+three sides and the two pages, so a busy moment of the shared machine does not fall on one
+side or one page only; figures are medians. Figures, not pass/fail. The idle CPU after
+start-up is bench_idle.py's.
 
 Warm starts: each side reuses one HOME whose caches a first, unmeasured start has filled (every
 later start of a user); the program's folder is fresh for each start, as a copy would be."""
@@ -77,18 +78,23 @@ def sides_for(s, page_name, url, page_file):
     return sides
 
 
-def measure(s, sides, runs):
-    for name, start in sides.items():   # fills each side's caches, unmeasured
+def measure(s, pages, runs):
+    """pages: {page: {side: start}}. Every round starts each side on each page once, the
+    order reversed every other round, so a busy moment of the machine (or a slow drift over
+    the run) falls on both pages and every side alike. Answers {page: {side: medians}}."""
+    starts = [(page, side, start) for page, sides in pages.items() for side, start in sides.items()]
+    for _, _, start in starts:   # fills each side's caches, unmeasured
         start_once(s, start)
-    figures = {name: [] for name in sides}
+    figures = {page: {side: [] for side in sides} for page, sides in pages.items()}
     for i in range(runs):
-        for name, start in sides.items():
+        for page, side, start in (starts if i % 2 == 0 else starts[::-1]):
             f = start_once(s, start)
-            figures[name].append(f)
-            print(f"  run {i + 1} {name}: {f[COVERED]:.0f} ms, PSS {f['PSS (MB)']:.0f} MB",
+            figures[page][side].append(f)
+            print(f"  run {i + 1} {page} {side}: {f[COVERED]:.0f} ms, PSS {f['PSS (MB)']:.0f} MB",
                   flush=True)
-    return {name: {k: statistics.median(r[k] for r in runs_) for k in runs_[0]}
-            for name, runs_ in figures.items()}
+    return {page: {side: {k: statistics.median(r[k] for r in rows) for k in rows[0]}
+                   for side, rows in sides.items()}
+            for page, sides in figures.items()}
 
 
 def report(title, medians):
@@ -117,15 +123,17 @@ def main():
     with harness.Session("bench_startup", size=(1024, 768, 24), wm=True) as s:
         s.server.route("/start", PAGE)
         s.server.route("/start.html", PAGE)
-        results = []
+        pages = {}
         for page_name, page_file in (("http", False), ("file", True)):
             # Peers get the same page by http: neither is given the program's folder.
             url = s.server.url("/start.html" if page_file else "/start")
-            print(f"{page_name} start page", flush=True)
-            results.append((page_name, measure(s, sides_for(s, page_name, url, page_file), RUNS)))
-        for page_name, medians in results:
+            pages[page_name] = sides_for(s, page_name, url, page_file)
+        load = os.getloadavg()
+        results = measure(s, pages, RUNS)
+        print(f"\nload average {load[0]:.1f} before the runs, {os.getloadavg()[0]:.1f} after")
+        for page_name, medians in results.items():
             report(f"{page_name} start page: exec to page colour on screen, median of {RUNS} "
-                   "warm starts each (1024x768, openbox)", medians)
+                   "warm starts each (1024x768, openbox; both pages interleaved)", medians)
     return 0
 
 
