@@ -139,6 +139,28 @@ class LoadingFeedback(harness.E2ETestCase):
         s.wait_until(lambda: pointer.shape() == idle, timeout=10,
                      what="the page's own pointer back once the page is there")
 
+    def test_the_pointer_is_busy_while_the_start_page_loads(self):
+        # The start page's load begins before the window is even shown: the pointer over the
+        # view is busy from its first frame until the page is there.
+        s = self.session
+        release = self.held_route("/held", HELD)
+        s.move(500, 400)
+        app = s.start_zelmora(one_txt=s.server.url("/held"))
+        app.wait_for_window()
+        s.server.wait_for_request(lambda r: r.path == "/held")
+        pointer = Pointer(s.display.name)
+        self.addCleanup(pointer.close)
+        s.move(520, 420)
+        s.move(500, 400)
+        busy = s.wait_until(lambda: (lambda a, b: a if a and a == b else None)(pointer.shape(), pointer.shape()),
+                            timeout=10, what="the pointer over the loading view")
+        release.set()
+        s.wait_for_colour(HELD, fraction=0.95, timeout=30)
+        s.move(520, 420)
+        s.move(500, 400)
+        s.wait_until(lambda: pointer.shape() != busy, timeout=10,
+                     what="the page's own pointer once the page is there, not the busy one")
+
     def test_stop_ends_the_line_and_stop_stays_visible(self):
         s = self.session
         s.server.route("/start", solid(PAGE))

@@ -20,11 +20,6 @@ LoadFeedback::LoadFeedback(GtkOverlay* overlay, WebKitWebView* view,
   gtk_overlay_set_overlay_pass_through(overlay, line_, TRUE);
   g_signal_connect(line_, "draw", G_CALLBACK(&LoadFeedback::onDraw), this);
 
-  busyCursor_.reset(gdk_cursor_new_from_name(gtk_widget_get_display(GTK_WIDGET(view)), "progress"));
-  if (!busyCursor_)
-    busyCursor_.reset(
-        gdk_cursor_new_for_display(gtk_widget_get_display(GTK_WIDGET(view)), GDK_WATCH));
-
   viewHandlers_.push_back(g_signal_connect(view, "notify::estimated-load-progress",
                                            G_CALLBACK(&LoadFeedback::onProgress), this));
   viewHandlers_.push_back(
@@ -38,6 +33,7 @@ LoadFeedback::LoadFeedback(GtkOverlay* overlay, WebKitWebView* view,
 }
 
 LoadFeedback::~LoadFeedback() {
+  if (pendingBusy_) g_source_remove(pendingBusy_);
   for (gulong id : viewHandlers_) g_signal_handler_disconnect(view_, id);
   if (cursorWindow_ && cursorHandler_) g_signal_handler_disconnect(cursorWindow_, cursorHandler_);
   g_signal_handlers_disconnect_by_data(line_, this);
@@ -56,10 +52,29 @@ void LoadFeedback::watchCursor() {
   if (!cursorWindow_) return;
   cursorHandler_ = g_signal_connect(cursorWindow_, "notify::cursor",
                                     G_CALLBACK(&LoadFeedback::onCursorChanged), this);
-  if (busy_) {
-    busy_ = false;
-    setBusyPointer(true);
+  // The start page's load begins before the window is shown, so the view is realized busy.
+  // The pointer follows from the main loop: the cursor theme is read then, and the engine's
+  // first messages, waiting meanwhile, go first.
+  if (busy_ && !pendingBusy_) pendingBusy_ = g_idle_add(&LoadFeedback::onBusyPending, this);
+}
+
+gboolean LoadFeedback::onBusyPending(gpointer data) {
+  auto* self = static_cast<LoadFeedback*>(data);
+  self->pendingBusy_ = 0;
+  if (self->busy_ && self->cursorWindow_) {
+    self->busy_ = false;
+    self->setBusyPointer(true);
   }
+  return G_SOURCE_REMOVE;
+}
+
+GdkCursor* LoadFeedback::busyCursor() {
+  if (!busyCursor_) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(view_));
+    busyCursor_.reset(gdk_cursor_new_from_name(display, "progress"));
+    if (!busyCursor_) busyCursor_.reset(gdk_cursor_new_for_display(display, GDK_WATCH));
+  }
+  return busyCursor_.get();
 }
 
 void LoadFeedback::setBusyPointer(bool busy) {
@@ -70,7 +85,7 @@ void LoadFeedback::setBusyPointer(bool busy) {
   if (busy) {
     GdkCursor* page = gdk_window_get_cursor(cursorWindow_);
     pageCursor_.reset(page ? GDK_CURSOR(g_object_ref(page)) : nullptr);
-    gdk_window_set_cursor(cursorWindow_, busyCursor_.get());
+    gdk_window_set_cursor(cursorWindow_, busyCursor());
   } else {
     gdk_window_set_cursor(cursorWindow_, pageCursor_.get());
   }
@@ -87,6 +102,7 @@ void LoadFeedback::onRealize(GtkWidget*, gpointer self) {
 
 void LoadFeedback::onUnrealize(GtkWidget*, gpointer data) {
   auto* self = static_cast<LoadFeedback*>(data);
+  if (self->pendingBusy_) g_source_remove(std::exchange(self->pendingBusy_, 0));
   if (self->cursorWindow_ && self->cursorHandler_)
     g_signal_handler_disconnect(self->cursorWindow_, self->cursorHandler_);
   self->cursorWindow_ = nullptr;
@@ -102,7 +118,7 @@ void LoadFeedback::onCursorChanged(GdkWindow* window, GParamSpec*, gpointer data
   if (page == self->busyCursor_.get()) return;
   self->pageCursor_.reset(page ? GDK_CURSOR(g_object_ref(page)) : nullptr);
   self->settingCursor_ = true;
-  gdk_window_set_cursor(window, self->busyCursor_.get());
+  gdk_window_set_cursor(window, self->busyCursor());
   self->settingCursor_ = false;
 }
 

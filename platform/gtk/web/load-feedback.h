@@ -32,12 +32,14 @@ class LoadFeedback {
   void update();
   void setBusyPointer(bool busy);
   void watchCursor();
+  GdkCursor* busyCursor();  // made when first shown
 
   static void onProgress(WebKitWebView*, GParamSpec*, gpointer self);
   static gboolean onDraw(GtkWidget* line, cairo_t* cr, gpointer self);
   static void onRealize(GtkWidget*, gpointer self);
   static void onUnrealize(GtkWidget*, gpointer self);
   static void onCursorChanged(GdkWindow* window, GParamSpec*, gpointer self);
+  static gboolean onBusyPending(gpointer self);
 
   WebKitWebView* view_;
   std::function<int()> coveredRows_;
@@ -47,6 +49,7 @@ class LoadFeedback {
   gulong cursorHandler_ = 0;
   GObjectPtr<GdkCursor> busyCursor_;
   GObjectPtr<GdkCursor> pageCursor_;  // what the page last asked for, put back afterwards
+  guint pendingBusy_ = 0;             // the idle that puts the busy pointer up after realize
   bool busy_ = false;
   bool settingCursor_ = false;
   double progress_ = 0.0;
