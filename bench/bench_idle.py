@@ -18,9 +18,16 @@ BELOW = (600, 400)
 BAND = (600, 10)
 
 
-def process_cpu(pid):
-    """CPU seconds of one process alone (the program's own, where the tick runs)."""
-    return common._cpu_of(pid) / common.CLK_TCK
+def wakeups(pid):
+    """Times the main thread has gone to sleep and woken (its voluntary context switches)."""
+    try:
+        with open(f"/proc/{pid}/task/{pid}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
 
 
 def idle_figures(s, proc, label):
@@ -29,12 +36,18 @@ def idle_figures(s, proc, label):
     for where, point in (("pointer below the band", BELOW), ("pointer in the band", BAND)):
         s.move(*point)
         time.sleep(2.0)  # let the toolbar show or hide and the page settle
-        own0 = process_cpu(proc.pid)
-        used, pct = common.cpu_over(proc.pid, WINDOW)
-        own = process_cpu(proc.pid) - own0
+        own0, tree0 = common.on_cpu_ns(proc.pid, tree=False), common.on_cpu_ns(proc.pid)
+        woke0, t0 = wakeups(proc.pid), time.monotonic()
+        time.sleep(WINDOW)
+        wall = time.monotonic() - t0
+        pct = 100.0 * (common.on_cpu_ns(proc.pid) - tree0) / 1e9 / wall
+        own = 100.0 * (common.on_cpu_ns(proc.pid, tree=False) - own0) / 1e9 / wall
+        woke = (wakeups(proc.pid) - woke0) / wall
         out[f"{where}: tree (% of a core)"] = pct
-        out[f"{where}: main process (% of a core)"] = 100.0 * own / WINDOW
-        harness.log(f"{label} {where}: tree {pct:.2f} %, main process {100.0 * own / WINDOW:.2f} %")
+        out[f"{where}: main process (% of a core)"] = own
+        out[f"{where}: main thread wake-ups a second"] = woke
+        harness.log(f"{label} {where}: tree {pct:.3f} %, main process {own:.3f} %, "
+                    f"main thread woke {woke:.1f}/s")
     return out
 
 
@@ -50,9 +63,12 @@ def toolbar_off_figures(s, proc, label):
     s.key("Return")
     s.move(*BELOW)
     time.sleep(2.0)
-    own0 = process_cpu(proc.pid)
-    _, pct = common.cpu_over(proc.pid, WINDOW)
-    own = 100.0 * (process_cpu(proc.pid) - own0) / WINDOW
+    own0, tree0 = common.on_cpu_ns(proc.pid, tree=False), common.on_cpu_ns(proc.pid)
+    t0 = time.monotonic()
+    time.sleep(WINDOW)
+    wall = time.monotonic() - t0
+    pct = 100.0 * (common.on_cpu_ns(proc.pid) - tree0) / 1e9 / wall
+    own = 100.0 * (common.on_cpu_ns(proc.pid, tree=False) - own0) / 1e9 / wall
     harness.log(f"{label} 工具栏 off: tree {pct:.2f} %, main process {own:.2f} %")
     return {"工具栏 off, pointer below: tree (% of a core)": pct,
             "工具栏 off, pointer below: main process (% of a core)": own}
@@ -89,7 +105,11 @@ def main():
                 time.sleep(1.0)
                 surf.append(idle_figures(s, peer, f"surf round {round_no + 1}"))
                 peer.stop()
-    common.compare(mean(zel), mean(surf) if surf else {}, "surf",
+    z, p = mean(zel), mean(surf) if surf else {}
+    for key in ("pointer below the band: tree (% of a core)", "pointer in the band: tree (% of a core)",
+                "pointer below the band: main thread wake-ups a second"):
+        common.record(f"idle CPU, {key}", z.get(key), "surf" if p else None, p.get(key))
+    common.compare(z, p, "surf",
                    title=f"Idle CPU over {WINDOW:.0f} s, mean of {ROUNDS} rounds "
                          f"(surf has no toolbar: the same figures with the pointer in the same places)")
 

@@ -100,6 +100,9 @@ def main():
                   (f"later reveals (ms), median of {len(later)}", statistics.median(later), 32.0),
                   ("later reveals (ms), slowest", max(later), 32.0)],
                  "goal", title="toolbar reveal: pointer into the band to toolbar pixels on screen")
+    common.record("toolbar reveal, first after start (ms)", statistics.median(firsts), goal=32.0)
+    common.record(f"toolbar reveal, later (ms, median of {len(later)})", statistics.median(later),
+                  goal=32.0)
     return 0
 
 

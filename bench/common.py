@@ -1,9 +1,11 @@
 """Benchmark helpers: CPU and memory of a process tree, time until the screen shows something,
 a peer browser on the same display, and the comparison table. Figures, never pass/fail."""
 
+import json
 import os
 import shutil
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
@@ -34,6 +36,20 @@ def _cpu_of(pid):
 def cpu_seconds(pid):
     """CPU time (user + system, seconds) used so far by the tree under pid."""
     return sum(_cpu_of(p) for p in tree_pids(pid)) / CLK_TCK
+
+
+def on_cpu_ns(pid, tree=True):
+    """Nanoseconds the process (and its living descendants) has run, threads that ended
+    included, from the kernel's process CPU clock: exact where /proc/<pid>/stat counts in
+    10 ms ticks, which cannot tell an idle 0.02 % from 0 over a few seconds."""
+    total = 0
+    for p in (tree_pids(pid) if tree else [pid]):
+        try:
+            # clock_getcpuclockid(p): the process-wide CPUCLOCK_SCHED clock of p.
+            total += time.clock_gettime_ns(((~p) << 3) | 2)
+        except OSError:
+            pass
+    return total
 
 
 def cpu_over(pid, seconds):
@@ -143,7 +159,7 @@ def _fmt(v):
     if v is None:
         return "-"
     if isinstance(v, float):
-        return f"{v:.2f}"
+        return f"{v:.3f}" if abs(v) < 1 else f"{v:.2f}"
     return str(v)
 
 
@@ -176,17 +192,66 @@ def compare(zelmora_figures, peer_figures, peer_name, title=None):
           peer_name, title)
 
 
+def record(figure, zelmora, peer_name=None, peer=None, goal=None):
+    """Puts a headline figure into the summary `make bench` prints at its end: the program's
+    value beside a peer's from the same run (their ratio), or beside a goal where no peer
+    can show the same thing. Outside `make bench` it does nothing."""
+    path = os.environ.get("ZELMORA_BENCH_SUMMARY")
+    if not path:
+        return
+    row = {"bench": os.path.basename(sys.argv[0]), "figure": figure, "zelmora": zelmora,
+           "peer_name": peer_name, "peer": peer, "goal": goal}
+    with open(path, "a", encoding="utf-8") as f:
+        f.write(json.dumps(row, ensure_ascii=False) + "\n")
+
+
+def summary_rows(path):
+    """[(bench, figure, zelmora, peer, peer's value, ratio, goal)] from record()'s file."""
+    rows = []
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return rows
+    for line in lines:
+        r = json.loads(line)
+        z, p = r.get("zelmora"), r.get("peer")
+        ratio = f"{z / p:.2f}" if isinstance(z, (int, float)) and isinstance(p, (int, float)) and p else "-"
+        rows.append((r["bench"], r["figure"], _fmt(z), r.get("peer_name") or "-", _fmt(p), ratio,
+                     _fmt(r.get("goal"))))
+    return rows
+
+
+def print_summary(path):
+    rows = summary_rows(path)
+    if not rows:
+        return
+    head = ("bench", "figure", "zelmora", "peer", "peer's", "zelmora / peer", "goal")
+    widths = [max(len(str(r[i])) for r in [head] + rows) for i in range(len(head))]
+    print("\n===== summary: every headline figure of this run =====")
+    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
+    print("-|-".join("-" * w for w in widths))
+    for r in rows:
+        print(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
+    sys.stdout.flush()
+
+
 def run_all(scripts):
-    """Run each benchmark script in turn, every one even when one fails; exit 1 if any did."""
+    """Run each benchmark script in turn, every one even when one fails, then the summary of
+    their headline figures; exit 1 if any failed."""
     import subprocess
     failed = []
     if not scripts:
         print("no bench/bench_*.py yet")
-    for script in scripts:
-        print(f"\n===== {os.path.basename(script)} =====", flush=True)
-        rc = subprocess.call([sys.executable, script])
-        if rc != 0:
-            failed.append(f"{os.path.basename(script)} (exit {rc})")
+    with tempfile.TemporaryDirectory(prefix="zelmora-bench-") as tmp:
+        summary = os.path.join(tmp, "summary.jsonl")
+        env = dict(os.environ, ZELMORA_BENCH_SUMMARY=summary)
+        for script in scripts:
+            print(f"\n===== {os.path.basename(script)} =====", flush=True)
+            rc = subprocess.call([sys.executable, script], env=env)
+            if rc != 0:
+                failed.append(f"{os.path.basename(script)} (exit {rc})")
+        print_summary(summary)
     if failed:
         print("\nbenchmarks that did not finish: " + ", ".join(failed), flush=True)
         return 1

@@ -2,15 +2,16 @@
 
 #include "platform/gtk/web/memory-watch.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/gtk/glib-handles.h"
 #include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk::web {
@@ -19,19 +20,28 @@ namespace {
 
 // A process past its limit may need a moment to be reported dead by the engine.
 constexpr std::int64_t kReportedWithinUs = 5'000'000;
+// Every thread's children are looked at about this often (see check()).
+constexpr std::int64_t kEveryThreadUs = 10'000'000;
 
+// A small /proc file read at once, without the stat and buffers a general reader spends.
 std::string readSmall(const std::string& path) {
-  gchar* raw = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(path.c_str(), &raw, &length, nullptr)) return {};
-  GCharPtr text(raw);
-  return std::string(text.get(), length);
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[512];
+  ssize_t length = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
 
-// The children of a process, from each of its threads (a child belongs to the thread that
-// started it).
-void appendChildren(int pid, std::vector<int>& out) {
+// The children of a process: of its main thread, or of every thread (a child belongs to the
+// thread that started it).
+void appendChildren(int pid, bool everyThread, std::vector<int>& out) {
   std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  if (!everyThread) {
+    for (int child : childPids(readSmall(tasks + "/" + std::to_string(pid) + "/children")))
+      out.push_back(child);
+    return;
+  }
   GDir* raw = g_dir_open(tasks.c_str(), 0, nullptr);
   if (!raw) return;
   std::unique_ptr<GDir, decltype(&g_dir_close)> dir(raw, &g_dir_close);
@@ -42,9 +52,9 @@ void appendChildren(int pid, std::vector<int>& out) {
 
 }  // namespace
 
-MemoryWatch::MemoryWatch(unsigned limitMb)
-    : limitKb_(static_cast<std::uint64_t>(limitMb) * 1024),
-      source_(g_timeout_add_seconds(1, &MemoryWatch::onTick, this)) {}
+MemoryWatch::MemoryWatch(unsigned limitMb) : limitKb_(static_cast<std::uint64_t>(limitMb) * 1024) {
+  arm(1);
+}
 
 MemoryWatch::~MemoryWatch() { g_source_remove(source_); }
 
@@ -52,19 +62,33 @@ bool MemoryWatch::endedOneLately(std::int64_t nowUs) const {
   return endedAny_ && nowUs - lastEndedUs_ <= kReportedWithinUs;
 }
 
-gboolean MemoryWatch::onTick(gpointer self) {
-  static_cast<MemoryWatch*>(self)->check();
-  return G_SOURCE_CONTINUE;
+void MemoryWatch::arm(unsigned seconds) {
+  source_ = g_timeout_add_seconds(seconds, &MemoryWatch::onTick, this);
 }
 
-void MemoryWatch::check() {
+gboolean MemoryWatch::onTick(gpointer data) {
+  auto* self = static_cast<MemoryWatch*>(data);
+  self->arm(self->check());
+  return G_SOURCE_REMOVE;
+}
+
+unsigned MemoryWatch::check() {
   static const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+  std::int64_t now = g_get_monotonic_time();
+  double seconds = lastCheckUs_ ? static_cast<double>(now - lastCheckUs_) / 1e6 : 0;
+  // The engine starts its processes from the main thread; the other threads are looked at now
+  // and then all the same, which costs some twenty reads more.
+  bool everyThread = now - lastEveryThreadUs_ >= kEveryThreadUs;
+  if (everyThread) lastEveryThreadUs_ = now;
+  std::vector<Reading> readings;
+  std::uint64_t highestKb = 0;
+  double fastestKbPerSecond = 0;
   // The engine's processes are our children, or, in its sandbox, below bubblewrap's two;
   // other programs the viewer started are not looked into.
   std::vector<int> level{static_cast<int>(getpid())};
   for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
     std::vector<int> next;
-    for (int pid : level) appendChildren(pid, next);
+    for (int pid : level) appendChildren(pid, everyThread, next);
     level.clear();
     for (int pid : next) {
       std::string proc = "/proc/" + std::to_string(pid);
@@ -74,17 +98,30 @@ void MemoryWatch::check() {
         continue;
       }
       auto own = ownResidentKb(readSmall(proc + "/statm"), pageKb);
-      if (!own || *own <= limitKb_) continue;
+      if (!own) continue;
+      if (*own <= limitKb_) {
+        readings.push_back({pid, *own});
+        highestKb = std::max(highestKb, *own);
+        for (const Reading& before : last_) {
+          if (before.pid == pid && *own > before.kb && seconds > 0)
+            fastestKbPerSecond =
+                std::max(fastestKbPerSecond, static_cast<double>(*own - before.kb) / seconds);
+        }
+        continue;
+      }
       g_debug("%.*s %d uses %llu MB, past its limit of %llu MB: ending it",
               static_cast<int>(name.find_last_not_of('\n') + 1), name.c_str(), pid,
               static_cast<unsigned long long>(*own / 1024),
               static_cast<unsigned long long>(limitKb_ / 1024));
       if (kill(pid, SIGKILL) == 0) {
         endedAny_ = true;
-        lastEndedUs_ = g_get_monotonic_time();
+        lastEndedUs_ = now;
       }
     }
   }
+  last_ = std::move(readings);
+  lastCheckUs_ = now;
+  return secondsToNextCheck(limitKb_, highestKb, static_cast<std::uint64_t>(fastestKbPerSecond));
 }
 
 }  // namespace zelmora::gtk::web

@@ -109,8 +109,9 @@ std::uint64_t physicalMemoryMb() {
 }
 
 // A process is told to let go of caches well before its limit. The engine checks every poll
-// interval, at a cost (memory-watch.h): rarely, since MemoryWatch ends a process past its
-// limit within a second; the engine's own end at the limit stays as a second line.
+// interval, at a cost (memory-watch.h: some 6 ms a check and process, more than the rest of an
+// idle tree takes in 30 s): rarely, since MemoryWatch ends a process past its limit; the
+// engine's own end at the limit stays as a second line.
 MemorySettingsPtr memoryLimits(unsigned limitMb) {
   MemorySettingsPtr settings(webkit_memory_pressure_settings_new());
   webkit_memory_pressure_settings_set_memory_limit(settings.get(), limitMb);
@@ -118,7 +119,7 @@ MemorySettingsPtr memoryLimits(unsigned limitMb) {
   webkit_memory_pressure_settings_set_kill_threshold(settings.get(), 1.0);
   webkit_memory_pressure_settings_set_strict_threshold(settings.get(), 0.75);
   webkit_memory_pressure_settings_set_conservative_threshold(settings.get(), 0.5);
-  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 30.0);
+  webkit_memory_pressure_settings_set_poll_interval(settings.get(), 300.0);
   return settings;
 }
 

@@ -61,6 +61,15 @@ bool isEngineProcess(std::string_view comm);
 // not that.
 std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb);
 
+// How long the memory watch may wait before it looks again: the time the room left below the
+// limit lasts at the fastest growth seen since the last look, or at kAssumedGrowthKbPerSecond
+// when that is faster, from 1 to kLongestWatchSeconds. An idle page is looked at every few
+// seconds, a growing one or one near its limit every second.
+inline constexpr std::uint64_t kAssumedGrowthKbPerSecond = 256 * 1024;
+inline constexpr unsigned kLongestWatchSeconds = 4;
+unsigned secondsToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,
+                            std::uint64_t fastestGrowthKbPerSecond);
+
 // Whether a page whose web process died is loaded again by itself. The first death reloads;
 // a death before the reloaded page has stayed up for `window` is a crash loop and gives up
 // (the caller shows its error page); once it has stayed up that long, a death reloads again.

@@ -247,6 +247,29 @@ TEST(ProcessMemory, ChildrenAndTheEngineProcessesAmongThem) {
     EXPECT_FALSE(isEngineProcess(name)) << name;
 }
 
+TEST(ProcessMemory, LooksAgainSoonerTheLessRoomIsLeft) {
+  constexpr std::uint64_t MB = 1024;
+  struct Case {
+    const char* what;
+    std::uint64_t limitKb, highestKb, growthKbPerSecond;
+    unsigned expected;
+  };
+  const Case cases[] = {
+      {"an idle page far below its limit waits longest", 2048 * MB, 100 * MB, 0, 4},
+      {"room for 2 s at the assumed growth", 2048 * MB, 1536 * MB, 0, 2},
+      {"less room than a second's growth", 300 * MB, 60 * MB, 0, 1},
+      {"a page growing faster than assumed", 2048 * MB, 100 * MB, 1024 * MB, 1},
+      {"slower growth than assumed changes nothing", 2048 * MB, 100 * MB, 10 * MB, 4},
+      {"at the limit", 300 * MB, 300 * MB, 0, 1},
+      {"past the limit (a process not yet ended)", 300 * MB, 900 * MB, 0, 1},
+      {"no engine process yet", 2048 * MB, 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(secondsToNextCheck(c.limitKb, c.highestKb, c.growthKbPerSecond), c.expected);
+  }
+}
+
 TEST(CrashRecovery, ReloadsAgainOnlyAfterTheReloadedPageStayedUp) {
   constexpr std::int64_t s = 1'000'000;
   enum Step { Die, Up, Reset };
