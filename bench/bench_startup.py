@@ -134,6 +134,10 @@ def main():
         for page_name, medians in results.items():
             report(f"{page_name} start page: exec to page colour on screen, median of {RUNS} "
                    "warm starts each (1024x768, openbox; both pages interleaved)", medians)
+        for page_name, medians in results.items():
+            for peer in (p for p in medians if p != "zelmora"):
+                common.record(f"start page on screen, {page_name} (ms)",
+                              medians["zelmora"][COVERED], peer, medians[peer][COVERED])
     return 0
 
 
