@@ -115,7 +115,8 @@ def measure(session, start, shown, name, playing_seconds=5.0):
         _, cpu = common.cpu_over(proc.pid, playing_seconds)
         mem = common.memory_kb(proc.pid)
         figures.update({"CPU playing (% of a core)": cpu, "PSS (MB)": mem["pss"] / 1024,
-                        "RSS (MB)": mem["rss"] / 1024, "processes": mem["processes"]})
+                        "RSS (MB)": mem["rss"] / 1024, "processes": mem["processes"],
+                        "renderer": renderer_used(proc)})
     proc.stop()
     harness.wait_until(lambda: not shown(session), timeout=30)
     return figures
@@ -215,9 +216,10 @@ def main():
 
         sides = {
             "zelmora, 1.txt \\fixture.swf": (
-                lambda: s.start_zelmora(one_txt="\\fixture.swf", files={"fixture.swf": movie}),
+                lambda: s.start_zelmora(one_txt="\\fixture.swf", files={"fixture.swf": movie},
+                                        debug=True),
                 lambda: s.start_zelmora(one_txt=plain)),
-            "zelmora, http SWF": (lambda: s.start_zelmora(one_txt=swf),
+            "zelmora, http SWF": (lambda: s.start_zelmora(one_txt=swf, debug=True),
                                   lambda: s.start_zelmora(one_txt=plain)),
             "zelmora, Ruffle page": (lambda: s.start_zelmora(one_txt=page),
                                      lambda: s.start_zelmora(one_txt=plain)),
@@ -254,7 +256,9 @@ def main():
         counter = COUNTER.build()
         s.server.route("/counter.swf", harness.Response(200, "application/x-shockwave-flash",
                                                         counter))
-        players = {}
+        # The program's own choice first: the renderer it takes for the fixture on this machine.
+        players = {"zelmora, its own choice": lambda: s.start_zelmora(
+            one_txt="\\counter.swf", files={"counter.swf": counter}, debug=True)}
         for r in RENDERERS:
             players[f"zelmora {r}"] = lambda r=r: s.start_zelmora(
                 one_txt="\\counter.swf", files={"counter.swf": counter}, debug=True,
@@ -282,7 +286,8 @@ def main():
                            title=f"{name}: the {COUNTER.fps:g}-fps counter movie (medians of {RUNS}) "
                                  f"beside chromium --kiosk, Ruffle's own choice of renderer")
         print("\nevery side playing the counter movie (medians): CPU % of a core, frames a second "
-              "drawn, skipped, the renderer Ruffle took")
+              "drawn, skipped, the renderer Ruffle took (zelmora: ZELMORA_FLASH_RENDERER, except "
+              "its own choice)")
         for name, f in played.items():
             print(f"  {name:28s} {f['CPU playing (% of a core)']:6.0f} {f['frames drawn a second']:6.1f} "
                   f"{f['frames skipped a second']:6.1f}  {f['renderer']}")

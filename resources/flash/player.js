@@ -2,6 +2,8 @@
 "use strict";
 
 (() => {
+  // Where a start's time goes, in ms since the page was asked for, for the debug log.
+  const marks = {script: performance.now()};
   const params = new URLSearchParams(location.search);
   const swf = params.get("swf") || "";
   // Set by the program when it serves the page: a local movie that keeps to its files opens no
@@ -211,6 +213,7 @@
   let running = false;
   player.addEventListener("loadeddata", () => {
     running = true;
+    marks.running = performance.now();
     revealWhenDrawn();
   });
 
@@ -242,6 +245,7 @@
       for (const [proto, name, original] of watched) proto[name] = original;
       player.classList.add("shown");
       if (loading) loading.classList.add("done");
+      noteTimes();
     };
     const tick = () => {
       // A movie that never draws is shown anyway after a while, so it is never hidden for good.
@@ -274,7 +278,15 @@
     watch.observe(player.shadowRoot, {childList: true, subtree: true});
   }
 
+  function noteTimes() {
+    const at = (t) => (t === undefined ? "?" : Math.round(t));
+    note(`flash: on screen ${at(performance.now())} ms after the page was asked for: its script ` +
+         `ran at ${at(marks.script)}, Ruffle had read the movie at ${at(marks.metadata)} and ran ` +
+         `it at ${at(marks.running)}`);
+  }
+
   player.addEventListener("loadedmetadata", () => {
+    marks.metadata = performance.now();
     const metadata = player.ruffle().metadata;
     // A header Ruffle could not read leaves an empty stage and no error of its own.
     if (!metadata || !(metadata.width > 0) || !(metadata.height > 0)) {
