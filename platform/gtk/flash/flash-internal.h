@@ -95,7 +95,15 @@ struct FetchLimits {
 
 // A stream that reads base and fails with G_IO_ERROR_MESSAGE_TOO_LARGE past most bytes, and
 // whose reads end when cancellable (or the cancellable of a read) is cancelled. Owns a ref.
-GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most);
+// prefix: bytes already read from base, given out first; they count towards most.
+GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most,
+                              std::string prefix = {});
+
+// A page whose start can be read at once and whose rest comes with completeHeldPage(); a read
+// waits for it meanwhile and ends cancelled when its cancellable is. gone is called when the
+// stream is finalized before it was complete (the engine left the page). Owns a ref.
+GInputStream* newHeldPage(std::string start, void (*gone)(GInputStream*));
+void completeHeldPage(GInputStream* page, const std::string& rest);
 
 // The limits the fetcher uses from now on.
 void setFetchLimits(const FetchLimits& limits);

@@ -518,7 +518,7 @@ struct PageStream {
   gsize count;
   GCancellable* cancellable;
   gulong handler;
-  void (*gone)(PageStream*);
+  void (*gone)(GInputStream*);
 };
 struct PageStreamClass {
   GInputStreamClass parent;
@@ -581,7 +581,7 @@ gssize page_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
 
 void page_stream_finalize(GObject* object) {
   PageStream* self = PAGE(object);
-  if (!self->complete && self->gone) self->gone(self);
+  if (!self->complete && self->gone) self->gone(G_INPUT_STREAM(self));
   if (self->cancellable) {
     if (self->handler) g_cancellable_disconnect(self->cancellable, self->handler);
     g_object_unref(self->cancellable);
@@ -608,7 +608,7 @@ void page_stream_init(PageStream* self) {
   self->gone = nullptr;
 }
 
-PageStream* pageStreamNew(std::string start, void (*gone)(PageStream*)) {
+PageStream* pageStreamNew(std::string start, void (*gone)(GInputStream*)) {
   auto* self = PAGE(g_object_new(page_stream_get_type(), nullptr));
   *self->text = std::move(start);
   self->gone = gone;
@@ -1097,9 +1097,9 @@ class Broker {
     return G_SOURCE_REMOVE;
   }
 
-  static void onPageGone(PageStream* page) {
+  static void onPageGone(GInputStream* page) {
     Broker& self = instance();
-    if (self.prefetch_ && self.prefetch_->page == page) {
+    if (self.prefetch_ && reinterpret_cast<GInputStream*>(self.prefetch_->page) == page) {
       // Stopped, or left for another address, before the movie was read: it is not needed.
       self.prefetch_->page = nullptr;
       if (!self.prefetch_->ruffle) self.dropPrefetch();
@@ -1594,8 +1594,17 @@ FetchLimits FetchLimits::fromEnvironment() {
   return limits;
 }
 
-GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most) {
-  return cappedStreamNew(base, cancellable, most, nullptr);
+GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most,
+                              std::string prefix) {
+  return cappedStreamNew(base, cancellable, most, nullptr, std::move(prefix));
+}
+
+GInputStream* newHeldPage(std::string start, void (*gone)(GInputStream*)) {
+  return G_INPUT_STREAM(pageStreamNew(std::move(start), gone));
+}
+
+void completeHeldPage(GInputStream* page, const std::string& rest) {
+  completePage(PAGE(page), rest);
 }
 
 void setFetchLimits(const FetchLimits& limits) { Broker::instance().setLimits(limits); }

@@ -351,6 +351,7 @@ namespace {
 
 struct Outcome {
   std::int64_t bytes = 0;
+  std::string got;
   bool tooLarge = false;
   bool cancelled = false;
   bool ended = false;
@@ -380,6 +381,7 @@ void onRead(GObject* source, GAsyncResult* result, gpointer data) {
     g_main_loop_quit(r->loop);
   } else {
     r->outcome.bytes += n;
+    r->outcome.got.append(r->buffer, static_cast<std::size_t>(n));
     if (r->cancelAfterFirst) g_cancellable_cancel(r->cancelAfterFirst);
     readNext(r);
   }
@@ -390,12 +392,16 @@ void readNext(Reader* r) {
                             onRead, r);
 }
 
-Outcome readAll(std::size_t size, std::int64_t most, bool cancel = false) {
+// prefix: how many of the size bytes the program read ahead and hands over with the stream.
+Outcome readAll(std::size_t size, std::int64_t most, bool cancel = false, std::size_t prefix = 0) {
   std::string data(size, 'x');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>('a' + i % 23);
+  std::string rest = data.substr(std::min(prefix, size));
   GInputStream* base = g_memory_input_stream_new_from_data(
-      g_memdup2(data.data(), data.size()), static_cast<gssize>(data.size()), g_free);
+      g_memdup2(rest.data(), rest.size()), static_cast<gssize>(rest.size()), g_free);
   GCancellable* cancellable = g_cancellable_new();
-  GInputStream* capped = flash::newCappedStream(base, cancellable, most);
+  GInputStream* capped =
+      flash::newCappedStream(base, cancellable, most, data.substr(0, std::min(prefix, size)));
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Reader r{capped, loop, {}, {}, cancel ? cancellable : nullptr};
   readNext(&r);
@@ -434,6 +440,94 @@ TEST(FlashFetcher, AStreamStopsAtItsLimitAndWhenCancelled) {
   Outcome cancelled = readAll(100000, 1 << 20, true);
   EXPECT_TRUE(cancelled.cancelled);
   EXPECT_EQ(cancelled.bytes, 1000);
+}
+
+TEST(FlashFetcher, WhatWasReadAheadComesFirstAndCountsTowardsTheLimit) {
+  struct Case {
+    std::size_t size, prefix;
+    std::int64_t most;
+    bool tooLarge;
+  };
+  const Case cases[] = {
+      {5000, 2500, 5000, false}, {5000, 5000, 5000, false}, {5000, 1, 5000, false},
+      {5000, 2500, 4999, true},  {5000, 4999, 4000, true},  {3000, 3000, 2999, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + " bytes, " + std::to_string(c.prefix) +
+                 " read ahead, at most " + std::to_string(c.most));
+    Outcome o = readAll(c.size, c.most, false, c.prefix);
+    EXPECT_EQ(o.tooLarge, c.tooLarge);
+    EXPECT_LE(o.bytes, c.most);
+    std::string whole(c.size, 'x');
+    for (std::size_t i = 0; i < c.size; ++i) whole[i] = static_cast<char>('a' + i % 23);
+    if (!c.tooLarge) {
+      EXPECT_EQ(o.got, whole);  // in order, nothing twice
+    }
+  }
+}
+
+namespace {
+
+struct PageRead {
+  GMainLoop* loop;
+  char buffer[64];
+  gssize n = -2;
+  bool cancelled = false;
+};
+
+void onPageRead(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* r = static_cast<PageRead*>(data);
+  GError* error = nullptr;
+  r->n = g_input_stream_read_finish(G_INPUT_STREAM(source), result, &error);
+  r->cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  g_main_loop_quit(r->loop);
+}
+
+int pagesGone = 0;
+void countGone(GInputStream*) { ++pagesGone; }
+
+// Runs the main loop until the read ends or a few idle rounds went by; true when it ended.
+bool readEnds(PageRead& r, GInputStream* page, GCancellable* cancellable) {
+  r.n = -2;
+  g_input_stream_read_async(page, r.buffer, sizeof r.buffer, G_PRIORITY_DEFAULT, cancellable,
+                            onPageRead, &r);
+  for (int i = 0; i < 20 && r.n == -2; ++i) g_main_context_iteration(nullptr, FALSE);
+  return r.n != -2;
+}
+
+}  // namespace
+
+TEST(FlashPlayerPage, ItsEndWaitsForTheMovieAndAPageLeftEarlyIsTold) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  PageRead r{loop, {}};
+  pagesGone = 0;
+
+  // The start at once; a read then waits until the rest comes, then the page ends.
+  GInputStream* page = flash::newHeldPage("<p>loading", countGone);
+  ASSERT_TRUE(readEnds(r, page, nullptr));
+  EXPECT_EQ(std::string(r.buffer, static_cast<std::size_t>(r.n)), "<p>loading");
+  EXPECT_FALSE(readEnds(r, page, nullptr));
+  flash::completeHeldPage(page, "<meta>");
+  for (int i = 0; i < 20 && r.n == -2; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(std::string(r.buffer, static_cast<std::size_t>(std::max<gssize>(r.n, 0))), "<meta>");
+  ASSERT_TRUE(readEnds(r, page, nullptr));
+  EXPECT_EQ(r.n, 0);
+  g_object_unref(page);
+  EXPECT_EQ(pagesGone, 0);
+
+  // Left while its end was awaited: the waiting read ends cancelled, and the program is told.
+  page = flash::newHeldPage("<p>loading", countGone);
+  GCancellable* cancellable = g_cancellable_new();
+  ASSERT_TRUE(readEnds(r, page, cancellable));
+  EXPECT_FALSE(readEnds(r, page, cancellable));
+  g_cancellable_cancel(cancellable);
+  for (int i = 0; i < 20 && r.n == -2; ++i) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(r.cancelled);
+  g_object_unref(page);
+  EXPECT_EQ(pagesGone, 1);
+  g_object_unref(cancellable);
+  g_main_loop_unref(loop);
 }
 
 TEST(FlashFetcher, LimitsComeFromTheEnvironmentWhenSane) {
