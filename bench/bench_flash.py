@@ -251,6 +251,12 @@ def main():
         for name in [n for n in figures if n != peer]:
             common.compare(figures[name], figures.get(peer, {}), "chromium",
                            title=f"{name} (medians of {RUNS}) beside chromium --kiosk on the Ruffle page")
+        for name in ("zelmora, 1.txt \\fixture.swf", "zelmora, http SWF"):
+            if name in figures:
+                common.record(f"Flash first frame, {name[len('zelmora, '):]} (s)",
+                              figures[name]["start to first frame (s)"],
+                              "chromium --kiosk" if peer in figures else None,
+                              figures.get(peer, {}).get("start to first frame (s)"))
 
         # Playing, per renderer: software GL only on this machine (llvmpipe under Xvfb).
         counter = COUNTER.build()
@@ -285,6 +291,12 @@ def main():
             common.compare(played[name], played.get(peer, {}), "chromium",
                            title=f"{name}: the {COUNTER.fps:g}-fps counter movie (medians of {RUNS}) "
                                  f"beside chromium --kiosk, Ruffle's own choice of renderer")
+        own = played.get("zelmora, its own choice")
+        if own:
+            chosen = played.get(peer, {})
+            for key in ("CPU playing (% of a core)", "frames skipped a second"):
+                common.record(f"24-fps movie, {key}, program's choice ({own['renderer']})", own[key],
+                              "chromium --kiosk" if chosen else None, chosen.get(key))
         print("\nevery side playing the counter movie (medians): CPU % of a core, frames a second "
               "drawn, skipped, the renderer Ruffle took (zelmora: ZELMORA_FLASH_RENDERER, except "
               "its own choice)")

@@ -13,6 +13,10 @@ import harness  # noqa: E402
 
 COLOUR = "#3366cc"
 WINDOW = 10.0
+# After a page has loaded, the engine's web process collects its script heap once, some 15-30 s
+# later (25-60 ms of CPU on the program's pages, which run the Flash embed script; surf's run no
+# script): the page's start, not idle, so the windows begin after it.
+SETTLE = 35.0
 ROUNDS = 2
 BELOW = (600, 400)
 BAND = (600, 10)
@@ -92,7 +96,7 @@ def main():
             t0 = time.monotonic()
             app = common.start_zelmora(s, url)
             common.time_until_covered(s, COLOUR, t0)
-            time.sleep(1.0)
+            time.sleep(SETTLE)
             figures = idle_figures(s, app, f"zelmora round {round_no + 1}")
             figures.update(toolbar_off_figures(s, app, f"zelmora round {round_no + 1}"))
             zel.append(figures)
@@ -102,7 +106,7 @@ def main():
                 t0 = time.monotonic()
                 peer = common.start_peer(s, "surf", url)
                 common.time_until_covered(s, COLOUR, t0)
-                time.sleep(1.0)
+                time.sleep(SETTLE)
                 surf.append(idle_figures(s, peer, f"surf round {round_no + 1}"))
                 peer.stop()
     z, p = mean(zel), mean(surf) if surf else {}
