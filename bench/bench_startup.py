@@ -105,15 +105,9 @@ def report(title, medians):
     rows = []
     for k in keys:
         row = [k, common._fmt(z[k])] + [common._fmt(medians[p][k]) for p in peers]
-        row += [f"{z[k] / medians[p][k]:.2f}" if medians[p][k] else "-" for p in peers]
+        row += [common.ratio_text(z[k], medians[p][k]) for p in peers]
         rows.append(row)
-    widths = [max(len(r[i]) for r in [head] + rows) for i in range(len(head))]
-    print(f"\n{title}")
-    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
-    print("-|-".join("-" * w for w in widths))
-    for r in rows:
-        print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
-    sys.stdout.flush()
+    common.print_rows(head, rows, title)
 
 
 def main():

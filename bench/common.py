@@ -163,23 +163,29 @@ def _fmt(v):
     return str(v)
 
 
-def table(rows, peer_name="peer", title=None):
-    """Print rows [(what, zelmora value, peer value)] as 'what | zelmora | peer | ratio'."""
-    head = ("what", "zelmora", peer_name, "ratio")
-    body = []
-    for what, z, p in rows:
-        ratio = "-"
-        if isinstance(z, (int, float)) and isinstance(p, (int, float)) and p:
-            ratio = f"{z / p:.2f}"
-        body.append((what, _fmt(z), _fmt(p), ratio))
-    widths = [max(len(r[i]) for r in [head] + body) for i in range(4)]
+def ratio_text(z, p):
+    """z / p to two places, or '-' where either is not a number or p is 0."""
+    if isinstance(z, (int, float)) and isinstance(p, (int, float)) and p:
+        return f"{z / p:.2f}"
+    return "-"
+
+
+def print_rows(head, rows, title=None):
+    """Print rows of texts under head as columns 'a | b | c', each as wide as its widest cell."""
+    widths = [max(len(str(r[i])) for r in [head] + list(rows)) for i in range(len(head))]
     if title:
         print(f"\n{title}")
-    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
+    print(" | ".join(str(h).ljust(w) for h, w in zip(head, widths)))
     print("-|-".join("-" * w for w in widths))
-    for r in body:
-        print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
+    for r in rows:
+        print(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
     sys.stdout.flush()
+
+
+def table(rows, peer_name="peer", title=None):
+    """Print rows [(what, zelmora value, peer value)] as 'what | zelmora | peer | ratio'."""
+    print_rows(("what", "zelmora", peer_name, "ratio"),
+               [(what, _fmt(z), _fmt(p), ratio_text(z, p)) for what, z, p in rows], title)
 
 
 def compare(zelmora_figures, peer_figures, peer_name, title=None):
@@ -216,9 +222,8 @@ def summary_rows(path):
     for line in lines:
         r = json.loads(line)
         z, p = r.get("zelmora"), r.get("peer")
-        ratio = f"{z / p:.2f}" if isinstance(z, (int, float)) and isinstance(p, (int, float)) and p else "-"
-        rows.append((r["bench"], r["figure"], _fmt(z), r.get("peer_name") or "-", _fmt(p), ratio,
-                     _fmt(r.get("goal"))))
+        rows.append((r["bench"], r["figure"], _fmt(z), r.get("peer_name") or "-", _fmt(p),
+                     ratio_text(z, p), _fmt(r.get("goal"))))
     return rows
 
 
@@ -226,14 +231,8 @@ def print_summary(path):
     rows = summary_rows(path)
     if not rows:
         return
-    head = ("bench", "figure", "zelmora", "peer", "peer's", "zelmora / peer", "goal")
-    widths = [max(len(str(r[i])) for r in [head] + rows) for i in range(len(head))]
     print("\n===== summary: every headline figure of this run =====")
-    print(" | ".join(h.ljust(w) for h, w in zip(head, widths)))
-    print("-|-".join("-" * w for w in widths))
-    for r in rows:
-        print(" | ".join(str(c).ljust(w) for c, w in zip(r, widths)))
-    sys.stdout.flush()
+    print_rows(("bench", "figure", "zelmora", "peer", "peer's", "zelmora / peer", "goal"), rows)
 
 
 def run_all(scripts):

@@ -17,7 +17,6 @@ import viewer
 
 SCREEN = (1024, 768)
 PANEL = viewer.MUSIC_PANEL
-OPEN_LIST = (PANEL[0] + 128 + 31, PANEL[1] + 168 + 12)
 LIST_TOP = PANEL[1] + 194
 LIST_LEFT = PANEL[0] + 6
 STATUS_LINE = (PANEL[0] + 8, PANEL[1] + 6 + 142, PANEL[0] + 390, PANEL[1] + 6 + 158)
@@ -57,13 +56,7 @@ class HostileRows(harness.E2ETestCase):
         return app
 
     def open_list(self, listfile):
-        s = self.session
-        s.click(*OPEN_LIST)
-        chooser = s.wait_for_window(name="打开", timeout=20)
-        s.type(listfile)
-        s.key("Return")
-        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
-                     timeout=30, what="file dialog closed")
+        viewer.choose_music_list(self.session, listfile)
 
     def wait_rows_drawn(self, rows, timeout=30):
         s = self.session

@@ -247,12 +247,7 @@ class PortableInBareRoot(harness.E2ETestCase):
             f.write(b"".join(inside(r).encode("gbk") + b"\r\n" for r in (r0, r1)))
         viewer.show_music_panel(s, what="the toolbar at the top edge, then the music panel")
         panel = viewer.MUSIC_PANEL
-        s.click(panel[0] + 128 + 31, panel[1] + 168 + 12)  # 打开列表
-        chooser = s.wait_for_window(name="打开", timeout=30)
-        s.type(inside(listfile))
-        s.key("Return")
-        s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser), timeout=20,
-                     what="file dialog closed")
+        viewer.choose_music_list(s, inside(listfile))
         list_top = panel[1] + 194
         s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255),
                                                     (panel[0] + 10, list_top + 22, panel[0] + 300, list_top + 60), tol=40),

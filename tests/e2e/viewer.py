@@ -108,6 +108,16 @@ def player_statuses(app):
     return out
 
 
+def choose_music_list(s, path):
+    """打开列表 on the shown music panel, then path typed into its 打开 dialog."""
+    s.click(*MUSIC_OPEN_LIST)
+    chooser = s.wait_for_window(name="打开", timeout=30)
+    s.type(path)
+    s.key("Return")
+    s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
+                 timeout=30, what="file dialog closed")
+
+
 def open_music_list(s, folder, rows):
     """Starts the program with the debug log, shows the music panel and opens a list file of
     rows (GBK, CR LF) written into folder through 打开列表; answers the App once the rows show."""
@@ -118,12 +128,7 @@ def open_music_list(s, folder, rows):
     app.wait_for_window()
     # The toolbar shows while the pointer is at the top; its 音乐 shows the panel.
     show_music_panel(s, what="panel shown (the player's dark screen)")
-    s.click(*MUSIC_OPEN_LIST)
-    chooser = s.wait_for_window(name="打开", timeout=20)
-    s.type(listfile)
-    s.key("Return")
-    s.wait_until(lambda: s.geometry(chooser) is None or not s.is_viewable(chooser),
-                 timeout=20, what="file dialog closed")
+    choose_music_list(s, listfile)
     # Rows drawn: some dark text in the list below its header.
     left, top = MUSIC_LIST_LEFT, MUSIC_LIST_TOP
     s.wait_until(lambda: not harness.is_uniform(

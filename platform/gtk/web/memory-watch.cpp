@@ -36,17 +36,17 @@ std::string readSmall(const std::string& path) {
 // The children of a process: of its main thread, or of every thread (a child belongs to the
 // thread that started it).
 void appendChildren(int pid, bool everyThread, std::vector<int>& out) {
-  std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  if (!everyThread) {
-    for (int child : childPids(readSmall(tasks + "/" + std::to_string(pid) + "/children")))
-      out.push_back(child);
-    return;
+  std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  std::vector<std::string> tids{std::to_string(pid)};
+  if (everyThread) {
+    tids.clear();
+    GDir* raw = g_dir_open(tasks.c_str(), 0, nullptr);
+    if (!raw) return;
+    std::unique_ptr<GDir, decltype(&g_dir_close)> dir(raw, &g_dir_close);
+    while (const gchar* tid = g_dir_read_name(dir.get())) tids.emplace_back(tid);
   }
-  GDir* raw = g_dir_open(tasks.c_str(), 0, nullptr);
-  if (!raw) return;
-  std::unique_ptr<GDir, decltype(&g_dir_close)> dir(raw, &g_dir_close);
-  while (const gchar* tid = g_dir_read_name(dir.get())) {
-    for (int child : childPids(readSmall(tasks + "/" + tid + "/children"))) out.push_back(child);
+  for (const std::string& tid : tids) {
+    for (int child : childPids(readSmall(tasks + tid + "/children"))) out.push_back(child);
   }
 }
 

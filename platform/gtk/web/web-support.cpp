@@ -235,8 +235,7 @@ std::vector<int> childPids(std::string_view text) {
 
 bool isEngineProcess(std::string_view comm) {
   if (!comm.empty() && comm.back() == '\n') comm.remove_suffix(1);
-  return comm == "WebKitWebProces" || comm == "WebKitNetworkPr" || comm == "WebKitWebProcess" ||
-         comm == "WebKitNetworkProcess";
+  return comm == "WebKitWebProces" || comm == "WebKitNetworkPr";
 }
 
 std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb) {
