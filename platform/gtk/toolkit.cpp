@@ -7,9 +7,11 @@
 #include <gtkmm/main.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/gtk/media/create-media-player.h"
@@ -193,6 +195,27 @@ class GtkToolkit : public platform::Toolkit {
   bool styled_ = false;
 };
 
+// The web engine links a speech voice whose 31,000 relocations all bind to its own symbols, and
+// the engine's processes (WebKitWebProcess, WebKitNetworkProcess) walk some 55 libraries of
+// their search scope for each: a quarter of their linking, on the way to the first page.
+// Loaded first it is found at once; it shares no symbol name with the libraries the engine
+// loads, so no binding changes. The program's own link names it first for the same reason
+// (CMakeLists.txt). Where the engine sandboxes, bubblewrap loads it too (some 5 ms of its 7 ms
+// start). The path is the one this process loaded; nothing when the engine has no such voice.
+std::string selfBoundVoice() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* out) {
+        const char* name = info->dlpi_name;
+        const char* base = name ? std::strrchr(name, '/') : nullptr;
+        if (!base || std::strncmp(base + 1, "libflite_cmu_time_awb.so", 24) != 0) return 0;
+        *static_cast<std::string*>(out) = name;
+        return 1;
+      },
+      &found);
+  return found;
+}
+
 gboolean onMapHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
   if (count < 1 || !GTK_IS_WINDOW(g_value_get_object(&values[0]))) return TRUE;
   timeline::mark("first window mapped");
@@ -211,6 +234,10 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // still probe a GL display for its DMA-BUF renderer when the web context is made: ~100 ms and
   // libLLVM's 40 MB, for nothing. Set before any thread starts, so the web processes inherit it.
   posix::setOwnDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // Only the engine's processes inherit it: the programs the viewer starts get the machine's
+  // environment back (posix::outerEnvironment).
+  if (std::string voice = selfBoundVoice(); !voice.empty())
+    posix::setOwnDefault("LD_PRELOAD", voice.c_str());
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";

@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 # What start-up takes from its surroundings: nothing from the command line (GTK's own options
 # such as --display, --class or --name change nothing) and nothing written into the home folder
-# by a start, a page, the popup menu and "退出" (GLib's settings stay in memory).
+# by a start, a page, the popup menu and "退出" (GLib's settings stay in memory); and what it
+# gives: the engine's processes load the self-bound speech voice first, sandboxed or not, while
+# a tool started from the menu gets the machine's environment without it.
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,6 +75,94 @@ class Surroundings(harness.E2ETestCase):
         # it, and may be deleted at any time: a cache where XDG puts caches, not the program's.
         written = {p for p in tree(app.home) - made if not p.startswith(".cache/mesa_shader_cache")}
         self.assertEqual(sorted(written), [])
+
+
+ENGINE = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+VOICE = "libflite_cmu_time_awb.so"
+PRELOAD = "LD_PRELOAD="
+
+
+def environment_of(pid):
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        return [e.decode("utf-8", "replace") for e in f.read().split(b"\0") if e]
+
+
+def engine_processes(pid):
+    found = []
+    for p in harness.descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                comm = f.read().strip()
+        except OSError:
+            continue
+        if comm.startswith(("WebKitWebProces", "WebKitNetworkPr")):
+            found.append((comm, p))
+    return found
+
+
+class EngineLinking(harness.E2ETestCase):
+    wm = True
+    dbus = True     # the engine sandboxes its web processes where the session bus answers
+
+    def test_engine_processes_load_the_voice_first_and_a_tool_gets_the_machines_environment(self):
+        s = self.session
+        linked = subprocess.run(["ldd", os.path.join(ENGINE, "WebKitWebProcess")],
+                                capture_output=True, text=True).stdout
+        if VOICE not in linked:
+            self.skipTest("this engine is built without the flite voice")
+        s.server.route("/page", viewer.colour_page(PAGE))
+        # A calculator that writes down the environment it was started with.
+        tools = os.path.join(s.tmp, "tools")
+        os.makedirs(tools)
+        told = os.path.join(s.tmp, "calculator.env")
+        calculator = os.path.join(tools, "gnome-calculator")
+        with open(calculator, "w") as f:
+            f.write(f"#!/bin/sh\nenv > {told}.part && mv {told}.part {told}\n")
+        os.chmod(calculator, 0o755)
+        # The session's own folders are too deep for the bus proxy's socket path.
+        short_run = tempfile.mkdtemp(prefix="zr-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, short_run, True)
+        path = tools + ":" + os.environ.get("PATH", "/usr/bin:/bin")
+        for sandboxed in (True, False):
+            with self.subTest(sandboxed=sandboxed):
+                env = {"XDG_RUNTIME_DIR": short_run, "PATH": path}
+                if not sandboxed:
+                    env["ZELMORA_WEB_SANDBOX"] = "0"
+                app = s.start_zelmora(one_txt=s.server.url("/page"), env=env, debug=True)
+                wid = viewer.main_window(s, app)
+                s.wait_for_colour(PAGE, fraction=0.95)
+                own_pid_ns = os.readlink(f"/proc/{app.pid}/ns/pid")
+                engine = engine_processes(app.pid)
+                self.assertEqual(sorted({c[:10] for c, _ in engine}), ["WebKitNetw", "WebKitWebP"])
+                for comm, pid in engine:
+                    preload = [e for e in environment_of(pid) if e.startswith(PRELOAD)]
+                    self.assertEqual(len(preload), 1, (comm, preload))
+                    self.assertIn("/" + VOICE, preload[0])
+                    with open(f"/proc/{pid}/maps") as f:
+                        self.assertIn(VOICE, f.read(), comm)
+                    if comm.startswith("WebKitWebProces"):
+                        self.assertEqual(os.readlink(f"/proc/{pid}/ns/pid") != own_pid_ns, sandboxed)
+                # 工具 (the menu's sixth item) > 计算器 (its second).
+                if os.path.exists(told):
+                    os.remove(told)
+                s.activate(wid)
+                s.move(600, 400)
+                s.key("alt+F4")
+                menus = s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
+                _, (x, y, w, h) = menus[0]
+                s.move(x + w + 80, y + h + 80)
+                time.sleep(0.3)
+                s.key(*["Down"] * 6)
+                s.key("Right")
+                s.wait_until(lambda: len(viewer.popups(s)) == 2, timeout=10, what="the submenu of 工具")
+                time.sleep(0.3)
+                s.key("Down", "Return")
+                s.wait_until(lambda: os.path.exists(told), timeout=15, what="the calculator started")
+                with open(told, encoding="utf-8", errors="replace") as f:
+                    given = f.read().splitlines()
+                self.assertEqual([e for e in given if e.startswith(PRELOAD)], [])
+                self.assertEqual([e for e in given if e.startswith("ZELMORA_OUTER")], [])
+                app.stop()
 
 
 if __name__ == "__main__":
