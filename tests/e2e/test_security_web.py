@@ -179,6 +179,32 @@ class EngineLimits(harness.E2ETestCase):
                 d.close()
         harness.log("memory figures: " + "; ".join(figures))
 
+    def test_a_page_in_a_web_process_started_later_is_ended_too(self):
+        # The first process is found by the first look; the favorites view's own process starts
+        # only with its first page, long after that, and must be watched as well.
+        s = self.session
+        s.server.route("/alloc", allocating_page(PAGE_CAP_MB))
+        s.server.route("/first", b"<title>first</title>first")
+        d = Driver(self, env={"ZELMORA_WEB_MEMORY_LIMIT_MB": str(LIMIT_MB),
+                              "G_MESSAGES_DEBUG": "zelmora"})
+        d.navigate("main", s.server.url("/first"))
+        d.wait_title("main", "first")
+        first = d.web_processes()
+        wait_quiet(6)  # the watch has looked (every 1-4 s) with one process there
+        watch = PeakWatcher(d, "WebKitWebProces")
+        d.navigate("fav", s.server.url("/alloc"))
+        s.wait_until(lambda: set(d.web_processes()) - set(first),
+                     what="the favorites view's own web process")
+        d.wait_title("fav", ERROR_TITLE, timeout=120)
+        peak = watch.stop()
+        self.assertLess(peak, PAGE_CAP_MB, "the page was not ended before its own cap")
+        with open(d.proc.stdout_path, encoding="utf-8", errors="replace") as f:
+            self.assertIn("ended (past its memory limit), giving up", f.read())
+        # The first view and its process are left alone.
+        self.assertEqual(d.title("main"), "first")
+        self.assertTrue(all(harness.pid_alive(p) for p in first))
+        harness.log(f"later process: web process peak {peak} MB (limit {LIMIT_MB} MB)")
+
     def test_an_endless_page_is_ended_past_the_memory_limit(self):
         # The engine ends the web process some way past its limit (it first collects garbage
         # and measures again), so the bound here is a multiple of the limit, far below what the

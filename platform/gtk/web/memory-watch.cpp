@@ -20,17 +20,27 @@ namespace {
 
 // A process past its limit may need a moment to be reported dead by the engine.
 constexpr std::int64_t kReportedWithinUs = 5'000'000;
-// Every thread's children are looked at about this often (see check()).
-constexpr std::int64_t kEveryThreadUs = 10'000'000;
+// The whole tree, every thread's children included, is walked about this often (see check()).
+constexpr std::int64_t kEveryThreadUs = 30'000'000;
+
+std::string readAll(int fd) {
+  char buffer[512];
+  ssize_t length = pread(fd, buffer, sizeof buffer, 0);
+  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
 
 // A small /proc file read at once, without the stat and buffers a general reader spends.
 std::string readSmall(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  char buffer[512];
-  ssize_t length = read(fd, buffer, sizeof buffer);
+  std::string text = readAll(fd);
   close(fd);
-  return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+  return text;
+}
+
+std::string mainThreadChildrenPath() {
+  std::string self = std::to_string(getpid());
+  return "/proc/" + self + "/task/" + self + "/children";
 }
 
 // The children of a process: of its main thread, or of every thread (a child belongs to the
@@ -56,7 +66,10 @@ MemoryWatch::MemoryWatch(unsigned limitMb) : limitKb_(static_cast<std::uint64_t>
   arm(1);
 }
 
-MemoryWatch::~MemoryWatch() { g_source_remove(source_); }
+MemoryWatch::~MemoryWatch() {
+  g_source_remove(source_);
+  forget();
+}
 
 bool MemoryWatch::endedOneLately(std::int64_t nowUs) const {
   return endedAny_ && nowUs - lastEndedUs_ <= kReportedWithinUs;
@@ -72,17 +85,13 @@ gboolean MemoryWatch::onTick(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-unsigned MemoryWatch::check() {
-  static const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-  std::int64_t now = g_get_monotonic_time();
-  double seconds = lastCheckUs_ ? static_cast<double>(now - lastCheckUs_) / 1e6 : 0;
-  // The engine starts its processes from the main thread; the other threads are looked at now
-  // and then all the same, which costs some twenty reads more.
-  bool everyThread = now - lastEveryThreadUs_ >= kEveryThreadUs;
-  if (everyThread) lastEveryThreadUs_ = now;
-  std::vector<Reading> readings;
-  std::uint64_t highestKb = 0;
-  double fastestKbPerSecond = 0;
+void MemoryWatch::forget() {
+  for (const Watched& process : watched_) close(process.statm);
+  watched_.clear();
+}
+
+void MemoryWatch::walk(bool everyThread) {
+  std::vector<Watched> found;
   // The engine's processes are our children, or, in its sandbox, below bubblewrap's two;
   // other programs the viewer started are not looked into.
   std::vector<int> level{static_cast<int>(getpid())};
@@ -91,35 +100,78 @@ unsigned MemoryWatch::check() {
     for (int pid : level) appendChildren(pid, everyThread, next);
     level.clear();
     for (int pid : next) {
+      auto known = std::find_if(watched_.begin(), watched_.end(),
+                                [pid](const Watched& w) { return w.pid == pid; });
+      if (known != watched_.end()) {
+        found.push_back(*known);
+        watched_.erase(known);
+        continue;
+      }
       std::string proc = "/proc/" + std::to_string(pid);
       std::string name = readSmall(proc + "/comm");
       if (!isEngineProcess(name)) {
         if (name == "bwrap\n") level.push_back(pid);
         continue;
       }
-      auto own = ownResidentKb(readSmall(proc + "/statm"), pageKb);
-      if (!own) continue;
-      if (*own <= limitKb_) {
-        readings.push_back({pid, *own});
-        highestKb = std::max(highestKb, *own);
-        for (const Reading& before : last_) {
-          if (before.pid == pid && *own > before.kb && seconds > 0)
-            fastestKbPerSecond =
-                std::max(fastestKbPerSecond, static_cast<double>(*own - before.kb) / seconds);
-        }
-        continue;
-      }
-      g_debug("%.*s %d uses %llu MB, past its limit of %llu MB: ending it",
-              static_cast<int>(name.find_last_not_of('\n') + 1), name.c_str(), pid,
-              static_cast<unsigned long long>(*own / 1024),
-              static_cast<unsigned long long>(limitKb_ / 1024));
-      if (kill(pid, SIGKILL) == 0) {
-        endedAny_ = true;
-        lastEndedUs_ = now;
-      }
+      int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
+      if (statm < 0) continue;
+      name.erase(name.find_last_not_of('\n') + 1);
+      found.push_back({pid, statm, std::move(name), 0});
     }
   }
-  last_ = std::move(readings);
+  forget();  // those no longer found
+  watched_ = std::move(found);
+}
+
+unsigned MemoryWatch::check() {
+  static const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
+  static const std::string childrenPath = mainThreadChildrenPath();
+  std::int64_t now = g_get_monotonic_time();
+  double seconds = lastCheckUs_ ? static_cast<double>(now - lastCheckUs_) / 1e6 : 0;
+  // The engine starts its processes from the main thread, so a new one shows among its
+  // children; the other threads and what lies below bubblewrap are looked at now and then
+  // all the same.
+  bool everyThread = now - lastEveryThreadUs_ >= kEveryThreadUs;
+  std::string children = readSmall(childrenPath);
+  if (everyThread || walkNext_ || children != mainChildren_) {
+    walkNext_ = false;
+    if (everyThread) lastEveryThreadUs_ = now;
+    mainChildren_ = children;
+    walk(everyThread);
+  }
+  std::uint64_t highestKb = 0;
+  double fastestKbPerSecond = 0;
+  bool gone = false;
+  for (Watched& process : watched_) {
+    auto own = ownResidentKb(readAll(process.statm), pageKb);
+    if (!own) {
+      // Gone; its pid may come back as another process, which the next walk looks at anew.
+      close(process.statm);
+      process.statm = -1;
+      gone = true;
+      continue;
+    }
+    if (*own <= limitKb_) {
+      // A process first read now has no reading before to grow from.
+      if (process.kb && *own > process.kb && seconds > 0)
+        fastestKbPerSecond =
+            std::max(fastestKbPerSecond, static_cast<double>(*own - process.kb) / seconds);
+      process.kb = *own;
+      highestKb = std::max(highestKb, *own);
+      continue;
+    }
+    g_debug("%s %d uses %llu MB, past its limit of %llu MB: ending it", process.name.c_str(),
+            process.pid, static_cast<unsigned long long>(*own / 1024),
+            static_cast<unsigned long long>(limitKb_ / 1024));
+    if (kill(process.pid, SIGKILL) == 0) {
+      endedAny_ = true;
+      lastEndedUs_ = now;
+    }
+    gone = true;
+  }
+  std::erase_if(watched_, [](const Watched& process) { return process.statm < 0; });
+  // Walked again at the next look, whatever the children say then.
+  if (gone) walkNext_ = true;
   lastCheckUs_ = now;
   return secondsToNextCheck(limitKb_, highestKb, static_cast<std::uint64_t>(fastestKbPerSecond));
 }

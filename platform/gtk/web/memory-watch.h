@@ -4,10 +4,14 @@
 // /proc/self/smaps, which at one reading a second cost every idle page about 1 % of a core;
 // /proc/<pid>/statm costs next to nothing, so the watch reads that instead, as often as the
 // room left below the limit asks (secondsToNextCheck), and the engine's own check runs rarely.
+// Each look is a wake-up of an otherwise idle program, so it is kept to a read of the main
+// thread's children and one read per process it already knows; it walks the process tree
+// again only when those children change, a known process is gone, or now and then.
 
 #include <glib.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zelmora::gtk::web {
@@ -24,14 +28,19 @@ class MemoryWatch {
   bool endedOneLately(std::int64_t nowUs) const;
 
  private:
-  struct Reading {
+  struct Watched {
     int pid;
+    int statm;  // open /proc/<pid>/statm: reads fail once the process is gone, pid reused or not
+    std::string name;
     std::uint64_t kb;
   };
   static gboolean onTick(gpointer self);
   void arm(unsigned seconds);
   // Ends each engine process past the limit; the seconds until the next check.
   unsigned check();
+  // Finds the engine's processes anew, keeping what is known of those still there.
+  void walk(bool everyThread);
+  void forget();
 
   std::uint64_t limitKb_;
   guint source_ = 0;
@@ -39,8 +48,9 @@ class MemoryWatch {
   bool endedAny_ = false;
   std::int64_t lastCheckUs_ = 0;
   std::int64_t lastEveryThreadUs_ = 0;
-  std::vector<Reading> last_;
-  unsigned ticks_ = 0;
+  std::string mainChildren_;
+  bool walkNext_ = false;
+  std::vector<Watched> watched_;
 };
 
 }  // namespace zelmora::gtk::web
