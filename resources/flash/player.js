@@ -28,6 +28,64 @@
     };
   }
 
+  // Ruffle's 14 MB WebAssembly module is the longest wait of a start: Ruffle asks for it only
+  // once ruffle.js and its core script have run, and the engine hands a custom scheme's
+  // answers over 8 KB at a time. So this script, at the top of the page, fetches the gzip copy
+  // (a third of the size) and compiles it while the rest loads; Ruffle's own request for the
+  // module is answered with an empty stand-in, and its instantiation takes the compiled module.
+  // Should that fail, Ruffle's request goes out as it was.
+  const early = compileEarly();
+  if (early) answerRuffleWith(early);
+
+  function compileEarly() {
+    const tag = document.querySelector('meta[name="zelmora-ruffle-module"]');
+    if (!tag || typeof DecompressionStream !== "function" ||
+        typeof WebAssembly.compileStreaming !== "function") {
+      return null;
+    }
+    const url = new URL(tag.content).href;
+    const compiled = fetch(url + ".gz").then((response) => {
+      if (!response.ok || !response.body) throw new Error(`HTTP ${response.status}`);
+      const body = response.body.pipeThrough(new DecompressionStream("gzip"));
+      return WebAssembly.compileStreaming(
+          new Response(body, {headers: {"Content-Type": "application/wasm"}}));
+    }).then((module) => {
+      marks.compiled = performance.now();
+      return module;
+    }, (error) => {
+      note(`flash: Ruffle's module was not compiled ahead (${error}); Ruffle fetches it itself`);
+      return null;
+    });
+    return {url, compiled, asked: false};
+  }
+
+  function answerRuffleWith(early) {
+    const STAND_IN = "X-Zelmora-Module";
+    const fetchOriginal = window.fetch;
+    window.fetch = function (input, init) {
+      const asked = input instanceof Request ? input.url : String(input);
+      if (early.asked || asked !== early.url) return fetchOriginal.call(this, input, init);
+      early.asked = true;
+      return early.compiled.then((module) => module
+          ? new Response(new Uint8Array(0),
+                         {headers: {"Content-Type": "application/wasm", [STAND_IN]: "compiled"}})
+          : fetchOriginal.call(window, input, init));
+    };
+    const instantiateOriginal = WebAssembly.instantiateStreaming;
+    WebAssembly.instantiateStreaming = async (source, imports) => {
+      const response = await source;
+      // Ruffle reads the stand-in through a stream of its own (for its progress bar) and
+      // hands over a new response with its headers.
+      if (!(response instanceof Response) || response.headers.get(STAND_IN) !== "compiled") {
+        return instantiateOriginal.call(WebAssembly, response, imports);
+      }
+      const module = await early.compiled;
+      const instance = await WebAssembly.instantiate(module, imports);
+      note("flash: Ruffle runs the module compiled while its page loaded");
+      return {module, instance};
+    };
+  }
+
   // Into the program's debug log, when it listens.
   function note(text) {
     const handler = window.webkit && window.webkit.messageHandlers &&
@@ -35,295 +93,302 @@
     if (handler) handler.postMessage(String(text).slice(0, 300));
   }
 
-  // Ruffle's renderers, best first. Only its wgpu renderer draws every blend mode and filter
-  // the way the Flash player did; its WebGL one draws most blend modes as normal and no
-  // filters, its canvas one no filters and four blend modes as normal. Ruffle itself moves on
-  // to the next one when a renderer cannot start.
-  const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
-  const page = document.documentElement.dataset;
-  // Or the one the program was told to take (ZELMORA_FLASH_RENDERER), to compare them.
-  const forced = page.renderer;
-  const [renderer, chosenFor] = chooseRenderer();
+  // The rest needs the whole page: Ruffle (deferred) has run by then, and the program's tag
+  // about the movie at its end is there.
+  document.addEventListener("DOMContentLoaded", start, {once: true});
 
-  // Under software GL (Mesa's llvmpipe and its kin) the wgpu renderer costs four to five times
-  // the CPU of the canvas one and drops frames (bench/bench_flash.py), so a movie that needs
-  // nothing canvas draws wrong (the program read its tags) takes canvas there. A
-  // movie that needs more, or could not be read, takes wgpu: correct first. A GPU draws wgpu
-  // cheaply, so there it takes wgpu too. The engine hides the GL's name from pages, so the
-  // program tells (page.gl).
-  function chooseRenderer() {
-    if (params.get("renderer")) return [params.get("renderer"), "the start before took it"];
-    if (["webgpu", ...RENDERERS].includes(forced)) return [forced, "ZELMORA_FLASH_RENDERER"];
-    // At the end of the page: it comes once the program has read the movie.
-    const movie = document.querySelector('meta[name="zelmora-movie"]');
-    const why = (movie && movie.dataset.why) || "not read";
-    if (!movie || movie.content !== "plain") return ["wgpu-webgl", `the movie: ${why}`];
-    if (page.gl !== "software") return ["wgpu-webgl", `a plain movie, GL: ${page.gl || "?"}`];
-    return ["canvas", "a plain movie on software GL"];
-  }
+  function start() {
+    // Ruffle's renderers, best first. Only its wgpu renderer draws every blend mode and filter
+    // the way the Flash player did; its WebGL one draws most blend modes as normal and no
+    // filters, its canvas one no filters and four blend modes as normal. Ruffle itself moves on
+    // to the next one when a renderer cannot start.
+    const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
+    const page = document.documentElement.dataset;
+    // Or the one the program was told to take (ZELMORA_FLASH_RENDERER), to compare them.
+    const forced = page.renderer;
+    const [renderer, chosenFor] = chooseRenderer();
 
-  // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
-  for (const level of ["log", "warn", "error"]) {
-    const original = console[level].bind(console);
-    console[level] = (...args) => {
-      const text = args.map(String).join(" ");
-      const used = /Used renderer: ([\w-]+)/.exec(text);
-      if (used) {
-        note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer}): ` +
-             chosenFor);
-      }
-      else if (level !== "log" && /render|shader|wgpu|webgl|naga|panicked/i.test(text)) {
-        note("flash: " + text);
-      }
-      // What is left of Ruffle after the engine's WebAssembly broke inside one of its ticks:
-      // the error itself is hidden from this page, but every later tick says this.
-      if (/Unable to lock Ruffle core/.test(text)) queueMicrotask(() => coreLost(text));
-      original(...args);
-    };
-  }
-
-  // A start that failed comes back on the same renderer: the engine's faults come and go (in
-  // this engine, now and then, inside Ruffle's ticks or in the wgpu renderer's shader validator,
-  // more often in a web process that has run Ruffle before). A second failure moves on to the
-  // next renderer, a third shows the error. The loading screen stays up meanwhile.
-  let retrying = false;
-  function retryOnce(reason) {
-    if (retrying) return true;
-    // Canvas was taken for its speed: after it, the one that draws everything.
-    const next = renderer === "canvas" ? "wgpu-webgl" : RENDERERS[RENDERERS.indexOf(renderer) + 1];
-    if (!params.has("retried")) {
-      params.set("retried", "1");
-      params.set("renderer", renderer);
-    } else if (next && !params.has("fallback")) {
-      params.set("fallback", "1");
-      params.set("renderer", next);
-    } else {
-      return false;
+    // Under software GL (Mesa's llvmpipe and its kin) the wgpu renderer costs four to five times
+    // the CPU of the canvas one and drops frames (bench/bench_flash.py), so a movie that needs
+    // nothing canvas draws wrong (the program read its tags) takes canvas there. A
+    // movie that needs more, or could not be read, takes wgpu: correct first. A GPU draws wgpu
+    // cheaply, so there it takes wgpu too. The engine hides the GL's name from pages, so the
+    // program tells (page.gl).
+    function chooseRenderer() {
+      if (params.get("renderer")) return [params.get("renderer"), "the start before took it"];
+      if (["webgpu", ...RENDERERS].includes(forced)) return [forced, "ZELMORA_FLASH_RENDERER"];
+      // At the end of the page: it comes once the program has read the movie.
+      const movie = document.querySelector('meta[name="zelmora-movie"]');
+      const why = (movie && movie.dataset.why) || "not read";
+      if (!movie || movie.content !== "plain") return ["wgpu-webgl", `the movie: ${why}`];
+      if (page.gl !== "software") return ["wgpu-webgl", `a plain movie, GL: ${page.gl || "?"}`];
+      return ["canvas", "a plain movie on software GL"];
     }
-    retrying = true;
-    note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ` +
-         params.get("renderer"));
-    location.replace(location.pathname + "?" + params.toString());
-    return true;
-  }
 
-  // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
-  // through our own scheme: local files from the local player, http(s) through the web player.
-  function internalUrl(address) {
-    const url = new URL(address);
-    if (url.protocol === "file:") return "zelmora-flash://local/file" + url.pathname;
-    return "zelmora-ruffle://web/get/" + url.protocol.slice(0, -1) + "/" + url.host +
-        url.pathname + url.search;
-  }
+    // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
+    for (const level of ["log", "warn", "error"]) {
+      const original = console[level].bind(console);
+      console[level] = (...args) => {
+        const text = args.map(String).join(" ");
+        const used = /Used renderer: ([\w-]+)/.exec(text);
+        if (used) {
+          note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer}): ` +
+               chosenFor);
+        }
+        else if (level !== "log" && /render|shader|wgpu|webgl|naga|panicked/i.test(text)) {
+          note("flash: " + text);
+        }
+        // What is left of Ruffle after the engine's WebAssembly broke inside one of its ticks:
+        // the error itself is hidden from this page, but every later tick says this.
+        if (/Unable to lock Ruffle core/.test(text)) queueMicrotask(() => coreLost(text));
+        original(...args);
+      };
+    }
 
-  function readable(address) {
+    // A start that failed comes back on the same renderer: the engine's faults come and go (in
+    // this engine, now and then, inside Ruffle's ticks or in the wgpu renderer's shader validator,
+    // more often in a web process that has run Ruffle before). A second failure moves on to the
+    // next renderer, a third shows the error. The loading screen stays up meanwhile.
+    let retrying = false;
+    function retryOnce(reason) {
+      if (retrying) return true;
+      // Canvas was taken for its speed: after it, the one that draws everything.
+      const next =
+          renderer === "canvas" ? "wgpu-webgl" : RENDERERS[RENDERERS.indexOf(renderer) + 1];
+      if (!params.has("retried")) {
+        params.set("retried", "1");
+        params.set("renderer", renderer);
+      } else if (next && !params.has("fallback")) {
+        params.set("fallback", "1");
+        params.set("renderer", next);
+      } else {
+        return false;
+      }
+      retrying = true;
+      note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ` +
+           params.get("renderer"));
+      location.replace(location.pathname + "?" + params.toString());
+      return true;
+    }
+
+    // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
+    // through our own scheme: local files from the local player, http(s) through the web player.
+    function internalUrl(address) {
+      const url = new URL(address);
+      if (url.protocol === "file:") return "zelmora-flash://local/file" + url.pathname;
+      return "zelmora-ruffle://web/get/" + url.protocol.slice(0, -1) + "/" + url.host +
+          url.pathname + url.search;
+    }
+
+    function readable(address) {
+      try {
+        return decodeURI(address);
+      } catch (e) {
+        return address;
+      }
+    }
+
+    function showError(reason) {
+      document.body.textContent = "";
+      const main = document.createElement("main");
+      main.id = "zelmora-flash-error";
+      const title = document.createElement("h1");
+      title.textContent = "无法播放这个 Flash 动画";
+      const why = document.createElement("p");
+      why.textContent = reason;
+      const where = document.createElement("p");
+      where.textContent = readable(swf);
+      main.append(title, why, where);
+      document.body.append(main);
+      document.title = "无法播放 Flash 动画";
+    }
+
+    let url;
     try {
-      return decodeURI(address);
+      url = internalUrl(swf);
     } catch (e) {
-      return address;
-    }
-  }
-
-  function showError(reason) {
-    document.body.textContent = "";
-    const main = document.createElement("main");
-    main.id = "zelmora-flash-error";
-    const title = document.createElement("h1");
-    title.textContent = "无法播放这个 Flash 动画";
-    const why = document.createElement("p");
-    why.textContent = reason;
-    const where = document.createElement("p");
-    where.textContent = readable(swf);
-    main.append(title, why, where);
-    document.body.append(main);
-    document.title = "无法播放 Flash 动画";
-  }
-
-  let url;
-  try {
-    url = internalUrl(swf);
-  } catch (e) {
-    showError("这不是一个 Flash 动画的地址。");
-    return;
-  }
-  if (!window.RufflePlayer || !window.RufflePlayer.newest) {
-    showError("播放器的文件不全。");
-    return;
-  }
-
-  // The loading screen stays until the movie's first frame is drawn: the page's own black, the
-  // stage in the movie's background colour once Ruffle has read it, the file's name. The player
-  // is there from the start, but seen only once it has drawn, so no empty or broken frame of
-  // it shows; the stage's colour stays under it for the moment a resize clears its canvas.
-  const loading = document.getElementById("zelmora-flash-loading");
-  const stage = document.getElementById("zelmora-flash-stage");
-  const name = document.getElementById("zelmora-flash-name");
-  if (name) name.textContent = readable(swf.split("/").pop() || "");
-
-  function showStage(width, height, colour) {
-    if (!stage) return;
-    stage.style.width = `min(100vw, ${width / height} * 100vh)`;
-    stage.style.height = `min(100vh, ${height / width} * 100vw)`;
-    if (!/^#[0-9a-f]{6}$/i.test(colour || "")) return;
-    stage.style.background = colour;
-    const [r, g, b] = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
-    if (loading && 0.299 * r + 0.587 * g + 0.114 * b > 140) loading.classList.add("light");
-  }
-
-  const player = window.RufflePlayer.newest().createPlayer();
-
-  // Ruffle passes keys to the movie only after a focus event reaches it; the page may already
-  // hold focus from before the movie was there, so move it away and back.
-  function takeFocus() {
-    const inner = player.shadowRoot && player.shadowRoot.activeElement;
-    if (inner) inner.blur();
-    player.focus();
-  }
-  player.id = "player";
-  document.body.append(player);
-
-  // Ruffle shows a panic screen of its own with links to its bug tracker; ours says what failed.
-  const watch = new MutationObserver(() => {
-    if (player.shadowRoot && player.shadowRoot.getElementById("panic")) {
-      watch.disconnect();
-      const body = player.shadowRoot.getElementById("panic-body");
-      const text = body ? [...body.querySelectorAll("p")].map((p) => p.textContent.trim())
-                              .filter(Boolean).join(" ") || body.textContent.trim() : "";
-      failed(text);
-    }
-  });
-
-  // A movie that is not there is said so plainly; Ruffle's own text would blame the page.
-  async function failed(reason) {
-    let status = 0;
-    try {
-      status = (await fetch(url, {method: "HEAD", cache: "no-store"})).status;
-    } catch (e) {
-      status = -1;
-    }
-    if (status < 0 || status >= 400) {
-      showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
-    } else if (!retryOnce(reason || "no reason given")) {
-      showError(reason || "Ruffle 无法播放这个文件。");
-    }
-  }
-  // The engine's WebAssembly sometimes breaks inside Ruffle without its panic screen: that
-  // counts as a failed start too, instead of a black screen for good. Ruffle's scripts come
-  // from another origin, so what broke is hidden from this page (the error is null).
-  let running = false;
-  player.addEventListener("loadeddata", () => {
-    running = true;
-    marks.running = performance.now();
-    revealWhenDrawn();
-  });
-
-  // The player is shown on the animation frame after Ruffle first drew into its canvas. A
-  // canvas shown before that is blank, and in this engine blank is white. The drawing calls
-  // are watched only until then.
-  function revealWhenDrawn() {
-    const watched = [];
-    let drawn = false;
-    const spy = (proto, names) => {
-      for (const name of names) {
-        const original = proto && proto[name];
-        if (typeof original !== "function") continue;
-        watched.push([proto, name, original]);
-        proto[name] = function (...args) {
-          drawn = true;
-          return original.apply(this, args);
-        };
-      }
-    };
-    spy(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype,
-          ["drawArrays", "drawElements", "drawArraysInstanced", "drawElementsInstanced",
-           "blitFramebuffer"]);
-    spy(window.WebGLRenderingContext && WebGLRenderingContext.prototype,
-          ["drawArrays", "drawElements"]);
-    spy(CanvasRenderingContext2D.prototype, ["fill", "fillRect", "drawImage", "putImageData"]);
-    const since = performance.now();
-    const reveal = () => {
-      for (const [proto, name, original] of watched) proto[name] = original;
-      player.classList.add("shown");
-      if (loading) loading.classList.add("done");
-      noteTimes();
-    };
-    const tick = () => {
-      // A movie that never draws is shown anyway after a while, so it is never hidden for good.
-      if (drawn || performance.now() - since > 5000) requestAnimationFrame(reveal);
-      else requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
-  }
-  // The engine broke inside a tick of a running movie, which then stands still for good: it
-  // starts again, as a broken start does.
-  let lost = false;
-  function coreLost(text) {
-    if (lost) return;
-    lost = true;
-    watch.disconnect();
-    const detail = text.replace(/%c/g, "").replace(/\s*color:.*$/, "").trim();
-    failed(`Ruffle 在播放中出错，停住了（${detail}）。`);
-  }
-  function engineFault(error) {
-    const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||
-        (error == null && !running);
-    if (!broken) return;
-    watch.disconnect();
-    failed(error ? String(error.message || error) : "Ruffle 没有启动。");
-  }
-  window.addEventListener("error", (event) => engineFault(event.error));
-  window.addEventListener("unhandledrejection", (event) => engineFault(event.reason));
-
-  if (player.shadowRoot) {
-    watch.observe(player.shadowRoot, {childList: true, subtree: true});
-  }
-
-  function noteTimes() {
-    const at = (t) => (t === undefined ? "?" : Math.round(t));
-    note(`flash: on screen ${at(performance.now())} ms after the page was asked for: its script ` +
-         `ran at ${at(marks.script)}, Ruffle had read the movie at ${at(marks.metadata)} and ran ` +
-         `it at ${at(marks.running)}`);
-  }
-
-  player.addEventListener("loadedmetadata", () => {
-    marks.metadata = performance.now();
-    const metadata = player.ruffle().metadata;
-    // A header Ruffle could not read leaves an empty stage and no error of its own.
-    if (!metadata || !(metadata.width > 0) || !(metadata.height > 0)) {
-      showError("这个文件不是有效的 Flash 动画。");
+      showError("这不是一个 Flash 动画的地址。");
       return;
     }
-    document.title = readable(swf.split("/").pop() || "Flash");
-    showStage(metadata.width, metadata.height, metadata.backgroundColor);
-  });
-  // Ruffle listens for focus only once the movie is running, after this event has fired.
-  player.addEventListener("loadeddata", () => setTimeout(takeFocus, 0));
+    if (!window.RufflePlayer || !window.RufflePlayer.newest) {
+      showError("播放器的文件不全。");
+      return;
+    }
 
-  // Back or forward to a page kept in memory would show Ruffle's "restored" notice; start
-  // the movie afresh instead, as a plug-in did.
-  window.addEventListener("pageshow", (event) => {
-    if (event.persisted) location.reload();
-  });
+    // The loading screen stays until the movie's first frame is drawn: the page's own black, the
+    // stage in the movie's background colour once Ruffle has read it, the file's name. The player
+    // is there from the start, but seen only once it has drawn, so no empty or broken frame of
+    // it shows; the stage's colour stays under it for the moment a resize clears its canvas.
+    const loading = document.getElementById("zelmora-flash-loading");
+    const stage = document.getElementById("zelmora-flash-stage");
+    const name = document.getElementById("zelmora-flash-name");
+    if (name) name.textContent = readable(swf.split("/").pop() || "");
 
-  const base = url.slice(0, url.lastIndexOf("/") + 1);
-  player.ruffle().load({
-    url,
-    base,
-    publicPath: "zelmora-ruffle://ruffle/",
-    autoplay: "on",
-    unmuteOverlay: "hidden",
-    splashScreen: false,
-    letterbox: "on",
-    scale: "showAll",
-    forceScale: true,
-    backgroundColor: null,
-    allowFullscreen: true,
-    contextMenu: "rightClickOnly",
-    showSwfDownload: false,
-    warnOnUnsupportedContent: false,
-    logLevel: "error",
-    allowScriptAccess: false,
-    allowNetworking: keptToFiles ? "internal" : "all",
-    preferredRenderer: renderer,
-  }).catch((e) => failed(String(e && e.message || e)));
+    function showStage(width, height, colour) {
+      if (!stage) return;
+      stage.style.width = `min(100vw, ${width / height} * 100vh)`;
+      stage.style.height = `min(100vh, ${height / width} * 100vw)`;
+      if (!/^#[0-9a-f]{6}$/i.test(colour || "")) return;
+      stage.style.background = colour;
+      const [r, g, b] = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+      if (loading && 0.299 * r + 0.587 * g + 0.114 * b > 140) loading.classList.add("light");
+    }
+
+    const player = window.RufflePlayer.newest().createPlayer();
+
+    // Ruffle passes keys to the movie only after a focus event reaches it; the page may already
+    // hold focus from before the movie was there, so move it away and back.
+    function takeFocus() {
+      const inner = player.shadowRoot && player.shadowRoot.activeElement;
+      if (inner) inner.blur();
+      player.focus();
+    }
+    player.id = "player";
+    document.body.append(player);
+
+    // Ruffle shows a panic screen of its own with links to its bug tracker; ours says what failed.
+    const watch = new MutationObserver(() => {
+      if (player.shadowRoot && player.shadowRoot.getElementById("panic")) {
+        watch.disconnect();
+        const body = player.shadowRoot.getElementById("panic-body");
+        const text = body ? [...body.querySelectorAll("p")].map((p) => p.textContent.trim())
+                                .filter(Boolean).join(" ") || body.textContent.trim() : "";
+        failed(text);
+      }
+    });
+
+    // A movie that is not there is said so plainly; Ruffle's own text would blame the page.
+    async function failed(reason) {
+      let status = 0;
+      try {
+        status = (await fetch(url, {method: "HEAD", cache: "no-store"})).status;
+      } catch (e) {
+        status = -1;
+      }
+      if (status < 0 || status >= 400) {
+        showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
+      } else if (!retryOnce(reason || "no reason given")) {
+        showError(reason || "Ruffle 无法播放这个文件。");
+      }
+    }
+    // The engine's WebAssembly sometimes breaks inside Ruffle without its panic screen: that
+    // counts as a failed start too, instead of a black screen for good. Ruffle's scripts come
+    // from another origin, so what broke is hidden from this page (the error is null).
+    let running = false;
+    player.addEventListener("loadeddata", () => {
+      running = true;
+      marks.running = performance.now();
+      revealWhenDrawn();
+    });
+
+    // The player is shown on the animation frame after Ruffle first drew into its canvas. A
+    // canvas shown before that is blank, and in this engine blank is white. The drawing calls
+    // are watched only until then.
+    function revealWhenDrawn() {
+      const watched = [];
+      let drawn = false;
+      const spy = (proto, names) => {
+        for (const name of names) {
+          const original = proto && proto[name];
+          if (typeof original !== "function") continue;
+          watched.push([proto, name, original]);
+          proto[name] = function (...args) {
+            drawn = true;
+            return original.apply(this, args);
+          };
+        }
+      };
+      spy(window.WebGL2RenderingContext && WebGL2RenderingContext.prototype,
+            ["drawArrays", "drawElements", "drawArraysInstanced", "drawElementsInstanced",
+             "blitFramebuffer"]);
+      spy(window.WebGLRenderingContext && WebGLRenderingContext.prototype,
+            ["drawArrays", "drawElements"]);
+      spy(CanvasRenderingContext2D.prototype, ["fill", "fillRect", "drawImage", "putImageData"]);
+      const since = performance.now();
+      const reveal = () => {
+        for (const [proto, name, original] of watched) proto[name] = original;
+        player.classList.add("shown");
+        if (loading) loading.classList.add("done");
+        noteTimes();
+      };
+      const tick = () => {
+        // A movie that never draws is shown anyway after a while, so it is never hidden for good.
+        if (drawn || performance.now() - since > 5000) requestAnimationFrame(reveal);
+        else requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    }
+    // The engine broke inside a tick of a running movie, which then stands still for good: it
+    // starts again, as a broken start does.
+    let lost = false;
+    function coreLost(text) {
+      if (lost) return;
+      lost = true;
+      watch.disconnect();
+      const detail = text.replace(/%c/g, "").replace(/\s*color:.*$/, "").trim();
+      failed(`Ruffle 在播放中出错，停住了（${detail}）。`);
+    }
+    function engineFault(error) {
+      const broken = error instanceof WebAssembly.RuntimeError || error instanceof RangeError ||
+          (error == null && !running);
+      if (!broken) return;
+      watch.disconnect();
+      failed(error ? String(error.message || error) : "Ruffle 没有启动。");
+    }
+    window.addEventListener("error", (event) => engineFault(event.error));
+    window.addEventListener("unhandledrejection", (event) => engineFault(event.reason));
+
+    if (player.shadowRoot) {
+      watch.observe(player.shadowRoot, {childList: true, subtree: true});
+    }
+
+    function noteTimes() {
+      const at = (t) => (t === undefined ? "?" : Math.round(t));
+      note(`flash: on screen ${at(performance.now())} ms after the page was asked for: its ` +
+           `script ran at ${at(marks.script)}, Ruffle's module was compiled at ${at(marks.compiled)}, ` +
+           `Ruffle had read the movie at ${at(marks.metadata)} and ran it at ${at(marks.running)}`);
+    }
+
+    player.addEventListener("loadedmetadata", () => {
+      marks.metadata = performance.now();
+      const metadata = player.ruffle().metadata;
+      // A header Ruffle could not read leaves an empty stage and no error of its own.
+      if (!metadata || !(metadata.width > 0) || !(metadata.height > 0)) {
+        showError("这个文件不是有效的 Flash 动画。");
+        return;
+      }
+      document.title = readable(swf.split("/").pop() || "Flash");
+      showStage(metadata.width, metadata.height, metadata.backgroundColor);
+    });
+    // Ruffle listens for focus only once the movie is running, after this event has fired.
+    player.addEventListener("loadeddata", () => setTimeout(takeFocus, 0));
+
+    // Back or forward to a page kept in memory would show Ruffle's "restored" notice; start
+    // the movie afresh instead, as a plug-in did.
+    window.addEventListener("pageshow", (event) => {
+      if (event.persisted) location.reload();
+    });
+
+    const base = url.slice(0, url.lastIndexOf("/") + 1);
+    player.ruffle().load({
+      url,
+      base,
+      publicPath: "zelmora-ruffle://ruffle/",
+      autoplay: "on",
+      unmuteOverlay: "hidden",
+      splashScreen: false,
+      letterbox: "on",
+      scale: "showAll",
+      forceScale: true,
+      backgroundColor: null,
+      allowFullscreen: true,
+      contextMenu: "rightClickOnly",
+      showSwfDownload: false,
+      warnOnUnsupportedContent: false,
+      logLevel: "error",
+      allowScriptAccess: false,
+      allowNetworking: keptToFiles ? "internal" : "all",
+      preferredRenderer: renderer,
+    }).catch((e) => failed(String(e && e.message || e)));
+  }
 })();

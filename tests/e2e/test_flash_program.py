@@ -4,6 +4,7 @@
 # reads nothing local through the Flash schemes.
 # ctest-timeout: 600
 import os
+import re
 import sys
 import textwrap
 import time
@@ -68,6 +69,31 @@ class FlashInTheProgram(harness.E2ETestCase):
         for frame in (1, 2):
             with self.subTest(frame=frame):
                 self.assert_fills_screen(shots[frame], movie)
+
+    def test_a_start_fetches_ruffles_module_once_compressed_and_ruffle_runs_that_one(self):
+        # The player page compiles Ruffle's WebAssembly module from its gzip copy while the page
+        # loads; Ruffle's own request for the module must not go out as a second download, and
+        # the movie still draws as it should.
+        s = self.session
+        movie = swfgen.Movie(fps=1.0)
+        s.server.route("/t/a.swf", harness.Response(200, "application/x-shockwave-flash",
+                                                    movie.build()))
+        served = re.compile(r"flash: serving Ruffle's (\S+)")
+        cases = (("local SWF in 1.txt", dict(one_txt="\\a.swf", files={"a.swf": movie.build()})),
+                 ("http SWF in 1.txt", dict(one_txt=s.server.url("/t/a.swf"))))
+        for name, start in cases:
+            with self.subTest(start=name):
+                app = s.start_zelmora(debug=True, **start)
+                app.wait_for_window()
+                shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1,), timeout=90)
+                self.assert_fills_screen(shots[1], movie)
+                log = app.stdout()
+                modules = [f for f in served.findall(log) if ".wasm" in f]
+                self.assertEqual(len(modules), 1, f"Ruffle's module fetched as {modules}")
+                self.assertTrue(modules[0].endswith(".wasm.gz"), modules)
+                self.assertEqual(log.count("Ruffle runs the module compiled while its page loaded"),
+                                 1, "Ruffle did not take the module compiled ahead")
+                app.stop()
 
     def test_page_with_an_embedded_swf_shows_it_inside_the_page(self):
         s = self.session

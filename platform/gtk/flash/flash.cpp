@@ -1202,7 +1202,19 @@ class Broker {
       finishNotFound(request);
       return;
     }
-    finishFile(request, *real, "*");
+    // Read whole: the engine takes a memory stream's 8 KB pieces as they come, where a file's
+    // each cost a hop to a worker thread (Ruffle's files are at most 15 MB).
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!g_file_get_contents(real->c_str(), &data, &size, nullptr)) {
+      finishNotFound(request);
+      return;
+    }
+    g_debug("flash: serving Ruffle's %s", name.c_str() + 1);
+    GBytes* bytes = g_bytes_new_take(data, size);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    finish(request, 200, contentTypeFor(*real), stream.get(), static_cast<gint64>(size), "*");
   }
 
   // zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query for
