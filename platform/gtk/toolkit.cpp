@@ -22,6 +22,7 @@
 #include "platform/gtk/units.h"
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/start-timeline.h"
+#include "platform/gtk/web/web-context.h"
 #include "platform/posix/iconv-codec.h"
 #include "platform/posix/outer-environment.h"
 #include "platform/posix/posix-files.h"
@@ -238,6 +239,8 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // environment back (posix::outerEnvironment).
   if (std::string voice = selfBoundVoice(); !voice.empty())
     posix::setOwnDefault("LD_PRELOAD", voice.c_str());
+  // Its trial run of bubblewrap overlaps GTK's start and the main window's making.
+  web::startSandboxCheck();
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";

@@ -287,12 +287,14 @@ class Session(XQueries, Input):
         return home, env
 
     def start_zelmora(self, one_txt=None, one_txt_encoding="utf-8", files=None, favorites=None,
-                      env=None, cwd=None, lang="C.UTF-8", debug=False, name="zelmora", args=()):
+                      env=None, cwd=None, lang="C.UTF-8", debug=False, name="zelmora", args=(),
+                      wrapper=()):
         """Copy the portable folder into a fresh folder and start the program there.
         one_txt: text (encoded with one_txt_encoding) or bytes written exactly as 1.txt;
         None keeps the folder's own 1.txt. files: {relative path: bytes|str} written into
         the folder. favorites: see make_home. cwd: defaults to the folder. debug: sets
         G_MESSAGES_DEBUG=zelmora. args: command-line arguments after the program's name.
+        wrapper: a command put before the program that ends by exec'ing it (so the pid stays).
         Returns an App."""
         src = dist_dir()
         # Each start gets its own folder and HOME, a second start in one session included.
@@ -316,8 +318,8 @@ class Session(XQueries, Input):
         if debug:
             e["G_MESSAGES_DEBUG"] = "zelmora" if debug is True else debug
         e.update(env or {})
-        app = App(self, name, [os.path.join(folder, "zelmora"), *args], e, cwd or folder, folder,
-                  home)
+        app = App(self, name, [*wrapper, os.path.join(folder, "zelmora"), *args], e, cwd or folder,
+                  folder, home)
         self._own(app)
         log(f"started {name} pid {app.pid} in {folder}; logs {app.stdout_path}, {app.stderr_path}")
         return app

@@ -229,6 +229,9 @@ class EngineLimits(harness.E2ETestCase):
         d.wait_title("main", "after")
 
 
+SHOWN = (60, 150, 110)
+
+
 class EngineSandbox(harness.E2ETestCase):
     wm = False
     dbus = True     # the engine proxies the session bus into its sandbox
@@ -274,6 +277,38 @@ class EngineSandbox(harness.E2ETestCase):
                 else:
                     self.assertNotIn("without the engine's sandbox", log)
                 d.close()
+
+    def test_a_bubblewrap_that_refuses_turns_the_sandbox_off_and_the_page_shows(self):
+        # The program checks early, while GTK starts; the check's answer must still count. A
+        # bubblewrap that cannot make namespaces, bound over the real one in a mount namespace
+        # of the program's own, is what the engine would also get.
+        s = self.session
+        if os.geteuid() != 0 or not shutil.which("unshare"):
+            self.skipTest("needs root and unshare for a private mount namespace")
+        s.server.route("/p", viewer.colour_page(SHOWN))
+        fake = os.path.join(s.tmp, "bwrap")
+        with open(fake, "w") as f:
+            f.write("#!/bin/sh\necho 'bwrap: No permissions to create new namespace' >&2\nexit 1\n")
+        os.chmod(fake, 0o755)
+        short_run = tempfile.mkdtemp(prefix="zr-", dir="/tmp")
+        self.addCleanup(shutil.rmtree, short_run, True)
+        wrapper = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$0" /usr/bin/bwrap && exec "$@"', fake]
+        app = s.start_zelmora(one_txt=s.server.url("/p"), env={"XDG_RUNTIME_DIR": short_run},
+                              debug=True, wrapper=wrapper)
+        s.wait_for_colour(SHOWN, fraction=0.95, timeout=60)
+        with open(app.stdout_path, encoding="utf-8", errors="replace") as f:
+            log = f.read()
+        self.assertIn("bubblewrap cannot make its namespaces here: bwrap: No permissions to create"
+                      " new namespace", log)
+        self.assertIn("sandbox off", log)
+        own = os.readlink(f"/proc/{app.pid}/ns/pid")
+        webs = [p for p in harness.descendants(app.pid)
+                if open(f"/proc/{p}/comm").read().startswith("WebKitWebProces")]
+        self.assertTrue(webs)
+        for pid in webs:
+            self.assertEqual(os.readlink(f"/proc/{pid}/ns/pid"), own)
+        self.assertTrue(app.running())
 
 
 TRAP = (40, 90, 160)

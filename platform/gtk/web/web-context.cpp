@@ -13,12 +13,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/flash/flash.h"
 #include "platform/gtk/web/save-page.h"
 #include "platform/gtk/web/start-timeline.h"
+#include "platform/gtk/web/trial-run.h"
 #include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk::web {
@@ -123,62 +127,73 @@ MemorySettingsPtr memoryLimits(unsigned limitMb) {
   return settings;
 }
 
-// Why the engine's own process sandbox (bubblewrap) cannot run on this machine; empty when
-// it can. The engine itself aborts the program when its D-Bus proxy cannot start inside the
-// sandbox and gives up on every page when bubblewrap cannot make its namespaces, so both are
-// tried here first.
-std::string sandboxRefusal() {
+// Whether the engine's own process sandbox (bubblewrap) can run on this machine. The engine
+// itself aborts the program when its D-Bus proxy cannot start inside the sandbox and gives up
+// on every page when bubblewrap cannot make its namespaces, so both are tried here first:
+// what can be told at once, then a trial run of bubblewrap, whose few milliseconds overlap the
+// program's start when begun early (startSandboxCheck).
+struct SandboxCheck {
+  std::string refusal;            // told without a trial run
+  std::unique_ptr<TrialRun> run;  // the trial, when nothing refused before it
+};
+
+SandboxCheck beginSandboxCheck() {
   if (env("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS") == "1")
-    return "turned off by WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS";
-  if (env("ZELMORA_WEB_SANDBOX") == "0") return "turned off by ZELMORA_WEB_SANDBOX=0";
+    return {"turned off by WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", nullptr};
+  if (env("ZELMORA_WEB_SANDBOX") == "0") return {"turned off by ZELMORA_WEB_SANDBOX=0", nullptr};
   if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) return {};  // the engine asks flatpak
   if (!g_file_test(kBubblewrap, G_FILE_TEST_IS_EXECUTABLE))
-    return std::string(kBubblewrap) + " is not installed (Debian package bubblewrap)";
+    return {std::string(kBubblewrap) + " is not installed (Debian package bubblewrap)", nullptr};
   if (!g_file_test(kDbusProxy, G_FILE_TEST_IS_EXECUTABLE))
-    return std::string(kDbusProxy) + " is not installed (Debian package xdg-dbus-proxy)";
+    return {std::string(kDbusProxy) + " is not installed (Debian package xdg-dbus-proxy)", nullptr};
   // The engine puts a proxy of the session bus into the sandbox, and aborts when the bus
   // does not answer the proxy, or when the proxy's socket, in the runtime folder, has a path
   // longer than a socket address holds.
   if (std::string_view bus = env("DBUS_SESSION_BUS_ADDRESS"); !bus.empty()) {
     std::string socket = std::string(g_get_user_runtime_dir()) + "/webkitgtk/a11y-proxy-XXXXXX";
     if (socket.size() >= sizeof(sockaddr_un::sun_path))
-      return "the runtime folder's path is too long for the engine's D-Bus proxy socket (" +
-             socket + ")";
+      return {"the runtime folder's path is too long for the engine's D-Bus proxy socket (" +
+                  socket + ")",
+              nullptr};
     GError* raw = nullptr;
     GObjectPtr<GIOStream> stream(
         g_dbus_address_get_stream_sync(std::string(bus).c_str(), nullptr, nullptr, &raw));
     if (!stream) {
       GErrorPtr error(raw);
-      return "the session bus does not answer (" + std::string(error->message) + ")";
+      return {"the session bus does not answer (" + std::string(error->message) + ")", nullptr};
     }
   }
-  const gchar* argv[] = {kBubblewrap,
-                         "--unshare-user-try",
-                         "--unshare-pid",
-                         "--unshare-ipc",
-                         "--unshare-net",
-                         "--die-with-parent",
-                         "--ro-bind",
-                         "/",
-                         "/",
-                         "--",
-                         "/bin/true",
-                         nullptr};
-  gchar* rawError = nullptr;
-  gint status = 0;
-  GError* raw = nullptr;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL,
-                    nullptr, nullptr, nullptr, &rawError, &status, &raw)) {
-    GErrorPtr error(raw);
-    return std::string("bubblewrap does not start: ") + error->message;
-  }
-  GCharPtr errorText(rawError);
-  if (!g_spawn_check_wait_status(status, nullptr)) {
-    std::string why = errorText && *errorText.get() ? errorText.get() : "no reason given";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    return "bubblewrap cannot make its namespaces here: " + why;
-  }
+  // The trial needs nothing preloaded: the toolkit's preload for the engine's processes would
+  // only slow it down.
+  return {{},
+          std::make_unique<TrialRun>(
+              std::vector<std::string>{kBubblewrap, "--unshare-user-try", "--unshare-pid",
+                                       "--unshare-ipc", "--unshare-net", "--die-with-parent",
+                                       "--ro-bind", "/", "/", "--", "/bin/true"},
+              std::vector<std::string>{"LD_PRELOAD"})};
+}
+
+// Why the sandbox cannot run here; empty when it can.
+std::string sandboxRefusal(SandboxCheck check) {
+  if (!check.run) return check.refusal;
+  const TrialRun::Answer& answer = check.run->answer();
+  if (!answer.started) return "bubblewrap does not start: " + answer.why;
+  if (!answer.succeeded) return "bubblewrap cannot make its namespaces here: " + answer.why;
   return {};
+}
+
+// The check begun at the program's start, until the first context takes it.
+std::optional<SandboxCheck>& earlyCheck() {
+  static std::optional<SandboxCheck> check;
+  return check;
+}
+
+SandboxCheck takeSandboxCheck() {
+  std::optional<SandboxCheck>& early = earlyCheck();
+  if (!early) return beginSandboxCheck();
+  SandboxCheck check = std::move(*early);
+  early.reset();
+  return check;
 }
 
 unsigned processMemoryLimitMb() {
@@ -193,7 +208,7 @@ GObjectPtr<WebKitWebContext> makeContext(unsigned limitMb) {
   GObjectPtr<WebKitWebContext> context(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
                                       "memory-pressure-settings", limits.get(), nullptr)));
-  std::string refusal = sandboxRefusal();
+  std::string refusal = sandboxRefusal(takeSandboxCheck());
   if (refusal.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
   } else {
@@ -250,6 +265,10 @@ void watchStartUp(WebKitWebContext* context) {
 }
 
 }  // namespace
+
+void startSandboxCheck() {
+  if (!earlyCheck()) earlyCheck() = beginSandboxCheck();
+}
 
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {
   g_object_set_data(G_OBJECT(view), kListenerKey, listener);

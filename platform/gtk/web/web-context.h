@@ -22,6 +22,12 @@ class DownloadListener {
   ~DownloadListener() = default;
 };
 
+// Begins the check whether the engine's process sandbox can run here (its trial run of
+// bubblewrap goes on in the background); the first context made takes its answer, so call it
+// early, before GTK starts. Without it the context checks on the spot, as it does whenever it
+// is made anew.
+void startSandboxCheck();
+
 // Sets (or with nullptr removes) the listener of a view.
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener);
 
