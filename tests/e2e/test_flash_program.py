@@ -95,6 +95,41 @@ class FlashInTheProgram(harness.E2ETestCase):
                                  1, "Ruffle did not take the module compiled ahead")
                 app.stop()
 
+    def test_a_first_movie_start_has_gstreamers_registry_built_ahead_and_nothing_else_does(self):
+        # A new user's web process would build GStreamer's registry the moment Ruffle makes its
+        # sound output, in the middle of the movie's start: the program has it built while the
+        # player page loads. A page start leaves it alone, and so does a start that finds one.
+        s = self.session
+        movie = swfgen.Movie(fps=1.0)
+        s.server.route("/plain", harness.solid_page("#00ff00"))
+        mark = "GStreamer's registry"
+
+        app = s.start_zelmora(one_txt=s.server.url("/plain"), debug=True)
+        app.wait_for_window()
+        s.wait_for_colour((0, 255, 0), fraction=0.9)
+        self.assertNotIn(mark, app.stdout(), "a page start built the registry")
+        app.stop()
+
+        app = s.start_zelmora(one_txt="\\a.swf", files={"a.swf": movie.build()}, debug=True)
+        app.wait_for_window()
+        self.assert_fills_screen(
+            flashdriver.wait_for_frames(s, movie, FULL, frames=(1,), timeout=90)[1], movie)
+        cache = os.path.join(app.home, ".cache", "gstreamer-1.0")
+        registries = [n for n in os.listdir(cache) if n.endswith(".bin")]
+        self.assertEqual(len(registries), 1, registries)
+        self.assertIn(f"{mark} {os.path.join(cache, registries[0])} is missing: built ahead",
+                      app.stdout())
+        app.stop()
+
+        # Named through GStreamer's own variable, an existing registry is taken as it is.
+        app = s.start_zelmora(one_txt="\\a.swf", files={"a.swf": movie.build()}, debug=True,
+                              env={"GST_REGISTRY_1_0": os.path.join(cache, registries[0])})
+        app.wait_for_window()
+        self.assert_fills_screen(
+            flashdriver.wait_for_frames(s, movie, FULL, frames=(1,), timeout=90)[1], movie)
+        self.assertNotIn(mark, app.stdout())
+        self.assertFalse(os.path.exists(os.path.join(app.home, ".cache", "gstreamer-1.0")))
+
     def test_page_with_an_embedded_swf_shows_it_inside_the_page(self):
         s = self.session
         movie = swfgen.Movie(fps=1.0)

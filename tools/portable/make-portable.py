@@ -229,17 +229,18 @@ def main():
 
     # The program folder as the build makes it; the program itself becomes zelmora-bin beside
     # its resources (it finds them through /proc/self/exe), and ./zelmora the launcher.
+    elf_roots = [os.path.join(dist, "zelmora")]
     for root, dirs, files in os.walk(dist):
         for name in files:
             src = os.path.join(root, name)
             rel = os.path.relpath(src, dist)
             if rel == "zelmora":
                 folder.put("zelmora-bin", src, rpath="$ORIGIN/lib")
+            elif rel.startswith("libexec/"):  # the program's own helpers
+                elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/../lib"))
             else:
                 folder.put(rel, src)
     folder.put("zelmora", os.path.join(HERE, "launcher.sh"), mode=0o755)
-
-    elf_roots = [os.path.join(dist, "zelmora")]
 
     # WebKit's helper processes and injected bundle.
     for name in ["WebKitWebProcess", "WebKitNetworkProcess"]:

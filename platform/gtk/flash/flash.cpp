@@ -680,6 +680,39 @@ void onPlayerNote(WebKitUserContentManager*, WebKitJavascriptResult* message, gp
   g_debug("%.300s", text.get());
 }
 
+// Where the engine's processes look for GStreamer's plug-in registry.
+std::string mediaRegistryPath() {
+  for (const char* name : {"GST_REGISTRY_1_0", "GST_REGISTRY"}) {
+    if (const char* path = g_getenv(name); path && *path) return path;
+  }
+  return std::string(g_get_user_cache_dir()) + "/gstreamer-1.0/registry." ZELMORA_GST_CPU ".bin";
+}
+
+// Without a registry (a new user, a cleared cache) the web process builds it the first time a
+// page makes sound: Ruffle makes its sound output before it reads the movie, so some 250 ms of
+// scanning every plug-in fell in the middle of the start, on a Flash movie's critical path. A
+// helper beside the program (libexec/zelmora-gst-registry) builds it while the player page loads.
+void buildMediaRegistryAhead(const std::string& programFolder) {
+  std::string registry = mediaRegistryPath();
+  if (g_file_test(registry.c_str(), G_FILE_TEST_EXISTS)) return;
+  std::string helper = programFolder + "/libexec/zelmora-gst-registry";
+  char* argv[] = {helper.data(), nullptr};
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv, nullptr,
+                     GSpawnFlags(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr,
+                     nullptr, &pid, &error)) {
+    g_debug("flash: GStreamer's registry %s is missing and %s did not start: %s", registry.c_str(),
+            helper.c_str(), error->message);
+    g_clear_error(&error);
+    return;
+  }
+  g_debug("flash: GStreamer's registry %s is missing: built ahead by pid %d", registry.c_str(),
+          static_cast<int>(pid));
+  g_child_watch_add(
+      pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+}
+
 // ---- The broker: what the internal schemes serve, and to whom. ----
 
 constexpr int kMostRedirects = 5;
@@ -730,6 +763,7 @@ class Broker {
     ruffleDir_ = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
     pageDir_ = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
     embedScript_ = readFile(pageDir_ + "/embed.js");
+    resourceDir_ = resourceDir;
     webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this,
                                            nullptr);
     webkit_web_context_register_uri_scheme(context, kPublicScheme, &Broker::onPublicScheme, this,
@@ -746,6 +780,9 @@ class Broker {
   const std::string& embedScript() const { return embedScript_; }
 
   std::string playerPageFor(const std::string& swfUri) {
+    // Only for a movie: a page that makes no sound should not pay for the scan at its start.
+    if (!registryLooked_) buildMediaRegistryAhead(resourceDir_);
+    registryLooked_ = true;
     grantFor(swfUri);
     opened_ = swfUri;
     bool local = schemeOf(swfUri) == "file";
@@ -1451,6 +1488,8 @@ class Broker {
   std::string ruffleDir_;  // resolved folder of Ruffle's files
   std::string pageDir_;    // resolved folder of the player page
   std::string embedScript_;
+  std::string resourceDir_;
+  bool registryLooked_ = false;
   Grant grant_;           // what the user's last navigation allows
   std::string opened_;    // the SWF the user last opened, named on its error page
   std::string expected_;  // the program's own next navigation, until its policy decision
