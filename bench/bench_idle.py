@@ -1,4 +1,4 @@
-"""CPU of the idle viewer: 10 s with the toolbar hidden and the pointer still, then 10 s with the
+"""CPU of the idle viewer: 30 s with the toolbar hidden and the pointer still, then 30 s with the
 pointer resting in the top band (toolbar shown, its layout applied again on every tick), beside
 surf idle on the same page in the same run. Goal: under 1 % of one core, no more than surf.
 Figures, never pass/fail."""
@@ -12,7 +12,10 @@ import common  # noqa: E402
 import harness  # noqa: E402
 
 COLOUR = "#3366cc"
-WINDOW = 10.0
+# The engine's web process, as surf runs it, measures its own memory every 30 s (some 6-20 ms
+# of CPU each time); a shorter window would count that or not by its phase, so each window
+# spans one such period whatever the phase.
+WINDOW = 30.0
 # After a page has loaded, the engine's web process collects its script heap once, some 15-30 s
 # later (25-60 ms of CPU on the program's pages, which run the Flash embed script; surf's run no
 # script): the page's start, not idle, so the windows begin after it.
