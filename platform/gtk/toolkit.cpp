@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gtk/engine-preload.h"
 #include "platform/gtk/media/create-media-player.h"
 #include "platform/gtk/pictures.h"
 #include "platform/gtk/services.h"
@@ -196,25 +197,32 @@ class GtkToolkit : public platform::Toolkit {
   bool styled_ = false;
 };
 
-// The web engine links a speech voice whose 31,000 relocations all bind to its own symbols, and
-// the engine's processes (WebKitWebProcess, WebKitNetworkProcess) walk some 55 libraries of
-// their search scope for each: a quarter of their linking, on the way to the first page.
-// Loaded first it is found at once; it shares no symbol name with the libraries the engine
-// loads, so no binding changes. The program's own link names it first for the same reason
-// (CMakeLists.txt). Where the engine sandboxes, bubblewrap loads it too (some 5 ms of its 7 ms
-// start). The path is the one this process loaded; nothing when the engine has no such voice.
-std::string selfBoundVoice() {
-  std::string found;
+// Where this process loaded a library whose file name begins with prefix; empty when none.
+std::string loadedPath(const char* prefix) {
+  struct Search {
+    const char* prefix;
+    std::string found;
+  } search{prefix, {}};
   dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* out) {
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
         const char* name = info->dlpi_name;
         const char* base = name ? std::strrchr(name, '/') : nullptr;
-        if (!base || std::strncmp(base + 1, "libflite_cmu_time_awb.so", 24) != 0) return 0;
-        *static_cast<std::string*>(out) = name;
+        if (!base || std::strncmp(base + 1, s->prefix, std::strlen(s->prefix)) != 0) return 0;
+        s->found = name;
         return 1;
       },
-      &found);
-  return found;
+      &search);
+  return search.found;
+}
+
+// The engine's processes link slowly (engine-preload.h); the program's own link names the voice
+// first for the same reason (CMakeLists.txt).
+std::string enginePreload(bool sandboxed) {
+  const std::string engine = loadedPath("libwebkit2gtk-4.1.so");
+  const std::size_t slash = engine.rfind('/');
+  return gtk::enginePreload(loadedPath("libflite_cmu_time_awb.so"),
+                            slash == std::string::npos ? "" : engine.substr(0, slash), sandboxed);
 }
 
 gboolean onMapHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
@@ -235,12 +243,12 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // still probe a GL display for its DMA-BUF renderer when the web context is made: ~100 ms and
   // libLLVM's 40 MB, for nothing. Set before any thread starts, so the web processes inherit it.
   posix::setOwnDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+  // Its trial run of bubblewrap overlaps GTK's start and the main window's making.
+  const bool sandboxed = web::startSandboxCheck();
   // Only the engine's processes inherit it: the programs the viewer starts get the machine's
   // environment back (posix::outerEnvironment).
-  if (std::string voice = selfBoundVoice(); !voice.empty())
-    posix::setOwnDefault("LD_PRELOAD", voice.c_str());
-  // Its trial run of bubblewrap overlaps GTK's start and the main window's making.
-  web::startSandboxCheck();
+  if (std::string preload = enginePreload(sandboxed); !preload.empty())
+    posix::setOwnDefault("LD_PRELOAD", preload.c_str());
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";

@@ -2,9 +2,11 @@
 # What start-up takes from its surroundings: nothing from the command line (GTK's own options
 # such as --display, --class or --name change nothing) and nothing written into the home folder
 # by a start, a page, the popup menu and "退出" (GLib's settings stay in memory); and what it
-# gives: the engine's processes load the self-bound speech voice first, sandboxed or not, while
-# a tool started from the menu gets the machine's environment without it.
+# gives: the engine's processes load the self-bound speech voice first, and Mesa's LLVM too
+# when they are not sandboxed, while a tool started from the menu gets the machine's
+# environment without either.
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -77,7 +79,8 @@ class Surroundings(harness.E2ETestCase):
         self.assertEqual(sorted(written), [])
 
 
-ENGINE = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1"
+LIBS = "/usr/lib/x86_64-linux-gnu"
+ENGINE = os.path.join(LIBS, "webkit2gtk-4.1")
 VOICE = "libflite_cmu_time_awb.so"
 PRELOAD = "LD_PRELOAD="
 
@@ -104,12 +107,21 @@ class EngineLinking(harness.E2ETestCase):
     wm = True
     dbus = True     # the engine sandboxes its web processes where the session bus answers
 
-    def test_engine_processes_load_the_voice_first_and_a_tool_gets_the_machines_environment(self):
+    def test_engine_processes_get_the_preload_and_a_tool_started_from_the_menu_does_not(self):
         s = self.session
         linked = subprocess.run(["ldd", os.path.join(ENGINE, "WebKitWebProcess")],
                                 capture_output=True, text=True).stdout
         if VOICE not in linked:
             self.skipTest("this engine is built without the flite voice")
+        # Mesa's LLVM comes second where Mesa is glvnd's one EGL vendor, named by its driver.
+        vendors = [n for d in ("/etc/glvnd/egl_vendor.d", "/usr/share/glvnd/egl_vendor.d")
+                   if os.path.isdir(d) for n in os.listdir(d) if n.endswith(".json")]
+        llvm = None
+        driver = os.path.join(LIBS, "dri", "swrast_dri.so")
+        if vendors and all("mesa" in n for n in vendors) and os.path.exists(driver):
+            dynamic = subprocess.run(["readelf", "-d", driver], capture_output=True, text=True).stdout
+            llvm = next((n for n in re.findall(r"Shared library: \[(\S+)\]", dynamic)
+                         if n.startswith("libLLVM")), None)
         s.server.route("/page", viewer.colour_page(PAGE))
         # A calculator that writes down the environment it was started with.
         tools = os.path.join(s.tmp, "tools")
@@ -134,12 +146,26 @@ class EngineLinking(harness.E2ETestCase):
                 own_pid_ns = os.readlink(f"/proc/{app.pid}/ns/pid")
                 engine = engine_processes(app.pid)
                 self.assertEqual(sorted({c[:10] for c, _ in engine}), ["WebKitNetw", "WebKitWebP"])
+                # Bubblewrap and its bus proxy would load LLVM too, slower than it saves.
+                want_llvm = llvm if not sandboxed else None
                 for comm, pid in engine:
                     preload = [e for e in environment_of(pid) if e.startswith(PRELOAD)]
                     self.assertEqual(len(preload), 1, (comm, preload))
-                    self.assertIn("/" + VOICE, preload[0])
+                    names = [os.path.basename(p) for p in preload[0][len(PRELOAD):].split(":")]
+                    self.assertEqual(len(names), 2 if want_llvm else 1, names)
+                    self.assertTrue(names[0].startswith(VOICE), names)
+                    if want_llvm:
+                        self.assertEqual(names[1], want_llvm)
                     with open(f"/proc/{pid}/maps") as f:
-                        self.assertIn(VOICE, f.read(), comm)
+                        maps = f.read()
+                    self.assertIn(VOICE, maps, comm)
+                    if want_llvm and comm.startswith("WebKitWebProces"):
+                        # The page was drawn: Mesa's driver came, with the one LLVM preloaded.
+                        self.assertIn("swrast_dri.so", maps)
+                        self.assertEqual(sorted({os.path.basename(w) for w in maps.split()
+                                                 if w.startswith("/") and
+                                                 os.path.basename(w).startswith("libLLVM")}),
+                                         [llvm])
                     if comm.startswith("WebKitWebProces"):
                         self.assertEqual(os.readlink(f"/proc/{pid}/ns/pid") != own_pid_ns, sandboxed)
                 # 工具 (the menu's sixth item) > 计算器 (its second).

@@ -266,8 +266,9 @@ void watchStartUp(WebKitWebContext* context) {
 
 }  // namespace
 
-void startSandboxCheck() {
+bool startSandboxCheck() {
   if (!earlyCheck()) earlyCheck() = beginSandboxCheck();
+  return earlyCheck()->refusal.empty();
 }
 
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {

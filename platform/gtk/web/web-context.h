@@ -25,8 +25,8 @@ class DownloadListener {
 // Begins the check whether the engine's process sandbox can run here (its trial run of
 // bubblewrap goes on in the background); the first context made takes its answer, so call it
 // early, before GTK starts. Without it the context checks on the spot, as it does whenever it
-// is made anew.
-void startSandboxCheck();
+// is made anew. False when the sandbox is already known to stay off; true when it may run.
+bool startSandboxCheck();
 
 // Sets (or with nullptr removes) the listener of a view.
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener);
