@@ -1232,6 +1232,8 @@ class Broker {
     finishFile(request, real.value_or(std::string()), origin.empty() ? nullptr : origin.c_str());
   }
 
+  static constexpr off_t kMostReadWhole = off_t{64} << 20;
+
   void serveRuffleFile(WebKitURISchemeRequest* request, std::string_view encodedPath) {
     std::string name = unescape(encodedPath);
     auto real = resolved(ruffleDir_ + name);
@@ -1239,15 +1241,18 @@ class Broker {
       finishNotFound(request);
       return;
     }
+    g_debug("flash: serving Ruffle's %s", name.c_str() + 1);
     // Read whole: the engine takes a memory stream's 8 KB pieces as they come, where a file's
-    // each cost a hop to a worker thread (Ruffle's files are at most 15 MB).
+    // each cost a hop to a worker thread. Ruffle's files are at most 15 MB; anything far
+    // bigger put in its folder is streamed as before.
+    struct stat info {};
     gchar* data = nullptr;
     gsize size = 0;
-    if (!g_file_get_contents(real->c_str(), &data, &size, nullptr)) {
-      finishNotFound(request);
+    if (stat(real->c_str(), &info) != 0 || info.st_size > kMostReadWhole ||
+        !g_file_get_contents(real->c_str(), &data, &size, nullptr)) {
+      finishFile(request, *real, "*");
       return;
     }
-    g_debug("flash: serving Ruffle's %s", name.c_str() + 1);
     GBytes* bytes = g_bytes_new_take(data, size);
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
