@@ -246,9 +246,15 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // Its trial run of bubblewrap overlaps GTK's start and the main window's making.
   const bool sandboxed = web::startSandboxCheck();
   // Only the engine's processes inherit it: the programs the viewer starts get the machine's
-  // environment back (posix::outerEnvironment).
-  if (std::string preload = enginePreload(sandboxed); !preload.empty())
-    posix::setOwnDefault("LD_PRELOAD", preload.c_str());
+  // environment back (posix::outerEnvironment). The network process, spawned with the web
+  // context, gets the voice alone: it opens no EGL display, and LLVM's relocations would cost
+  // it 12 MB; the web processes get LLVM once it exists.
+  const std::string voice = loadedPath("libflite_cmu_time_awb.so");
+  if (!voice.empty()) posix::setOwnDefault("LD_PRELOAD", voice.c_str());
+  if (const char* set = std::getenv("LD_PRELOAD"); set && set == voice) {
+    if (std::string preload = enginePreload(sandboxed); preload != voice)
+      web::preloadWebProcesses(preload);
+  }
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.
   std::string name = programName && *programName ? programName : "zelmora";

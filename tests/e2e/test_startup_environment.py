@@ -2,9 +2,9 @@
 # What start-up takes from its surroundings: nothing from the command line (GTK's own options
 # such as --display, --class or --name change nothing) and nothing written into the home folder
 # by a start, a page, the popup menu and "退出" (GLib's settings stay in memory); and what it
-# gives: the engine's processes load the self-bound speech voice first, and Mesa's LLVM too
-# when they are not sandboxed, while a tool started from the menu gets the machine's
-# environment without either.
+# gives: the engine's processes load the self-bound speech voice first, and an unsandboxed web
+# process Mesa's LLVM too, while a tool started from the menu gets the machine's environment
+# without either.
 import os
 import re
 import shutil
@@ -146,9 +146,10 @@ class EngineLinking(harness.E2ETestCase):
                 own_pid_ns = os.readlink(f"/proc/{app.pid}/ns/pid")
                 engine = engine_processes(app.pid)
                 self.assertEqual(sorted({c[:10] for c, _ in engine}), ["WebKitNetw", "WebKitWebP"])
-                # Bubblewrap and its bus proxy would load LLVM too, slower than it saves.
-                want_llvm = llvm if not sandboxed else None
                 for comm, pid in engine:
+                    # Bubblewrap and its bus proxy would load LLVM too, slower than it saves;
+                    # the network process opens no EGL display.
+                    want_llvm = llvm if not sandboxed and comm.startswith("WebKitWebProces") else None
                     preload = [e for e in environment_of(pid) if e.startswith(PRELOAD)]
                     self.assertEqual(len(preload), 1, (comm, preload))
                     names = [os.path.basename(p) for p in preload[0][len(PRELOAD):].split(":")]
@@ -159,7 +160,9 @@ class EngineLinking(harness.E2ETestCase):
                     with open(f"/proc/{pid}/maps") as f:
                         maps = f.read()
                     self.assertIn(VOICE, maps, comm)
-                    if want_llvm and comm.startswith("WebKitWebProces"):
+                    if not want_llvm and comm.startswith("WebKitNetworkPr"):
+                        self.assertNotIn("libLLVM", maps)
+                    if want_llvm:
                         # The page was drawn: Mesa's driver came, with the one LLVM preloaded.
                         self.assertIn("swrast_dri.so", maps)
                         self.assertEqual(sorted({os.path.basename(w) for w in maps.split()

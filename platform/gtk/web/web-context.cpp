@@ -266,6 +266,13 @@ void watchStartUp(WebKitWebContext* context) {
 
 }  // namespace
 
+std::string& webProcessPreload() {
+  static std::string value;
+  return value;
+}
+
+void preloadWebProcesses(std::string value) { webProcessPreload() = std::move(value); }
+
 bool startSandboxCheck() {
   if (!earlyCheck()) earlyCheck() = beginSandboxCheck();
   return earlyCheck()->refusal.empty();
@@ -296,6 +303,13 @@ std::shared_ptr<SharedContext> SharedContext::instance() {
     timeline::mark("web context: creating");
     context = std::make_shared<SharedContext>();
     timeline::mark("web context: created");
+    // The engine's threads run by now. Replacing a variable that is set only swaps one pointer
+    // in glibc's environment (the array stays, the old string is kept), so a thread reading the
+    // environment meanwhile sees one value or the other.
+    if (std::string& later = webProcessPreload(); !later.empty()) {
+      if (std::getenv("LD_PRELOAD")) setenv("LD_PRELOAD", later.c_str(), 1);
+      later.clear();
+    }
     shared = context;
   }
   return context;

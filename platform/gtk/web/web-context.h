@@ -28,6 +28,11 @@ class DownloadListener {
 // is made anew. False when the sandbox is already known to stay off; true when it may run.
 bool startSandboxCheck();
 
+// The LD_PRELOAD value for the web processes, where it adds to the one set before GTK started
+// (which the network process, spawned with the first context, gets): put in place once that
+// context exists, and only when LD_PRELOAD is set then.
+void preloadWebProcesses(std::string value);
+
 // Sets (or with nullptr removes) the listener of a view.
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener);
 
