@@ -95,10 +95,11 @@ class FlashInTheProgram(harness.E2ETestCase):
                                  1, "Ruffle did not take the module compiled ahead")
                 app.stop()
 
-    def test_a_first_movie_start_has_gstreamers_registry_built_ahead_and_nothing_else_does(self):
+    def test_a_first_movie_has_gstreamers_registry_built_ahead_and_nothing_else_does(self):
         # A new user's web process would build GStreamer's registry the moment Ruffle makes its
-        # sound output, in the middle of the movie's start: the program has it built while the
-        # player page loads. A page start leaves it alone, and so does a start that finds one.
+        # sound output, in the middle of the movie's start: the program has it built as soon as
+        # it shows a movie. A page without one leaves it alone, and so does a start that finds
+        # one.
         s = self.session
         movie = swfgen.Movie(fps=1.0)
         s.server.route("/plain", harness.solid_page("#00ff00"))
@@ -108,6 +109,18 @@ class FlashInTheProgram(harness.E2ETestCase):
         app.wait_for_window()
         s.wait_for_colour((0, 255, 0), fraction=0.9)
         self.assertNotIn(mark, app.stdout(), "a page start built the registry")
+        app.stop()
+
+        # A page that embeds a movie has it built once Ruffle is asked for.
+        box = (100, 100, movie.width, movie.height)
+        page = (f'<!doctype html><meta charset="utf-8"><body style="margin:0;background:#fff">'
+                f'<embed src="a.swf" width="{box[2]}" height="{box[3]}" '
+                f'style="position:absolute;left:{box[0]}px;top:{box[1]}px">')
+        app = s.start_zelmora(one_txt="\\a.html", files={"a.html": page, "a.swf": movie.build()},
+                              debug=True)
+        app.wait_for_window()
+        flashdriver.wait_for_frames(s, movie, box, frames=(1,), timeout=90)
+        self.assertIn(f"{mark} {os.path.join(app.home, '.cache', 'gstreamer-1.0')}", app.stdout())
         app.stop()
 
         app = s.start_zelmora(one_txt="\\a.swf", files={"a.swf": movie.build()}, debug=True)

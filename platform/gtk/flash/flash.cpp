@@ -780,9 +780,7 @@ class Broker {
   const std::string& embedScript() const { return embedScript_; }
 
   std::string playerPageFor(const std::string& swfUri) {
-    // Only for a movie: a page that makes no sound should not pay for the scan at its start.
-    if (!registryLooked_) buildMediaRegistryAhead(resourceDir_);
-    registryLooked_ = true;
+    lookAtMediaRegistry();
     grantFor(swfUri);
     opened_ = swfUri;
     bool local = schemeOf(swfUri) == "file";
@@ -838,6 +836,13 @@ class Broker {
   bool keptToFiles(const std::string& shown) const {
     return grant_.sandbox() == Sandbox::LocalWithFilesystem &&
            showsGrantedPlayer(shown, kLocalScheme);
+  }
+
+  // Once, when the program first shows a movie (its player page, or Ruffle asked for by a page
+  // that embeds one): a page without Flash should not pay for the scan at its start.
+  void lookAtMediaRegistry() {
+    if (std::exchange(registryLooked_, true)) return;
+    buildMediaRegistryAhead(resourceDir_);
   }
 
   // ---- Serving ----
@@ -1242,6 +1247,7 @@ class Broker {
       return;
     }
     g_debug("flash: serving Ruffle's %s", name.c_str() + 1);
+    lookAtMediaRegistry();
     // Read whole: the engine takes a memory stream's 8 KB pieces as they come, where a file's
     // each cost a hop to a worker thread. Ruffle's files are at most 15 MB; anything far
     // bigger put in its folder is streamed as before.
