@@ -135,11 +135,17 @@ class EngineLinking(harness.E2ETestCase):
         short_run = tempfile.mkdtemp(prefix="zr-", dir="/tmp")
         self.addCleanup(shutil.rmtree, short_run, True)
         path = tools + ":" + os.environ.get("PATH", "/usr/bin:/bin")
-        for sandboxed in (True, False):
-            with self.subTest(sandboxed=sandboxed):
-                env = {"XDG_RUNTIME_DIR": short_run, "PATH": path}
-                if not sandboxed:
-                    env["ZELMORA_WEB_SANDBOX"] = "0"
+        cases = [
+            # (what, environment, sandboxed)
+            ("sandboxed", {}, True),
+            ("not sandboxed", {"ZELMORA_WEB_SANDBOX": "0"}, False),
+            # The engine's own switch starts bubblewrap although the program's check said no.
+            ("forced by the engine's switch", {"ZELMORA_WEB_SANDBOX": "0",
+                                               "WEBKIT_FORCE_SANDBOX": "1"}, True),
+        ]
+        for what, extra, sandboxed in cases:
+            with self.subTest(what):
+                env = {"XDG_RUNTIME_DIR": short_run, "PATH": path, **extra}
                 app = s.start_zelmora(one_txt=s.server.url("/page"), env=env, debug=True)
                 wid = viewer.main_window(s, app)
                 s.wait_for_colour(PAGE, fraction=0.95)

@@ -275,7 +275,8 @@ void preloadWebProcesses(std::string value) { webProcessPreload() = std::move(va
 
 bool startSandboxCheck() {
   if (!earlyCheck()) earlyCheck() = beginSandboxCheck();
-  return earlyCheck()->refusal.empty();
+  // The engine's own switch starts the sandbox whatever the check says.
+  return earlyCheck()->refusal.empty() || env("WEBKIT_FORCE_SANDBOX") == "1";
 }
 
 void setDownloadListener(WebKitWebView* view, DownloadListener* listener) {
