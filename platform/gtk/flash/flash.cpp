@@ -1242,6 +1242,10 @@ class Broker {
   void serveRuffleFile(WebKitURISchemeRequest* request, std::string_view encodedPath) {
     std::string name = unescape(encodedPath);
     auto real = resolved(ruffleDir_ + name);
+    if (!real && endsWithNoCase(name, ".wasm")) {
+      serveInflatedModule(request, name);
+      return;
+    }
     if (!real || !isInside(*real, ruffleDir_) || !isRegularFile(*real)) {
       finishNotFound(request);
       return;
@@ -1263,6 +1267,29 @@ class Broker {
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     finish(request, 200, contentTypeFor(*real), stream.get(), static_cast<gint64>(size), "*");
+  }
+
+  // A module that travels only as its gzip copy (NAME.wasm.gz), inflated as it is read: for
+  // Ruffle's own request (a page that embeds a movie, or a start that could not compile it
+  // ahead).
+  void serveInflatedModule(WebKitURISchemeRequest* request, const std::string& name) {
+    auto real = resolved(ruffleDir_ + name + ".gz");
+    gchar* data = nullptr;
+    gsize size = 0;
+    if (!real || !isInside(*real, ruffleDir_) || !isRegularFile(*real) ||
+        !g_file_get_contents(real->c_str(), &data, &size, nullptr)) {
+      finishNotFound(request);
+      return;
+    }
+    g_debug("flash: serving Ruffle's %s, inflated from its gzip copy", name.c_str() + 1);
+    lookAtMediaRegistry();
+    GBytes* bytes = g_bytes_new_take(data, size);
+    GObjectPtr<GInputStream> gz(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    GObjectPtr<GZlibDecompressor> inflate(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
+    GObjectPtr<GInputStream> stream(
+        g_converter_input_stream_new(gz.get(), G_CONVERTER(inflate.get())));
+    finish(request, 200, "application/wasm", stream.get(), -1, "*");
   }
 
   // zelmora-ruffle://web/get/http/host:port/path?query fetches http://host:port/path?query for
