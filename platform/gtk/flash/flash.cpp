@@ -171,6 +171,14 @@ void finish(WebKitURISchemeRequest* request, int status, const char* contentType
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// A stream over memory g_malloc gave (g_file_get_contents); the stream takes it.
+GObjectPtr<GInputStream> streamTaking(gchar* data, gsize size) {
+  GBytes* bytes = g_bytes_new_take(data, size);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  return stream;
+}
+
 void finishText(WebKitURISchemeRequest* request, int status, const char* contentType,
                 const std::string& body, const char* allowOrigin = nullptr,
                 const char* policy = nullptr) {
@@ -1263,9 +1271,7 @@ class Broker {
       finishFile(request, *real, "*");
       return;
     }
-    GBytes* bytes = g_bytes_new_take(data, size);
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GObjectPtr<GInputStream> stream = streamTaking(data, size);
     finish(request, 200, contentTypeFor(*real), stream.get(), static_cast<gint64>(size), "*");
   }
 
@@ -1283,9 +1289,7 @@ class Broker {
     }
     g_debug("flash: serving Ruffle's %s, inflated from its gzip copy", name.c_str() + 1);
     lookAtMediaRegistry();
-    GBytes* bytes = g_bytes_new_take(data, size);
-    GObjectPtr<GInputStream> gz(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GObjectPtr<GInputStream> gz = streamTaking(data, size);
     GObjectPtr<GZlibDecompressor> inflate(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP));
     GObjectPtr<GInputStream> stream(
         g_converter_input_stream_new(gz.get(), G_CONVERTER(inflate.get())));

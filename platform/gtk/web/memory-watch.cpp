@@ -90,14 +90,18 @@ void MemoryWatch::forget() {
   watched_.clear();
 }
 
-void MemoryWatch::walk(bool everyThread) {
+void MemoryWatch::walk(bool everyThread, const std::string& mainChildren) {
   std::vector<Watched> found;
   // The engine's processes are our children, or, in its sandbox, below bubblewrap's two;
   // other programs the viewer started are not looked into.
   std::vector<int> level{static_cast<int>(getpid())};
   for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
     std::vector<int> next;
-    for (int pid : level) appendChildren(pid, everyThread, next);
+    if (depth == 0 && !everyThread) {
+      next = childPids(mainChildren);  // read by this look already
+    } else {
+      for (int pid : level) appendChildren(pid, everyThread, next);
+    }
     level.clear();
     for (int pid : next) {
       auto known = std::find_if(watched_.begin(), watched_.end(),
@@ -137,7 +141,7 @@ unsigned MemoryWatch::check() {
     walkNext_ = false;
     if (everyThread) lastEveryThreadUs_ = now;
     mainChildren_ = children;
-    walk(everyThread);
+    walk(everyThread, children);
   }
   std::uint64_t highestKb = 0;
   double fastestKbPerSecond = 0;

@@ -38,8 +38,9 @@ class MemoryWatch {
   void arm(unsigned seconds);
   // Ends each engine process past the limit; the seconds until the next check.
   unsigned check();
-  // Finds the engine's processes anew, keeping what is known of those still there.
-  void walk(bool everyThread);
+  // Finds the engine's processes anew, keeping what is known of those still there;
+  // mainChildren: the main thread's children as this look read them.
+  void walk(bool everyThread, const std::string& mainChildren);
   void forget();
 
   std::uint64_t limitKb_;
