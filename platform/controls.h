@@ -2,6 +2,7 @@
 // The plain controls of a window: buttons, boxes, labels, lists.
 
 #include <string>
+#include <vector>
 
 #include "platform/unit.h"
 
@@ -90,6 +91,9 @@ class ReportList : public Unit {
   // Inserts at position (0..rowCount; anything else appends). Never changes the selection's
   // row: the selected row stays selected where it moves to.
   virtual void insertRow(int position, const std::string& title, int imageIndex) = 0;
+  // The same as inserting each title in turn, the first at position and each next one below
+  // the one before, in one step.
+  virtual void insertRows(int position, std::vector<std::string> titles, int imageIndex) = 0;
   // An index that names no row deletes nothing.
   virtual void deleteRow(int row) = 0;
   virtual void clear() = 0;

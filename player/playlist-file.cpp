@@ -1,6 +1,6 @@
 #include "player/playlist-file.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace zelmora::player {
 
@@ -29,19 +29,24 @@ std::string listFileLine(std::string_view playlistText) {
 
 std::vector<std::string> listFileRows(std::string_view text) {
   std::vector<std::string> rows;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    if (const void* zero = std::memchr(line.data(), '\0', line.size())) {
-      line = line.substr(0, static_cast<const char*>(zero) - line.data());
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  rows.reserve(static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
+  while (p < end) {
+    // One pass per line for its end and its first zero byte, which ends the row's title.
+    const char* q = p;
+    const char* zero = nullptr;
+    for (; q < end; ++q) {
+      const char c = *q;
+      if (static_cast<unsigned char>(c) > '\r') continue;
+      if (c == '\r' || c == '\n') break;
+      if (c == '\0' && !zero) zero = q;
     }
-    rows.emplace_back(line);
-    pos = end;
-    if (pos < text.size()) {
-      char ended = text[pos++];
-      if (ended == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    rows.emplace_back(p, static_cast<std::size_t>((zero ? zero : q) - p));
+    p = q;
+    if (p < end) {
+      const char ended = *p++;
+      if (ended == '\r' && p < end && *p == '\n') ++p;
     }
   }
   return rows;

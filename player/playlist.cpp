@@ -86,9 +86,9 @@ void openTrackList(View& v) {
   if (fileName.empty()) return;
   std::optional<std::string> bytes = v.files.read(fileName);
   if (!bytes) return;
-  for (const std::string& row : listFileRows(v.codec.decode(*bytes))) {
-    insertAtSelection(list, row);
-  }
+  // Each line at the selection in turn, in one step: the list was emptied and inserting does
+  // not select, so the rows come out in file order.
+  list.insertRows(list.selection(), listFileRows(v.codec.decode(*bytes)), kRowImage);
 }
 
 }  // namespace zelmora::player

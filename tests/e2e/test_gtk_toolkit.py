@@ -252,6 +252,21 @@ class Toolkit(harness.E2ETestCase):
         m = d.wait_line(r"^selection (-?\d+) (.*)$")
         self.assertEqual((m.group(1), m.group(2)), ("4", "http://127.0.0.1/song2.mp3"))
 
+        # A block of rows goes in whole at its place, in order, the selection staying on its
+        # row: a long block with the view let go of, a short one told row by row, one below.
+        # Rows now: first, one, song0, song1, song2 (selected), song3 …
+        song = "http://127.0.0.1/song%d.mp3"
+        for pos, n, before, after, selected in (
+                (2, 1000, "one", song % 0, 1004),
+                (0, 3, "", "first", 1007),
+                (2000, 500, song % 993, song % 994, 1007)):
+            with self.subTest(pos=pos, rows=n):
+                d.send(f"block {pos} {n}")
+                m = d.wait_line(r"^block (.*) selection (-?\d+) (.*)$")
+                self.assertEqual(m.group(1).split(" "), [before, "block0", f"block{n - 1}", after])
+                self.assertEqual((int(m.group(2)), m.group(3)), (selected, song % 2))
+                time.sleep(0.3)
+
     def test_choices_raise_events_only_when_the_user_makes_them(self):
         s = self.session
         d = Driver(self)

@@ -59,6 +59,18 @@ void ReportList::insertRow(int position, const std::string& title, int imageInde
   if (s >= position) setSelection(s + 1);
 }
 
+void ReportList::insertRows(int position, std::vector<std::string> titles, int imageIndex) {
+  int n = rowCount();
+  if (position < 0 || position > n) position = n;
+  std::vector<Row> block;
+  block.reserve(titles.size());
+  for (std::string& t : titles) block.push_back(Row{std::move(t), imageIndex});
+  rows.insert(rows.begin() + position, std::make_move_iterator(block.begin()),
+              std::make_move_iterator(block.end()));
+  int s = selection();
+  if (s >= position) setSelection(s + static_cast<int>(block.size()));
+}
+
 void ReportList::deleteRow(int row) {
   if (row < 0 || row >= rowCount()) return;
   rows.erase(rows.begin() + row);

@@ -131,6 +131,19 @@ void command(const std::string& line) {
     check->list->insertRow(pos, text, 0);
     say("selection " + std::to_string(check->list->selection()) + " " +
         check->list->title(check->list->selection()));
+  } else if (verb == "block") {
+    int pos = 0;
+    int n = 0;
+    in >> pos >> n;
+    std::vector<std::string> titles;
+    for (int i = 0; i < n; ++i) titles.push_back("block" + std::to_string(i));
+    check->list->insertRows(pos, std::move(titles), 0);
+    const int at =
+        pos >= 0 && pos <= check->list->rowCount() - n ? pos : check->list->rowCount() - n;
+    say("block " + check->list->title(at - 1) + " " + check->list->title(at) + " " +
+        check->list->title(at + n - 1) + " " + check->list->title(at + n) + " selection " +
+        std::to_string(check->list->selection()) + " " +
+        check->list->title(check->list->selection()));
   } else if (verb == "select") {
     int row = 0;
     in >> row;

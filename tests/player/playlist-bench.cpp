@@ -4,7 +4,9 @@
 //   zelmora-playlist-bench [--gtk] save FILE ROWS [REPEATS]
 //   zelmora-playlist-bench --has-gtk      (answers yes or no)
 //
-// Prints "<open|save> rows=<n> bytes=<file size> ms=<best> median=<median>". The file dialog
+// Prints "<open|save> rows=<n> bytes=<file size> ms=<best> median=<median> first=<first run>
+// again=<best later run>" (an open's first run fills an empty list, each later one replaces its
+// rows). The file dialog
 // answers FILE at once; everything else is the toolkit's: the headless one, or with --gtk the
 // real list under a display.
 
@@ -170,7 +172,9 @@ int main(int argc, char** argv) {
   long long size = ::stat(file.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
   std::vector<double> sorted = times;
   std::sort(sorted.begin(), sorted.end());
-  std::printf("%s rows=%d bytes=%lld ms=%.1f median=%.1f\n", mode.c_str(), rows, size,
-              sorted.front(), sorted[sorted.size() / 2]);
+  const double again =
+      times.size() > 1 ? *std::min_element(times.begin() + 1, times.end()) : times.front();
+  std::printf("%s rows=%d bytes=%lld ms=%.1f median=%.1f first=%.1f again=%.1f\n", mode.c_str(),
+              rows, size, sorted.front(), sorted[sorted.size() / 2], times.front(), again);
   return 0;
 }
