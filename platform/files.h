@@ -45,6 +45,7 @@ class Files {
 
   // Copies source onto target. false when the source cannot be read, when both name the same
   // file (which stays intact), or on any failure; a failed copy leaves no half-written target.
+  // A target that is a symbolic link is itself replaced: the file it points to stays as it is.
   virtual bool copy(const std::string& source, const std::string& target) = 0;
 
   // Whether something (a file, a folder, anything stat() finds through links) is at path.

@@ -172,19 +172,31 @@ bool writeInPlace(const std::string& path, const Fill& fill) {
   return fd.close() && ok;
 }
 
+enum class AtLink { Follow, Replace };
+
 // Writes what fill gives into a new file beside the target and only then puts it in the
 // target's place, so a failure at any point leaves the target as it was. source, when given,
 // is the file being copied: it must not be the target, and a new target takes its rights.
-bool replaceFile(const std::string& path, const Fill& fill, const struct stat* source) {
+// A target that is a symbolic link is followed, or itself replaced by the new file.
+bool replaceFile(const std::string& path, const Fill& fill, const struct stat* source,
+                 AtLink atLink) {
   if (path.empty() || path.back() == '/') return false;
   std::optional<std::string> resolved = followLinks(path);
   if (!resolved) return false;
 
   struct stat old;
   bool exists = ::stat(resolved->c_str(), &old) == 0;
-  if (!exists && errno != ENOENT) return false;
+  const int lookedUp = errno;
+  if (exists && source && sameFile(old, *source)) return false;
+  if (atLink == AtLink::Replace && *resolved != path) {
+    // The name the user chose (and was asked about) is what gets replaced, never the file
+    // the link leads to, wherever that lies.
+    resolved = path;
+    exists = false;
+  } else if (!exists && lookedUp != ENOENT) {
+    return false;
+  }
   if (exists) {
-    if (source && sameFile(old, *source)) return false;
     if (S_ISDIR(old.st_mode)) return false;
     // Writing over a disk would lose everything on it.
     if (S_ISBLK(old.st_mode)) return false;
@@ -279,7 +291,8 @@ platform::FileFacts PosixFiles::facts(const std::string& path) {
 
 bool PosixFiles::write(const std::string& path, std::string_view bytes) {
   return replaceFile(
-      path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, nullptr);
+      path, [bytes](int fd) { return writeAll(fd, bytes.data(), bytes.size()); }, nullptr,
+      AtLink::Follow);
 }
 
 bool PosixFiles::copy(const std::string& source, const std::string& target) {
@@ -300,7 +313,7 @@ bool PosixFiles::copy(const std::string& source, const std::string& target) {
       if (!writeAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
     }
   };
-  return replaceFile(target, stream, &st);
+  return replaceFile(target, stream, &st, AtLink::Replace);
 }
 
 bool PosixFiles::exists(const std::string& path) {

@@ -412,6 +412,28 @@ TEST_F(PosixFilesTest, CopyOntoTheSameFileFailsAndKeepsIt) {
   EXPECT_EQ(namesIn(dir_), (std::set<std::string>{"sub", "a.swf", "link.swf", "hard.swf"}));
 }
 
+TEST_F(PosixFilesTest, CopyOntoALinkReplacesTheLinkNotTheFileItNames) {
+  fs::create_directory(at("elsewhere"));
+  fs::create_directory(at("lesson"));
+  put(at("elsewhere/secret.txt"), "planted, must stay", 0600);
+  put(at("lesson/source.txt"), "the copy", 0644);
+  fs::create_symlink(at("elsewhere/secret.txt"), at("lesson/answers.txt"));
+  fs::create_symlink("../elsewhere/answers-to-be.txt", at("lesson/dangling.txt"));
+  fs::create_symlink(at("lesson/loop-b"), at("lesson/loop-a"));
+  fs::create_symlink(at("lesson/loop-a"), at("lesson/loop-b"));
+  for (const char* name : {"answers.txt", "dangling.txt"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(files_.copy(at("lesson/source.txt"), at("lesson/") + name));
+    EXPECT_TRUE(S_ISREG(modeOf(at("lesson/") + name)));
+    EXPECT_EQ(slurp(at("lesson/") + name), "the copy");
+  }
+  EXPECT_FALSE(files_.copy(at("lesson/source.txt"), at("lesson/loop-a")));
+  EXPECT_EQ(slurp(at("elsewhere/secret.txt")), "planted, must stay");
+  EXPECT_EQ(namesIn(at("elsewhere")), (std::set<std::string>{"secret.txt"}));
+  EXPECT_EQ(namesIn(at("lesson")), (std::set<std::string>{"source.txt", "answers.txt",
+                                                          "dangling.txt", "loop-a", "loop-b"}));
+}
+
 TEST_F(PosixFilesTest, CopyFromNothingFails) {
   fs::create_directory(at("sub"));
   put(at("target"), "keep");
