@@ -51,8 +51,8 @@ class MessageBox {
  public:
   enum class Icon { None, Error };
   virtual ~MessageBox() = default;
-  // Modal, one OK button; returns when the user closes it. An empty title leaves the
-  // toolkit's own.
+  // One OK button; returns when the user closes it, the program staying usable meanwhile (its
+  // menu, 退出). An empty title leaves the toolkit's own.
   virtual void show(const std::string& text, const std::string& title, Icon icon) = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/gtk/message-dialog.h"
 
+#include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
@@ -27,7 +28,14 @@ void runMessageDialog(GtkWindow* parent, const std::string& text, const std::str
     G_GNUC_END_IGNORE_DEPRECATIONS
   }
   box.get_style_context()->add_class("zelmora-message");
-  box.run();
+  // Not modal, unlike Gtk::Dialog::run(): a grab would keep the corner button and the close
+  // request, and with them the menu and 退出, from the program while the box waits.
+  box.set_modal(false);
+  auto loop = Glib::MainLoop::create();
+  sigc::connection answered = box.signal_response().connect([&loop](int) { loop->quit(); });
+  box.show();
+  loop->run();
+  answered.disconnect();
   box.hide();
 }
 

@@ -8,8 +8,9 @@
 
 namespace zelmora::gtk {
 
-// Shows text (plain, not markup) under title in a modal box with the viewer's own "确定" button,
-// the error icon when error is set, above parent when parent is shown; returns once it closes.
+// Shows text (plain, not markup) under title in a box with the viewer's own "确定" button, the
+// error icon when error is set, above parent when parent is shown; returns once it closes. The
+// box holds no grab: the program's windows, its menu and 退出 stay in reach meanwhile.
 void runMessageDialog(GtkWindow* parent, const std::string& text, const std::string& title,
                       bool error);
 

@@ -18,6 +18,7 @@
 #include "platform/gtk/glib-handles.h"
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/find-bar.h"
+#include "platform/gtk/web/leave-watch.h"
 #include "platform/gtk/web/listing.h"
 #include "platform/gtk/web/load-feedback.h"
 #include "platform/gtk/web/page-dialogs.h"
@@ -105,6 +106,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                      "user-content-manager", contentManager_.get(), nullptr));
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(view)));
     dialogs_ = std::make_unique<web::PageDialogs>(view);
+    leaving_ = std::make_unique<web::LeaveWatch>(view);
     web::setDownloadListener(view, this);
     // Composited frames are not painted again when a menu, a tooltip or a dialog that lay over
     // the view goes away on an X server without a compositing manager: the place stays white.
@@ -145,6 +147,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     web::setDownloadListener(view_.get(), nullptr);
     feedback_.reset();
     findBar_.reset();
+    leaving_.reset();
     dialogs_.reset();
     GtkWidget* widget = frame_.get();
     if (GtkWidget* parent = gtk_widget_get_parent(widget))
@@ -206,9 +209,11 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       showOwnError(address, "about:blank", "无法打开此地址", "地址太长，不能打开。");
       return;
     }
-    flash::noteUserNavigation(uri);
-    programUri_ = uri;
-    load(uri);
+    leaving_->leave([this, uri] {
+      flash::noteUserNavigation(uri);
+      programUri_ = uri;
+      load(uri);
+    });
   }
 
   void showMessage(const std::string& address, const std::string& heading,
@@ -231,20 +236,14 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     WebKitWebView* view = view_.get();
     switch (command) {
       case BrowserCommand::Back:
-        if (webkit_web_view_can_go_back(view)) {
-          leavePage();
-          recovery_.reset();
-          provisional_ = true;
-          webkit_web_view_go_back(view);
-        }
+        if (webkit_web_view_can_go_back(view))
+          goToHistoryItem(
+              webkit_back_forward_list_get_back_item(webkit_web_view_get_back_forward_list(view)));
         break;
       case BrowserCommand::Forward:
-        if (webkit_web_view_can_go_forward(view)) {
-          leavePage();
-          recovery_.reset();
-          provisional_ = true;
-          webkit_web_view_go_forward(view);
-        }
+        if (webkit_web_view_can_go_forward(view))
+          goToHistoryItem(webkit_back_forward_list_get_forward_item(
+              webkit_web_view_get_back_forward_list(view)));
         break;
       case BrowserCommand::Home:
         // The view has no home of its own; the program's start page is the program's
@@ -255,11 +254,20 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         if (webkit_web_view_get_uri(view)) {
           leavePage();
           recovery_.reset();
-          provisional_ = true;
-          webkit_web_view_reload(view);
+          leaving_->leave([this] {
+            provisional_ = true;
+            webkit_web_view_reload(view_.get());
+          });
         }
         break;
-      case BrowserCommand::Stop: webkit_web_view_stop_loading(view); break;
+      case BrowserCommand::Stop: {
+        // Taken now: the address the view reports changes once its process is ended.
+        const gchar* uri = webkit_web_view_get_uri(view);
+        std::string here = uri && *uri ? uri : "about:blank";
+        leaving_->leave([this] { webkit_web_view_stop_loading(view_.get()); },
+                        [this, here] { showStopped(here); });
+        break;
+      }
       case BrowserCommand::SaveAs:
         savingPage_ = true;  // a movie is saved through a download of the program's own
         web::savePage(view, cancellable_.get());
@@ -310,6 +318,26 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (uri) downloads_.push_back(uri);
     if (downloads_.size() > 16) downloads_.erase(downloads_.begin());
     return programs || savingPage_ || dialogs_->mayDownload(uri);
+  }
+
+  // The history item as it is now: a process ended meanwhile does not move it.
+  void goToHistoryItem(WebKitBackForwardListItem* item) {
+    if (!item) return;
+    leavePage();
+    recovery_.reset();
+    std::shared_ptr<WebKitBackForwardListItem> held(
+        WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item)), g_object_unref);
+    leaving_->leave([this, held] {
+      provisional_ = true;
+      webkit_web_view_go_to_back_forward_list_item(view_.get(), held.get());
+    });
+  }
+
+  // 停止 on a page whose script never returns: the page is gone with its process, and Refresh
+  // loads it again.
+  void showStopped(const std::string& uri) {
+    showOwnError(currentAddressFor(uri), uri, "已停止此网页",
+                 "此网页的脚本一直在运行，程序已将它停止。按“刷新”可以再试一次。");
   }
 
   // The user goes somewhere else. A page caught in dialogs, or in a script that never
@@ -378,6 +406,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
+    self->leaving_->answered();
     switch (event) {
       case WEBKIT_LOAD_STARTED:
       case WEBKIT_LOAD_REDIRECTED:
@@ -431,6 +460,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
+    self->leaving_->answered();
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       // What the view cannot show is offered for saving rather than dropped without a word.
@@ -549,6 +579,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                          gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
+    self->leaving_->answered();
     self->provisional_ = false;
     std::string address = self->reloadUri_.empty() ? "about:blank" : self->reloadUri_;
     // A page that ran out of memory would only do so again: it is not reloaded.
@@ -628,6 +659,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string overrideAddress_;  // the address an error page on about:blank stands for
   web::CrashRecovery recovery_;
   std::unique_ptr<web::PageDialogs> dialogs_;
+  std::unique_ptr<web::LeaveWatch> leaving_;
   bool savingPage_ = false;
   int shortcutHops_ = 0;
   std::vector<std::string> downloads_;  // addresses whose load became a download
