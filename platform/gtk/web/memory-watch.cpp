@@ -63,7 +63,7 @@ void appendChildren(int pid, bool everyThread, std::vector<int>& out) {
 }  // namespace
 
 MemoryWatch::MemoryWatch(unsigned limitMb) : limitKb_(static_cast<std::uint64_t>(limitMb) * 1024) {
-  arm(1);
+  arm(msToNextCheck(limitKb_, 0, 0));
 }
 
 MemoryWatch::~MemoryWatch() {
@@ -75,8 +75,10 @@ bool MemoryWatch::endedOneLately(std::int64_t nowUs) const {
   return endedAny_ && nowUs - lastEndedUs_ <= kReportedWithinUs;
 }
 
-void MemoryWatch::arm(unsigned seconds) {
-  source_ = g_timeout_add_seconds(seconds, &MemoryWatch::onTick, this);
+void MemoryWatch::arm(unsigned ms) {
+  // Whole seconds let GLib wake the program for several timers at once.
+  source_ = ms >= 1000 ? g_timeout_add_seconds(ms / 1000, &MemoryWatch::onTick, this)
+                       : g_timeout_add(ms, &MemoryWatch::onTick, this);
 }
 
 gboolean MemoryWatch::onTick(gpointer data) {
@@ -177,7 +179,7 @@ unsigned MemoryWatch::check() {
   // Walked again at the next look, whatever the children say then.
   if (gone) walkNext_ = true;
   lastCheckUs_ = now;
-  return secondsToNextCheck(limitKb_, highestKb, static_cast<std::uint64_t>(fastestKbPerSecond));
+  return msToNextCheck(limitKb_, highestKb, static_cast<std::uint64_t>(fastestKbPerSecond));
 }
 
 }  // namespace zelmora::gtk::web

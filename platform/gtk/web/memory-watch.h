@@ -3,7 +3,7 @@
 // The engine can end a process past a limit, but it measures by reading the whole of
 // /proc/self/smaps, which at one reading a second cost every idle page about 1 % of a core;
 // /proc/<pid>/statm costs next to nothing, so the watch reads that instead, as often as the
-// room left below the limit asks (secondsToNextCheck), and the engine's own check runs rarely.
+// room left below the limit asks (msToNextCheck), and the engine's own check runs rarely.
 // Each look is a wake-up of an otherwise idle program, so it is kept to a read of the main
 // thread's children and one read per process it already knows; it walks the process tree
 // again only when those children change, a known process is gone, or now and then.
@@ -35,8 +35,8 @@ class MemoryWatch {
     std::uint64_t kb;
   };
   static gboolean onTick(gpointer self);
-  void arm(unsigned seconds);
-  // Ends each engine process past the limit; the seconds until the next check.
+  void arm(unsigned ms);
+  // Ends each engine process past the limit; the milliseconds until the next check.
   unsigned check();
   // Finds the engine's processes anew, keeping what is known of those still there;
   // mainChildren: the main thread's children as this look read them.

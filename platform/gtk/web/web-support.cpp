@@ -254,12 +254,13 @@ std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb) 
   return (fields[1] - fields[2]) * static_cast<std::uint64_t>(pageKb);
 }
 
-unsigned secondsToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,
-                            std::uint64_t fastestGrowthKbPerSecond) {
-  if (highestKb >= limitKb) return 1;
-  std::uint64_t rate = std::max(fastestGrowthKbPerSecond, kAssumedGrowthKbPerSecond);
-  return static_cast<unsigned>(
-      std::clamp<std::uint64_t>((limitKb - highestKb) / rate, 1, kLongestWatchSeconds));
+unsigned msToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,
+                       std::uint64_t fastestGrowthKbPerSecond) {
+  const std::uint64_t allowedKb = limitKb + limitKb / 5;
+  if (highestKb >= allowedKb) return kShortestWatchMs;
+  std::uint64_t rate = std::max(fastestGrowthKbPerSecond, kFastestGrowthKbPerSecond);
+  return static_cast<unsigned>(std::clamp<std::uint64_t>((allowedKb - highestKb) * 1000 / rate,
+                                                         kShortestWatchMs, kLongestWatchMs));
 }
 
 void CrashRecovery::pageUp(std::int64_t nowUs) {

@@ -61,14 +61,17 @@ bool isEngineProcess(std::string_view comm);
 // not that.
 std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb);
 
-// How long the memory watch may wait before it looks again: the time the room left below the
-// limit lasts at the fastest growth seen since the last look, or at kAssumedGrowthKbPerSecond
-// when that is faster, from 1 to kLongestWatchSeconds. An idle page is looked at every few
-// seconds, a growing one or one near its limit every second.
-inline constexpr std::uint64_t kAssumedGrowthKbPerSecond = 256 * 1024;
-inline constexpr unsigned kLongestWatchSeconds = 4;
-unsigned secondsToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,
-                            std::uint64_t fastestGrowthKbPerSecond);
+// How long the memory watch may wait before it looks again, in milliseconds: the time until
+// a process at highestKb could pass its limit by a fifth, growing at the fastest rate seen since
+// the last look or at kFastestGrowthKbPerSecond when that is faster, from kShortestWatchMs to
+// kLongestWatchMs. A page can take memory as fast as it is touched (2.6 GB/s on one core was
+// measured here), so a page far below a 2 GB limit is looked at about twice a second, one
+// near its limit every few milliseconds.
+inline constexpr std::uint64_t kFastestGrowthKbPerSecond = 4 * 1024 * 1024;
+inline constexpr unsigned kShortestWatchMs = 5;
+inline constexpr unsigned kLongestWatchMs = 4000;
+unsigned msToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,
+                       std::uint64_t fastestGrowthKbPerSecond);
 
 // Whether a page whose web process died is loaded again by itself. The first death reloads;
 // a death before the reloaded page has stayed up for `window` is a crash loop and gives up

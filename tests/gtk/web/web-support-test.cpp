@@ -254,19 +254,22 @@ TEST(ProcessMemory, LooksAgainSoonerTheLessRoomIsLeft) {
     std::uint64_t limitKb, highestKb, growthKbPerSecond;
     unsigned expected;
   };
+  // At the fastest growth (4 GB/s) up to a fifth past the limit: 2560 MB allow 3072 MB.
   const Case cases[] = {
-      {"an idle page far below its limit waits longest", 2048 * MB, 100 * MB, 0, 4},
-      {"room for 2 s at the assumed growth", 2048 * MB, 1536 * MB, 0, 2},
-      {"less room than a second's growth", 300 * MB, 60 * MB, 0, 1},
-      {"a page growing faster than assumed", 2048 * MB, 100 * MB, 1024 * MB, 1},
-      {"slower growth than assumed changes nothing", 2048 * MB, 100 * MB, 10 * MB, 4},
-      {"at the limit", 300 * MB, 300 * MB, 0, 1},
-      {"past the limit (a process not yet ended)", 300 * MB, 900 * MB, 0, 1},
-      {"no engine process yet", 2048 * MB, 0, 0, 4},
+      {"an idle page far below its limit", 2560 * MB, 1024 * MB, 0, 500},
+      {"at its limit", 2560 * MB, 2560 * MB, 0, 125},
+      {"a small limit", 640 * MB, 256 * MB, 0, 125},
+      {"a page growing faster than assumed", 2560 * MB, 1024 * MB, 8192 * MB, 250},
+      {"slower growth than assumed changes nothing", 2560 * MB, 1024 * MB, 10 * MB, 500},
+      {"a fifth past the limit (a process not yet ended)", 300 * MB, 360 * MB, 0, 5},
+      {"far past the limit", 300 * MB, 900 * MB, 0, 5},
+      {"just below a fifth past", 300 * MB, 360 * MB - 1, 0, 5},
+      {"a limit so large it waits the longest", 1024 * 1024 * MB, 0, 0, 4000},
+      {"no engine process yet", 2560 * MB, 0, 0, 750},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(secondsToNextCheck(c.limitKb, c.highestKb, c.growthKbPerSecond), c.expected);
+    EXPECT_EQ(msToNextCheck(c.limitKb, c.highestKb, c.growthKbPerSecond), c.expected);
   }
 }
 
