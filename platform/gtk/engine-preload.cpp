@@ -150,15 +150,20 @@ std::vector<std::string> neededLibraries(const std::string& path) {
   return names;
 }
 
+bool preloadable(const std::string& path) {
+  if (path.find_first_of(" \t\n:") != std::string::npos) return false;
+  return path.starts_with("/usr/") || path.starts_with("/lib/") || path.starts_with("/lib64/");
+}
+
 std::string enginePreload(const std::string& voice, const std::string& libDir, bool sandboxed) {
-  std::string preload = voice;
+  std::string preload = preloadable(voice) ? voice : "";
   if (sandboxed || libDir.empty() || isSet("__EGL_VENDOR_LIBRARY_FILENAMES") ||
       isSet("__EGL_VENDOR_LIBRARY_DIRS") || isSet("LIBGL_DRIVERS_PATH") || !mesaIsTheOnlyVendor())
     return preload;
   for (const std::string& name : neededLibraries(libDir + "/dri/swrast_dri.so")) {
     if (!name.starts_with("libLLVM") || name.find('/') != std::string::npos) continue;
     const std::string llvm = libDir + "/" + name;
-    if (!exists(llvm)) break;
+    if (!preloadable(llvm) || !exists(llvm)) break;
     if (!preload.empty()) preload += ":";
     preload += llvm;
     break;

@@ -15,7 +15,16 @@ namespace zelmora::gtk {
 // path is anything else or cannot be read. Every offset is checked against the file's size.
 std::vector<std::string> neededLibraries(const std::string& path);
 
-// The LD_PRELOAD value for the engine's processes ("a:b"), empty for none. voice: the path of
+// Whether path can be preloaded in every process that inherits LD_PRELOAD: a library of the
+// machine's (under /usr or /lib, which the engine's sandbox and its D-Bus proxy's sandbox both
+// show) whose path holds none of the characters LD_PRELOAD splits at (blank, tab, newline,
+// colon). A program folder's own library is not: the machine's bubblewrap and D-Bus proxy
+// inherit the preload, would print an error line for each name they cannot load, and the
+// folder's path may hold a blank.
+bool preloadable(const std::string& path);
+
+// The LD_PRELOAD value for the engine's processes ("a:b"), empty for none; only preloadable
+// paths. voice: the path of
 // the speech voice this process loaded (empty: none). libDir: the folder the engine's
 // libraries were loaded from. sandboxed: the engine may start its processes through
 // bubblewrap and its bus proxy, which inherit the preload too: LLVM would cost each of them

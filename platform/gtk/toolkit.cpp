@@ -249,7 +249,8 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // environment back (posix::outerEnvironment). The network process, spawned with the web
   // context, gets the voice alone: it opens no EGL display, and LLVM's relocations would cost
   // it 12 MB; the web processes get LLVM once it exists.
-  const std::string voice = loadedPath("libflite_cmu_time_awb.so");
+  std::string voice = loadedPath("libflite_cmu_time_awb.so");
+  if (!gtk::preloadable(voice)) voice.clear();  // the program folder's own: its link names it first
   if (!voice.empty()) posix::setOwnDefault("LD_PRELOAD", voice.c_str());
   if (const char* set = std::getenv("LD_PRELOAD"); set && set == voice) {
     if (std::string preload = enginePreload(sandboxed); preload != voice)

@@ -101,6 +101,33 @@ TEST_F(EnginePreload, NeededNamesOfARealProgramAndNothingFromABrokenOne) {
   EXPECT_TRUE(neededLibraries(folder_.string()).empty());
 }
 
+// Every process that inherits LD_PRELOAD loads each name, the machine's bubblewrap and D-Bus
+// proxy too, which see only the machine's folders; and LD_PRELOAD splits at blanks and colons.
+TEST_F(EnginePreload, OnlyTheMachinesLibrariesOnPathsThePreloadCanCarry) {
+  const struct {
+    const char* path;
+    bool preloadable;
+  } cases[] = {
+      {"/usr/lib/x86_64-linux-gnu/libflite_cmu_time_awb.so.1", true},
+      {"/lib/x86_64-linux-gnu/libflite_cmu_time_awb.so.1", true},
+      {"/lib64/libx.so.1", true},
+      {"/home/学生/zelmora/lib/libflite_cmu_time_awb.so.1", false},
+      {"/opt/zelmora/lib/libflite_cmu_time_awb.so.1", false},
+      {"/usr/local/我的 教程/lib/libx.so.1", false},
+      {"/usr/lib/a:b/libx.so.1", false},
+      {"/usr/lib/a\tb/libx.so.1", false},
+      {"/usr/lib/a\nb/libx.so.1", false},
+      {"/usrx/lib/libx.so.1", false},
+      {"libflite_cmu_time_awb.so.1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(preloadable(c.path), c.preloadable);
+    EXPECT_EQ(enginePreload(c.path, "", false), c.preloadable ? c.path : "");
+  }
+}
+
 TEST_F(EnginePreload, TheVoiceAloneWhereMesaIsNotSureToDraw) {
   const std::string voice = "/lib/voice.so.1";
   EXPECT_EQ(enginePreload(voice, "", false), voice);

@@ -41,7 +41,7 @@ ZELMORA_OUTER_UNSET=
 for name in GST_REGISTRY_1_0 GDK_PIXBUF_MODULE_FILE GDK_PIXBUF_MODULEDIR GIO_MODULE_DIR \
     GSETTINGS_SCHEMA_DIR GSETTINGS_BACKEND XDG_DATA_DIRS FONTCONFIG_FILE GST_PLUGIN_SYSTEM_PATH_1_0 \
     GST_PLUGIN_SCANNER_1_0 GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH \
-    GTK_EXE_PREFIX GTK_DATA_PREFIX LD_LIBRARY_PATH; do
+    GTK_EXE_PREFIX GTK_DATA_PREFIX; do
   if eval "[ \"\${$name+set}\" = set ]"; then
     eval "export ZELMORA_OUTER_$name=\"\$$name\""
   else
@@ -65,12 +65,6 @@ export FONTCONFIG_FILE="$root/etc/fonts/fonts.conf"
 export GST_PLUGIN_SYSTEM_PATH_1_0="$root/lib/gstreamer-1.0"
 export GST_PLUGIN_SCANNER_1_0="$root/libexec/gst-plugin-scanner"
 unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EXE_PREFIX GTK_DATA_PREFIX
-# WebKit's bubblewrap sandbox shows a sandboxed web process only the folders on this path:
-# the folder must be among them when the sandbox is on.
-if [ "${WEBKIT_FORCE_SANDBOX:-}" = 1 ]; then
-  export LD_LIBRARY_PATH="$root/lib:$root${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-fi
-
 # WebKit finds its helper processes at ./libexec/webkit2gtk-4.1 seen from the working directory
 # (its fixed path, rewritten in the folder's copy of the library), and gdk-pixbuf its loaders
 # by paths relative to the folder, so the program runs inside its folder, where it also reads

@@ -125,11 +125,13 @@ class Folder:
         st = os.stat(src)
         return [src, st.st_size, st.st_mtime_ns, how, BUILDER]
 
-    def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None):
+    def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None, needed_first=None):
         """Puts src at rel and returns src; transform(bytes) -> bytes for a patched copy, rpath
-        the RUNPATH an ELF file gets (relative to $ORIGIN, the file's own folder)."""
+        the RUNPATH an ELF file gets (relative to $ORIGIN, the file's own folder), needed_first
+        a library it is made to name before its own."""
         dest = os.path.join(self.out, rel)
-        stamp = self._stamp(src, how + ("+rpath=" + rpath if rpath else ""))
+        stamp = self._stamp(src, how + ("+rpath=" + rpath if rpath else "")
+                            + ("+first=" + needed_first if needed_first else ""))
         self.new[rel] = stamp
         if self.old.get(rel) == stamp and os.path.exists(dest):
             return src
@@ -146,6 +148,9 @@ class Folder:
         os.chmod(dest, 0o644)
         if rpath:
             subprocess.run(["patchelf", "--set-rpath", rpath, dest], check=True)
+        if needed_first:
+            # patchelf puts an added name before the others.
+            subprocess.run(["patchelf", "--add-needed", needed_first, dest], check=True)
         m = mode if mode is not None else (0o755 if os.access(src, os.X_OK) else 0o644)
         os.chmod(dest, m)
         return src
@@ -242,10 +247,10 @@ def main():
                 folder.put(rel, src)
     folder.put("zelmora", os.path.join(HERE, "launcher.sh"), mode=0o755)
 
-    # WebKit's helper processes and injected bundle.
-    for name in ["WebKitWebProcess", "WebKitNetworkProcess"]:
-        elf_roots.append(folder.put(WEBKIT_HELPERS + "/" + name, os.path.join(WEBKIT_DIR, name),
-                                    rpath="$ORIGIN/../../lib"))
+    # WebKit's helper processes and injected bundle (the processes are put once the closure
+    # names the voice, below).
+    helpers = [os.path.join(WEBKIT_DIR, name) for name in ["WebKitWebProcess", "WebKitNetworkProcess"]]
+    elf_roots.extend(helpers)
     bundle = "injected-bundle/libwebkit2gtkinjectedbundle.so"
     elf_roots.append(folder.put(WEBKIT_HELPERS + "/" + bundle, os.path.join(WEBKIT_DIR, bundle),
                                 rpath="$ORIGIN/../../../lib"))
@@ -285,6 +290,16 @@ def main():
 
     # The closure of libraries, libwebkit2gtk with its helper path rewritten.
     libs = needed_libraries(elf_roots, folder)
+
+    # The engine's processes link the speech voice WebKit names (31,000 relocations, all to
+    # itself), and each of its lookups walks the whole search scope before reaching the voice
+    # unless the voice comes early in it: named first by the process itself, it costs half the
+    # linking time. The system build gets that by LD_PRELOAD, which the folder cannot use (its
+    # path may hold a blank, and the sandbox's D-Bus proxy, the machine's, cannot see it).
+    voice = next((n for n in sorted(libs) if n.startswith("libflite_cmu_time_awb.so")), None)
+    for src in helpers:
+        folder.put(WEBKIT_HELPERS + "/" + os.path.basename(src), src, rpath="$ORIGIN/../../lib",
+                   needed_first=voice)
     for soname, path in sorted(libs.items()):
         real = os.path.realpath(path)
         if soname.startswith("libwebkit2gtk-4.1.so"):

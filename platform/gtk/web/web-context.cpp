@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,15 @@ constexpr const char kListenerKey[] = "zelmora-download-listener";
 // Where the engine looks for its sandbox tools (compiled into the library).
 constexpr const char kBubblewrap[] = "/usr/bin/bwrap";
 constexpr const char kDbusProxy[] = "/usr/bin/xdg-dbus-proxy";
+// The engine's web process as the system's engine names it, and as the program folder's copy
+// does (relative to the folder, see webHelper).
+constexpr const char kSystemHelper[] = WEBKIT_HELPER_DIR "/WebKitWebProcess";
+constexpr const char kFolderHelper[] = "libexec/webkit2gtk-4.1/WebKitWebProcess";
+// The loader every x86-64 program names; the sandbox shows it as the machine has it.
+constexpr const char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
+// Set, with ZELMORA_WEB_SANDBOX=0, for the program started again after the engine failed to
+// start a sandboxed web process: what failed.
+constexpr const char kFellBack[] = "ZELMORA_WEB_SANDBOX_FAILED";
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
@@ -127,6 +138,37 @@ MemorySettingsPtr memoryLimits(unsigned limitMb) {
   return settings;
 }
 
+// Where the engine's web process is, as the engine names it, and what of the program folder
+// its sandbox must show for that name to work. The portable folder's copy of the engine names
+// its helpers by a path relative to the working directory (the folder); the sandbox starts
+// them in the same working directory, which exists inside it only as far as something of the
+// folder is bound there. Bound read-only: the folder's libraries, helpers, plug-ins and data,
+// never the tutorials beside them.
+struct WebHelper {
+  std::string path;
+  std::vector<std::string> folderParts;
+};
+
+const WebHelper& webHelper() {
+  static const WebHelper helper = [] {
+    WebHelper h;
+    GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
+    GCharPtr folder(exe ? g_path_get_dirname(exe.get()) : nullptr);
+    const std::string own = folder ? std::string(folder.get()) : std::string();
+    if (!own.empty() &&
+        g_file_test((own + "/" + kFolderHelper).c_str(), G_FILE_TEST_IS_EXECUTABLE)) {
+      h.path = std::string("./") + kFolderHelper;
+      for (const char* part : {"lib", "libexec", "share", "etc"})
+        if (g_file_test((own + "/" + part).c_str(), G_FILE_TEST_IS_DIR))
+          h.folderParts.push_back(own + "/" + part);
+    } else {
+      h.path = kSystemHelper;
+    }
+    return h;
+  }();
+  return helper;
+}
+
 // Whether the engine's own process sandbox (bubblewrap) can run on this machine. The engine
 // itself aborts the program when its D-Bus proxy cannot start inside the sandbox and gives up
 // on every page when bubblewrap cannot make its namespaces, so both are tried here first:
@@ -137,10 +179,33 @@ struct SandboxCheck {
   std::unique_ptr<TrialRun> run;  // the trial, when nothing refused before it
 };
 
+// The trial asks of bubblewrap what the engine's own command line does (the namespaces, a new
+// /proc and /dev, which a nested container may refuse while a plain bind of / passes) and
+// whether the web process's file is found inside, from the working directory the engine's
+// sandbox starts in, with the folder's parts bound as the engine will bind them. The loader's
+// --verify reads the file's headers and runs nothing.
+std::vector<std::string> trialCommand() {
+  std::vector<std::string> argv{kBubblewrap, "--die-with-parent", "--unshare-pid", "--unshare-uts",
+                                "--unshare-net", "--unshare-ipc", "--ro-bind", "/etc", "/etc",
+                                "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"};
+  for (const char* system : {"/usr/lib", "/lib", "/lib64", "/usr/lib64"})
+    for (const char* word : {"--ro-bind-try", system, system}) argv.emplace_back(word);
+  for (const std::string& part : webHelper().folderParts)
+    for (const std::string& word : {std::string("--ro-bind"), part, part}) argv.push_back(word);
+  for (const std::string& word : {std::string("--"), std::string(kLoader), std::string("--verify"),
+                                  webHelper().path})
+    argv.push_back(word);
+  return argv;
+}
+
 SandboxCheck beginSandboxCheck() {
   if (env("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS") == "1")
     return {"turned off by WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", nullptr};
-  if (env("ZELMORA_WEB_SANDBOX") == "0") return {"turned off by ZELMORA_WEB_SANDBOX=0", nullptr};
+  if (env("ZELMORA_WEB_SANDBOX") == "0") {
+    if (std::string_view failed = env(kFellBack); !failed.empty())
+      return {"it failed to start a web process (" + std::string(failed) + ")", nullptr};
+    return {"turned off by ZELMORA_WEB_SANDBOX=0", nullptr};
+  }
   if (g_file_test("/.flatpak-info", G_FILE_TEST_EXISTS)) return {};  // the engine asks flatpak
   if (!g_file_test(kBubblewrap, G_FILE_TEST_IS_EXECUTABLE))
     return {std::string(kBubblewrap) + " is not installed (Debian package bubblewrap)", nullptr};
@@ -165,12 +230,7 @@ SandboxCheck beginSandboxCheck() {
   }
   // The trial needs nothing preloaded: the toolkit's preload for the engine's processes would
   // only slow it down.
-  return {{},
-          std::make_unique<TrialRun>(
-              std::vector<std::string>{kBubblewrap, "--unshare-user-try", "--unshare-pid",
-                                       "--unshare-ipc", "--unshare-net", "--die-with-parent",
-                                       "--ro-bind", "/", "/", "--", "/bin/true"},
-              std::vector<std::string>{"LD_PRELOAD"})};
+  return {{}, std::make_unique<TrialRun>(trialCommand(), std::vector<std::string>{"LD_PRELOAD"})};
 }
 
 // Why the sandbox cannot run here; empty when it can.
@@ -180,6 +240,62 @@ std::string sandboxRefusal(SandboxCheck check) {
   if (!answer.started) return "bubblewrap does not start: " + answer.why;
   if (!answer.succeeded) return "bubblewrap cannot make its namespaces here: " + answer.why;
   return {};
+}
+
+// What the engine says, as a fatal error, when it cannot start a sandboxed process or the
+// D-Bus proxy of its sandbox (ProcessLauncher and its bubblewrap launcher).
+constexpr std::string_view kSandboxFailures[] = {"readPIDFromPeer", "PID socket", "dbus-proxy",
+                                                 "dbus proxy", "bwrap", "seccomp", "memfd"};
+
+bool sandboxFailure(const GLogField* fields, gsize count, std::string& message) {
+  for (gsize i = 0; i < count; ++i) {
+    if (std::string_view(fields[i].key) != "MESSAGE" || !fields[i].value) continue;
+    message = fields[i].length < 0
+                  ? std::string(static_cast<const char*>(fields[i].value))
+                  : std::string(static_cast<const char*>(fields[i].value),
+                                static_cast<std::size_t>(fields[i].length));
+    for (std::string_view failure : kSandboxFailures)
+      if (message.find(failure) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The program as it was started (its arguments from /proc, since main's are not at hand here)
+// with the sandbox off and the reason given; returns only when that cannot be started.
+void startAgainUnsandboxed(const std::string& why) {
+  gchar* raw = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents("/proc/self/cmdline", &raw, &size, nullptr)) return;
+  GCharPtr cmdline(raw);
+  std::vector<char*> argv;
+  for (gsize at = 0; at < size; at += std::strlen(raw + at) + 1) argv.push_back(raw + at);
+  if (argv.empty()) return;
+  argv.push_back(nullptr);
+  setenv("ZELMORA_WEB_SANDBOX", "0", 1);
+  setenv(kFellBack, why.c_str(), 1);
+  std::fflush(nullptr);
+  execv("/proc/self/exe", argv.data());
+}
+
+// The engine ends the whole program (a fatal error) when a sandboxed web process or the
+// sandbox's D-Bus proxy does not start, which a trial run cannot always foresee (a seccomp
+// filter, a proxy the machine's libraries break). Rather than end, the program starts again
+// on its start page with the sandbox off, once, saying why in the debug log.
+GLogWriterOutput onLogWritten(GLogLevelFlags level, const GLogField* fields, gsize count,
+                              gpointer) {
+  std::string message;
+  if ((level & G_LOG_LEVEL_ERROR) && sandboxFailure(fields, count, message)) {
+    g_log_writer_default(level, fields, count, nullptr);
+    g_debug("the engine could not start a sandboxed process: starting again without its sandbox");
+    startAgainUnsandboxed(message);
+  }
+  return g_log_writer_default(level, fields, count, nullptr);
+}
+
+void fallBackWhenTheSandboxFails() {
+  static bool installed = false;
+  if (std::exchange(installed, true)) return;
+  g_log_set_writer_func(&onLogWritten, nullptr, nullptr);
 }
 
 // The check begun at the program's start, until the first context takes it.
@@ -211,6 +327,9 @@ GObjectPtr<WebKitWebContext> makeContext(unsigned limitMb) {
   std::string refusal = sandboxRefusal(takeSandboxCheck());
   if (refusal.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+    for (const std::string& part : webHelper().folderParts)
+      webkit_web_context_add_path_to_sandbox(context.get(), part.c_str(), TRUE);
+    fallBackWhenTheSandboxFails();
   } else {
     g_debug("web processes run without the engine's sandbox: %s", refusal.c_str());
   }
