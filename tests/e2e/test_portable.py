@@ -104,9 +104,15 @@ def rendered(font_path, index=0):
 class Sandbox:
     """The folder running inside the bare root through bubblewrap."""
 
-    def __init__(self, test, folder, inside, read_only):
+    def __init__(self, test, folder, inside, read_only, binds=()):
         self.test, self.s = test, test.session
         self.folder, self.inside, self.read_only = folder, inside, read_only
+        # Files put over the root's own: the root stays read-only, a throw-away overlay of each
+        # folder lets a bind create the file it lands on.
+        self.binds = []
+        for folder in sorted({os.path.dirname(dest) for src, dest in binds}):
+            self.binds += ["--overlay-src", ROOT + folder, "--tmp-overlay", folder]
+        self.binds += [w for src, dest in binds for w in ("--ro-bind", src, dest)]
         self.home = os.path.join(self.s.tmp, "home")
         os.makedirs(os.path.join(self.home, "媒体"), exist_ok=True)
         self.maps = {}
@@ -120,7 +126,7 @@ class Sandbox:
                 "--tmpfs", "/run", "--dir", "/run/user", "--bind", bus, "/run/user/bus",
                 "--tmpfs", "/home", "--tmpfs", "/opt",
                 "--bind", self.home, HOME_IN,
-                "--ro-bind" if self.read_only else "--bind", self.folder, self.inside,
+                "--ro-bind" if self.read_only else "--bind", self.folder, self.inside, *self.binds,
                 "--unshare-net", "--die-with-parent", "--clearenv",
                 "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", HOME_IN,
                 "--setenv", "XDG_CACHE_HOME", HOME_IN + "/.cache", "--setenv", "XDG_RUNTIME_DIR", "/run/user",
@@ -308,50 +314,92 @@ class PortableInBareRoot(harness.E2ETestCase):
         folder = self.copy_folder("plain")
         self.run_everything(Sandbox(self, folder, "/opt/zelmora", read_only=False))
 
+    def test_an_engine_sandbox_that_fails_after_a_passing_trial_turns_it_off(self):
+        # A bubblewrap that runs the program's trial but refuses the engine's own command line
+        # (as a nested container refuses a new /proc): the engine's fatal error must not end
+        # the program; it starts again unsandboxed and shows its page.
+        s = self.session
+        fake = os.path.join(s.tmp, "bwrap")
+        harness.write_text(fake, "#!/bin/sh\n"
+                           "case $1 in --args) echo 'bwrap: Can'\\''t mount proc on /newroot/proc: "
+                           "Operation not permitted' >&2; exit 1 ;; esac\n"
+                           "while [ $# -gt 0 ] && [ \"$1\" != -- ]; do shift; done\nshift\nexec \"$@\"\n")
+        os.chmod(fake, 0o755)
+        folder = self.copy_folder("refused")
+        box = Sandbox(self, folder, "/opt/zelmora", read_only=True,
+                      binds=[(fake, "/usr/bin/bwrap"), (fake, "/usr/bin/xdg-dbus-proxy")])
+        box.start()
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
+                     timeout=60, what="the welcome page painted")
+        out = box.proc.stdout()
+        self.assertIn("sandbox on", out, "the trial did not pass: the case is not tried")
+        self.assertIn("without the engine's sandbox: it failed to start a web process", out)
+        self.assertIn("sandbox off", out)
+        self.assertEqual(box.quit(), 0)
+
     def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
         folder = self.copy_folder("我的 教程 (副本)")
         self.run_everything(Sandbox(self, folder, "/home/学生/桌面/我的 教程/zelmora", read_only=True))
 
 
 class PortableWithWebKitsSandbox(harness.E2ETestCase):
-    """On this machine (bubblewrap installed): WebKit's own sandbox forced on still runs the
-    folder's web process, inside bwrap, and it paints the page."""
+    """On this machine as on a desktop (bubblewrap and xdg-dbus-proxy installed, a session bus):
+    the folder, from a path with a blank and Chinese characters, runs its web process inside
+    the engine's own bubblewrap sandbox, which shows it the folder's libraries and helpers but
+    not the tutorial files beside them, and paints the page; no loader error line."""
     wm = True
     dbus = True
 
     def test_the_sandboxed_web_process_runs_from_the_folder(self):
         s = self.session
-        probe = subprocess.run(["bwrap", "--ro-bind", "/", "/", "true"], capture_output=True, text=True)
-        if probe.returncode != 0:
-            raise harness.HarnessError(f"bubblewrap cannot run here: {probe.stderr.strip()}")
+        for tool in ["/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"]:
+            if not os.access(tool, os.X_OK):
+                raise harness.HarnessError(f"{tool} is not installed here (tools/debian-packages.txt)")
         base = os.path.join(BINARY, "tests", "e2e", "tmp-portable", os.path.basename(s.tmp))
-        folder = os.path.join(base, "沙盒 folder", "zelmora")
+        folder = os.path.join(base, "我的 教程 (沙盒)", "zelmora")
         os.makedirs(os.path.dirname(folder))
         self.addCleanup(shutil.rmtree, base, True)
         subprocess.run(["cp", "-al", portable_dir(), folder], check=True)
         os.unlink(os.path.join(folder, "1.txt"))
         harness.write_text(os.path.join(folder, "1.txt"), "\\页.html")
         harness.write_text(os.path.join(folder, "页.html"), PAGE)
+        harness.write_text(os.path.join(folder, "秘密.txt"), "the tutorial's own file")
         home, env = s.make_home("home")
-        env.update({"WEBKIT_FORCE_SANDBOX": "1", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "NO_AT_BRIDGE": "1"})
+        env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "NO_AT_BRIDGE": "1",
+                    "G_MESSAGES_DEBUG": "zelmora"})
+        env.pop("WEBKIT_FORCE_SANDBOX", None)
         proc = s.start("portable", [os.path.join(folder, "zelmora")], env=env, cwd=home)
         s.wait_until(lambda: page_painted(s.screenshot()), timeout=60, what="the test page painted")
         s.save(s.screenshot(), "sandboxed")
-        tree = harness.descendants(proc.pid)
-        sandboxed = []
-        for p in tree:
+        web = []
+        for p in harness.descendants(proc.pid):
             try:
                 with open(f"/proc/{p}/cmdline", "rb") as f:
                     argv = f.read().split(b"\0")
+                with open(f"/proc/{p}/status") as f:
+                    status = f.read()
             except OSError:
                 continue
             if argv[0].endswith(b"libexec/webkit2gtk-4.1/WebKitWebProcess"):
-                with open(f"/proc/{p}/status") as f:
-                    parent = int(re.search(r"^PPid:\s*(\d+)", f.read(), re.M).group(1))
+                parent = int(re.search(r"^PPid:\s*(\d+)", status, re.M).group(1))
                 with open(f"/proc/{parent}/comm") as f:
-                    sandboxed.append(f.read().strip())
-        self.assertIn("bwrap", sandboxed, "no web process of the folder inside bubblewrap")
+                    web.append((p, f.read().strip(), re.search(r"^NSpid:\s*(.*)$", status, re.M).group(1).split()))
+        self.assertTrue(web, "no web process of the folder")
+        for pid, parent, nspid in web:
+            with self.subTest(pid=pid):
+                self.assertEqual(parent, "bwrap")
+                self.assertEqual(len(nspid), 2, "the web process is not in a PID namespace of its own")
+                seen = f"/proc/{pid}/root"
+                self.assertTrue(os.path.exists(seen + os.path.join(folder, "lib", "libwebkit2gtk-4.1.so.0")))
+                self.assertTrue(os.path.exists(seen + os.path.join(folder, "libexec/webkit2gtk-4.1/WebKitWebProcess")))
+                self.assertFalse(os.path.exists(seen + os.path.join(folder, "秘密.txt")),
+                                 "the sandbox shows the tutorial files")
+                self.assertFalse(os.path.exists(seen + os.path.join(folder, "zelmora-bin")))
         proc.stop()
+        out = proc.stdout() + proc.stderr()
+        self.assertIn("sandbox on", out)
+        self.assertNotIn("LD_PRELOAD", out)
+        self.assertNotRegex(out, r"ld\.so|ERROR|bwrap:|symbol lookup error")
 
 
 if __name__ == "__main__":

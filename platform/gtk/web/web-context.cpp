@@ -271,10 +271,13 @@ void startAgainUnsandboxed(const std::string& why) {
   for (gsize at = 0; at < size; at += std::strlen(raw + at) + 1) argv.push_back(raw + at);
   if (argv.empty()) return;
   argv.push_back(nullptr);
+  // By its own name, which the process keeps (through /proc/self/exe it would be "exe").
+  GCharPtr exe(g_file_read_link("/proc/self/exe", nullptr));
+  if (!exe) return;
   setenv("ZELMORA_WEB_SANDBOX", "0", 1);
   setenv(kFellBack, why.c_str(), 1);
   std::fflush(nullptr);
-  execv("/proc/self/exe", argv.data());
+  execv(exe.get(), argv.data());
 }
 
 // The engine ends the whole program (a fatal error) when a sandboxed web process or the
@@ -285,8 +288,7 @@ GLogWriterOutput onLogWritten(GLogLevelFlags level, const GLogField* fields, gsi
                               gpointer) {
   std::string message;
   if ((level & G_LOG_LEVEL_ERROR) && sandboxFailure(fields, count, message)) {
-    g_log_writer_default(level, fields, count, nullptr);
-    g_debug("the engine could not start a sandboxed process: starting again without its sandbox");
+    // Nothing is logged here (a writer must not log): the program started again says why.
     startAgainUnsandboxed(message);
   }
   return g_log_writer_default(level, fields, count, nullptr);
