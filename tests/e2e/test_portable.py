@@ -69,11 +69,15 @@ def library_name(path):
     return m.group(1) if m else os.path.basename(path)
 
 
+# Kept apart in the folder: the machine's copy where it defines every version the folder needs.
+KEPT_APART = {name: group for group, names in make_portable.MACHINE_IF_NEW_ENOUGH.items() for name in names}
+
+
 def machines_own(path):
     if path.startswith(ALLOWED_DIRS):
         return True
     name = library_name(path)
-    return bool(make_portable.EXCLUDED_RE.match(name) or MESA_OWN.match(name))
+    return bool(make_portable.EXCLUDED_RE.match(name) or MESA_OWN.match(name) or name in KEPT_APART)
 
 
 def ink_mask(img, box, size=(160, 40)):
@@ -104,8 +108,9 @@ def rendered(font_path, index=0):
 class Sandbox:
     """The folder running inside the bare root through bubblewrap."""
 
-    def __init__(self, test, folder, inside, read_only, binds=()):
+    def __init__(self, test, folder, inside, read_only, binds=(), folder_groups=()):
         self.test, self.s = test, test.session
+        self.folder_groups = set(folder_groups)  # the groups kept apart the folder must supply
         self.folder, self.inside, self.read_only = folder, inside, read_only
         # Files put over the root's own: the root stays read-only, a throw-away overlay of each
         # folder lets a bind create the file it lands on.
@@ -300,6 +305,12 @@ class PortableInBareRoot(harness.E2ETestCase):
         foreign = sorted(p for p in box.maps if p.startswith("/usr/") and not machines_own(p))
         self.assertEqual(foreign, [], "mapped from the machine's /usr, not from the folder")
         from_folder = {p[len(inside):] for p in box.maps if p.startswith(inside)}
+        # The C++ runtime: one copy in the whole tree, the root's where it is new enough.
+        for name, group in KEPT_APART.items():
+            with self.subTest(library=name):
+                copies = sorted({"folder" if p.startswith(inside) else "machine"
+                                 for p in box.maps if library_name(p) == name})
+                self.assertEqual(copies, ["folder" if group in box.folder_groups else "machine"])
         for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "libexec/webkit2gtk-4.1/WebKitWebProcess",
                        "libexec/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
                        "lib/libgtk-3.so.0", "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-svg.so"]:
@@ -336,6 +347,37 @@ class PortableInBareRoot(harness.E2ETestCase):
         self.assertIn("without the engine's sandbox: it failed to start a web process", out)
         self.assertIn("sandbox off", out)
         self.assertEqual(box.quit(), 0)
+
+    def test_a_machine_cxx_runtime_older_than_the_folders_files_need_gives_way(self):
+        # The root's libstdc++ with its newest version the folder needs renamed, as an older
+        # GCC's copy lacks it: the folder's own copy must serve the whole tree instead.
+        s = self.session
+        needs = re.search(r"^needs='(.*)'$", open(os.path.join(portable_dir(), "zelmora")).read(), re.M).group(1).split()
+        newest = [v for g, lib, v in zip(needs[0::3], needs[1::3], needs[2::3])
+                  if lib == "libstdc++.so.6" and v.startswith("GLIBCXX_")][0]
+        lib_dir = "/usr/lib/x86_64-linux-gnu"
+        real = os.path.realpath(ROOT + lib_dir + "/libstdc++.so.6")
+        with open(real, "rb") as f:
+            data = f.read()
+        old_name = newest.encode() + b"\0"
+        self.assertIn(old_name, data)
+        older = os.path.join(s.tmp, "libstdc++.so.6")
+        with open(older, "wb") as f:
+            f.write(data.replace(old_name, newest[:-1].encode() + b"X\0"))
+        folder = self.copy_folder("older-runtime")
+        box = Sandbox(self, folder, "/opt/zelmora", read_only=True,
+                      binds=[(older, lib_dir + "/" + os.path.basename(real))], folder_groups=["cxx-runtime"])
+        box.start()
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
+                     timeout=60, what="the welcome page painted")
+        box.sample_maps()
+        self.assertEqual(box.quit(), 0)
+        self.assertNotIn("not found", box.proc.stderr())
+        for name in KEPT_APART:
+            with self.subTest(library=name):
+                copies = sorted({"folder" if p.startswith("/opt/zelmora/") else "machine"
+                                 for p in box.maps if library_name(p) == name})
+                self.assertEqual(copies, ["folder"])
 
     def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
         folder = self.copy_folder("我的 教程 (副本)")

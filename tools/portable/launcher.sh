@@ -41,7 +41,7 @@ ZELMORA_OUTER_UNSET=
 for name in GST_REGISTRY_1_0 GDK_PIXBUF_MODULE_FILE GDK_PIXBUF_MODULEDIR GIO_MODULE_DIR \
     GSETTINGS_SCHEMA_DIR GSETTINGS_BACKEND XDG_DATA_DIRS FONTCONFIG_FILE GST_PLUGIN_SYSTEM_PATH_1_0 \
     GST_PLUGIN_SCANNER_1_0 GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH \
-    GTK_EXE_PREFIX GTK_DATA_PREFIX; do
+    GTK_EXE_PREFIX GTK_DATA_PREFIX LD_LIBRARY_PATH; do
   if eval "[ \"\${$name+set}\" = set ]"; then
     eval "export ZELMORA_OUTER_$name=\"\$$name\""
   else
@@ -65,6 +65,31 @@ export FONTCONFIG_FILE="$root/etc/fonts/fonts.conf"
 export GST_PLUGIN_SYSTEM_PATH_1_0="$root/lib/gstreamer-1.0"
 export GST_PLUGIN_SCANNER_1_0="$root/libexec/gst-plugin-scanner"
 unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EXE_PREFIX GTK_DATA_PREFIX
+
+# Libraries the machine's GPU driver, input methods and accessibility modules load too (the C++
+# runtime): the machine's copy serves the whole process wherever it defines every version the
+# folder's files need, being then at least as new as they need and what the driver was built
+# against; the folder's copy, in lib/<group>, only where the machine's lacks one or there is
+# none. Each line of needs: group, library, a version its series must reach (filled in when
+# the folder is made).
+needs=
+folder_groups=
+set -- $needs
+while [ $# -ge 3 ]; do
+  group=$1 lib=$2 version=$3
+  shift 3
+  case " $folder_groups " in *" $group "*) continue ;; esac
+  found=
+  for d in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib; do
+    if [ -e "$d/$lib" ]; then found=$d/$lib; break; fi
+  done
+  # A version name is a word of the library's string table.
+  if [ -z "$found" ] || ! grep -qawF -e "$version" "$found" 2>/dev/null; then
+    folder_groups="$folder_groups $group"
+    LD_LIBRARY_PATH="$root/lib/$group${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+  fi
+done
+[ -n "$folder_groups" ] && export LD_LIBRARY_PATH
 # WebKit finds its helper processes at ./libexec/webkit2gtk-4.1 seen from the working directory
 # (its fixed path, rewritten in the folder's copy of the library), and gdk-pixbuf its loaders
 # by paths relative to the folder, so the program runs inside its folder, where it also reads

@@ -53,6 +53,17 @@ EXCLUDED = [
 ]
 EXCLUDED_RE = re.compile("^(%s)$" % "|".join(EXCLUDED))
 
+# Libraries the folder carries that the machine's driver stack (Mesa's LLVM, a GPU driver, an
+# input method or accessibility module) also loads, each group from one build of one project:
+# whichever copy a process loads first serves it all, and a driver built against a newer one
+# fails on an older one (Debian 13's Mesa needs GLIBCXX_3.4.31; GCC 12's stops at 3.4.30). They
+# lie apart, in lib/<group>/, where no RUNPATH looks: the loader takes the machine's copy, and
+# the launcher puts the folder's on LD_LIBRARY_PATH only where the machine's lacks a version
+# the folder's own files need (from their ELF version needs, written into the launcher here).
+MACHINE_IF_NEW_ENOUGH = {
+    "cxx-runtime": ["libstdc++.so.6", "libgcc_s.so.1"],
+}
+
 # The GStreamer plug-ins the player and WebKit's media elements use: playbin and its parts,
 # the sinks, the parsers and decoders of the formats a tutorial plays (WAV, MP3, WMA/ASF, Ogg,
 # FLAC, AAC/MP4), and http sources.
@@ -219,6 +230,49 @@ def needed_libraries(paths, folder):
     return found
 
 
+def version_needs(paths):
+    """{soname: {version name}} that the ELF files at paths need (their .gnu.version_r)."""
+    needs = {}
+    out = subprocess.run(["readelf", "-V", "-W"] + sorted(paths), capture_output=True, text=True).stdout
+    current = None
+    for line in out.splitlines():
+        m = re.search(r"File: (\S+)\s+Cnt:", line)
+        if m:
+            current = m.group(1)
+            continue
+        m = re.search(r"^\s+0x[0-9a-f]+:\s+Name: (\S+)\s+Flags", line)
+        if m and current:
+            needs.setdefault(current, set()).add(m.group(1))
+        elif not line.startswith(" "):
+            current = None
+    return needs
+
+
+def highest_needs(names):
+    """Of version names such as GLIBCXX_3.4.30, the highest of each series (the part before the
+    number): a library that defines it defines the lower ones of its series too."""
+    best = {}
+    for name in names:
+        m = re.match(r"^(.*?)_?([0-9][0-9.]*)$", name)
+        if not m:
+            continue
+        series, number = m.group(1), tuple(int(x) for x in m.group(2).split(".") if x)
+        if series not in best or number > best[series][0]:
+            best[series] = (number, name)
+    return sorted(name for number, name in best.values())
+
+
+def elf_files(out):
+    for root, dirs, files in os.walk(out):
+        for name in files:
+            p = os.path.join(root, name)
+            if os.path.islink(p):
+                continue
+            with open(p, "rb") as f:
+                if f.read(4) == b"\x7fELF":
+                    yield p
+
+
 def patch_webkit(data):
     count = data.count(WEBKIT_FIXED_DIR)
     if count == 0:
@@ -245,7 +299,6 @@ def main():
                 elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/../lib"))
             else:
                 folder.put(rel, src)
-    folder.put("zelmora", os.path.join(HERE, "launcher.sh"), mode=0o755)
 
     # WebKit's helper processes and injected bundle (the processes are put once the closure
     # names the voice, below).
@@ -300,9 +353,12 @@ def main():
     for src in helpers:
         folder.put(WEBKIT_HELPERS + "/" + os.path.basename(src), src, rpath="$ORIGIN/../../lib",
                    needed_first=voice)
+    apart = {name: group for group, names in MACHINE_IF_NEW_ENOUGH.items() for name in names}
     for soname, path in sorted(libs.items()):
         real = os.path.realpath(path)
-        if soname.startswith("libwebkit2gtk-4.1.so"):
+        if soname in apart:
+            folder.put("lib/%s/%s" % (apart[soname], soname), real, rpath="$ORIGIN")
+        elif soname.startswith("libwebkit2gtk-4.1.so"):
             folder.put("lib/" + soname, real, how="patch-webkit-helpers", transform=patch_webkit,
                        rpath="$ORIGIN")
         else:
@@ -354,6 +410,20 @@ def main():
         folder.put("etc/fonts/conf.d/" + os.path.basename(src), os.path.realpath(src))
     with open(os.path.join(HERE, "fonts.conf")) as f:
         folder.write("etc/fonts/fonts.conf", f.read())
+
+    # The launcher, told what the folder's files need of each group kept apart.
+    needs = version_needs(elf_files(out))
+    lines = []
+    for group, names in sorted(MACHINE_IF_NEW_ENOUGH.items()):
+        for name in names:
+            if name in libs:
+                lines += ["%s %s %s" % (group, name, v) for v in highest_needs(needs.get(name, ()))]
+    with open(os.path.join(HERE, "launcher.sh")) as f:
+        launcher = f.read()
+    if "\nneeds=\n" not in launcher:
+        raise SystemExit("make-portable: the launcher has no needs= line to fill")
+    launcher = launcher.replace("\nneeds=\n", "\nneeds='%s'\n" % " ".join(lines))
+    folder.write("zelmora", launcher, mode=0o755)
 
     folder.finish()
 
