@@ -74,20 +74,25 @@ unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EX
 # the folder is made).
 needs=
 folder_groups=
-set -- $needs
-while [ $# -ge 3 ]; do
-  group=$1 lib=$2 version=$3
-  shift 3
-  case " $folder_groups " in *" $group "*) continue ;; esac
-  found=
+machine_lacks() {  # group library version
+  case " $folder_groups " in *" $1 "*) return 1 ;; esac
   for d in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib; do
-    if [ -e "$d/$lib" ]; then found=$d/$lib; break; fi
+    # A version name is a word of the library's string table.
+    [ -e "$d/$2" ] && { grep -qawF -e "$3" "$d/$2" 2>/dev/null; return $(( ! $? )); }
   done
-  # A version name is a word of the library's string table.
-  if [ -z "$found" ] || ! grep -qawF -e "$version" "$found" 2>/dev/null; then
-    folder_groups="$folder_groups $group"
-    LD_LIBRARY_PATH="$root/lib/$group${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-  fi
+  return 0
+}
+step=0
+for word in $needs; do  # the program's own arguments stay in "$@"
+  case $step in
+    0) group=$word ;;
+    1) lib=$word ;;
+    2) if machine_lacks "$group" "$lib" "$word"; then
+         folder_groups="$folder_groups $group"
+         LD_LIBRARY_PATH="$root/lib/$group${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+       fi ;;
+  esac
+  step=$(( (step + 1) % 3 ))
 done
 [ -n "$folder_groups" ] && export LD_LIBRARY_PATH
 # WebKit finds its helper processes at ./libexec/webkit2gtk-4.1 seen from the working directory

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,16 +186,17 @@ struct SandboxCheck {
 // sandbox starts in, with the folder's parts bound as the engine will bind them. The loader's
 // --verify reads the file's headers and runs nothing.
 std::vector<std::string> trialCommand() {
-  std::vector<std::string> argv{kBubblewrap, "--die-with-parent", "--unshare-pid", "--unshare-uts",
-                                "--unshare-net", "--unshare-ipc", "--ro-bind", "/etc", "/etc",
-                                "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"};
+  std::vector<std::string> argv;
+  auto add = [&argv](std::initializer_list<std::string> words) {
+    argv.insert(argv.end(), words.begin(), words.end());
+  };
+  add({kBubblewrap, "--die-with-parent"});
+  add({"--unshare-pid", "--unshare-uts", "--unshare-net", "--unshare-ipc"});
+  add({"--ro-bind", "/etc", "/etc", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp"});
   for (const char* system : {"/usr/lib", "/lib", "/lib64", "/usr/lib64"})
-    for (const char* word : {"--ro-bind-try", system, system}) argv.emplace_back(word);
-  for (const std::string& part : webHelper().folderParts)
-    for (const std::string& word : {std::string("--ro-bind"), part, part}) argv.push_back(word);
-  for (const std::string& word : {std::string("--"), std::string(kLoader), std::string("--verify"),
-                                  webHelper().path})
-    argv.push_back(word);
+    add({"--ro-bind-try", system, system});
+  for (const std::string& part : webHelper().folderParts) add({"--ro-bind", part, part});
+  add({"--", kLoader, "--verify", webHelper().path});
   return argv;
 }
 
@@ -244,16 +246,15 @@ std::string sandboxRefusal(SandboxCheck check) {
 
 // What the engine says, as a fatal error, when it cannot start a sandboxed process or the
 // D-Bus proxy of its sandbox (ProcessLauncher and its bubblewrap launcher).
-constexpr std::string_view kSandboxFailures[] = {"readPIDFromPeer", "PID socket", "dbus-proxy",
-                                                 "dbus proxy", "bwrap", "seccomp", "memfd"};
+constexpr std::string_view kSandboxFailures[] = {
+    "readPIDFromPeer", "PID socket", "dbus-proxy", "dbus proxy", "bwrap", "seccomp", "memfd"};
 
 bool sandboxFailure(const GLogField* fields, gsize count, std::string& message) {
   for (gsize i = 0; i < count; ++i) {
     if (std::string_view(fields[i].key) != "MESSAGE" || !fields[i].value) continue;
-    message = fields[i].length < 0
-                  ? std::string(static_cast<const char*>(fields[i].value))
-                  : std::string(static_cast<const char*>(fields[i].value),
-                                static_cast<std::size_t>(fields[i].length));
+    message = fields[i].length < 0 ? std::string(static_cast<const char*>(fields[i].value))
+                                   : std::string(static_cast<const char*>(fields[i].value),
+                                                 static_cast<std::size_t>(fields[i].length));
     for (std::string_view failure : kSandboxFailures)
       if (message.find(failure) != std::string::npos) return true;
   }
