@@ -93,6 +93,7 @@ void bind(Viewer& v) {
     onMenu("菜单可透明", onMenuButtonItem);
 
     m.超文本浏览框1->afterNavigation.bind(call(onMainViewAfterNavigation));
+    m.超文本浏览框1->historyChanged.bind(call(onMainViewHistoryChanged));
     m.图片框1->mouseMoved.bind([&bv](int, int, unsigned) { onToolbarMouseMoved(bv); });
     m.透明标签1->leftButtonDown.bind(call(onAddressLabelPressed));
     // Plain words typed into the address box are searched as the search button would.

@@ -35,6 +35,8 @@ bool onAddressKeyDown(View& v, const SearchRoutine& search, unsigned keyCode,
     return false;
   }
   onGo(v, search);
+  // The page has the keys again, and the toolbar, no longer held by the box's focus, hides.
+  v.超文本浏览框1.focus();
   return true;
 }
 

@@ -21,7 +21,8 @@ using SearchRoutine = std::function<void()>;
 // search button would.
 void onGo(View& view, const SearchRoutine& search);
 
-// 搜索框 key down: key code 13 (whatever the modifiers) goes and is swallowed (true); any
+// 搜索框 key down: key code 13 (whatever the modifiers) goes, gives the page the keyboard focus
+// and is swallowed (true); any
 // other key passes to the box (false), and while the toolbar shows under "工具栏" it fills
 // the countdown again, so the toolbar does not hide under the user's typing.
 bool onAddressKeyDown(View& view, const SearchRoutine& search, unsigned keyCode,

@@ -24,6 +24,11 @@ void onBack(View& v) { mainViewCommand(v, platform::BrowserCommand::Back); }
 void onForward(View& v) { mainViewCommand(v, platform::BrowserCommand::Forward); }
 void onStop(View& v) { mainViewCommand(v, platform::BrowserCommand::Stop); }
 void onRefresh(View& v) { mainViewCommand(v, platform::BrowserCommand::Refresh); }
+void onMainViewHistoryChanged(View& v) {
+  v.超级按钮1.setEnabled(v.超文本浏览框1.canGoBack());
+  v.超级按钮2.setEnabled(v.超文本浏览框1.canGoForward());
+}
+
 void onHome(View& v) {
   navigateMainView(v.超文本浏览框1, v.homePage.empty() ? std::string("about:blank") : v.homePage);
 }

@@ -24,6 +24,10 @@ void onStop(View& view);
 void onRefresh(View& view);
 void onSavePage(View& view);
 
+// The main view's history changed: 超级按钮1 (后退) and 超级按钮2 (前进) look enabled only while
+// there is a page to go to.
+void onMainViewHistoryChanged(View& view);
+
 // 超级按钮5: the main view to this viewer's start page, homePage; about:blank where there is none.
 void onHome(View& view);
 

@@ -38,7 +38,8 @@ void onTimer1Tick(View& v) {
 
   if (itemChecked(v, "工具栏")) {
     decrementCountdown(countdown);
-    if (screen.pointer().y < kTopBand) {
+    // The box the user is typing an address into stays in view, wherever the pointer went.
+    if (screen.pointer().y < kTopBand || v.搜索框.hasFocus()) {
       applyShownLayout(v);
       writeCountdown(countdown, kCountdownFull);
     } else if (countdownBelowTwo(countdown)) {

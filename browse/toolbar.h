@@ -17,8 +17,9 @@ inline constexpr long long kCountdownFull = 300;
 
 // 时钟1 tick. With "菜单可透明" checked: decrement the countdown; pointer in the corner zone
 // shows 图形按钮1 and sets "300", else a countdown below 2 hides it and sets "0". Then with
-// "工具栏" checked: decrement again; pointer (read afresh) in the top band applies the shown
-// layout and sets "300", else a countdown below 2 applies the hidden layout and sets "0".
+// "工具栏" checked: decrement again; pointer (read afresh) in the top band, or the keyboard
+// focus in the address box 搜索框, applies the shown layout and sets "300", else a countdown
+// below 2 applies the hidden layout and sets "0".
 void onTimer1Tick(View& view);
 
 // What a 时钟1 tick writes: the countdown, the toolbar's and the menu button's visibility and

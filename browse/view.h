@@ -29,6 +29,8 @@ struct View {
 
   // The toolbar and the address box in it.
   platform::Panel& 图片框1;
+  platform::Button& 超级按钮1;  // 后退
+  platform::Button& 超级按钮2;  // 前进
   platform::EditBox& 搜索框;
   platform::TransparentLabel& 透明标签1;
   platform::DriveSelector& 驱动器框1;

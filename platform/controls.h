@@ -30,6 +30,8 @@ class EditBox : public Unit {
   // Replaces the whole content.
   virtual void setText(const std::string& text) = 0;
   virtual void focus() = 0;
+  // Whether the keyboard focus is in the box, its window being the active one.
+  virtual bool hasFocus() const = 0;
   virtual void selectAll() = 0;
 
   // Key code (kKeyEnter for Enter on either keyboard block, kKeyEscape for Escape; other keys

@@ -47,6 +47,12 @@ class WebView : public Unit {
 
   // Whether the keyboard focus is in the view (in its page, a movie or its find bar).
   virtual bool hasFocus() const = 0;
+  // Gives the keyboard focus to the page.
+  virtual void focus() = 0;
+
+  // Whether the view's own history has a page before (after) the one it shows.
+  virtual bool canGoBack() const = 0;
+  virtual bool canGoForward() const = 0;
 
   // The page zoom in percent (100 at first); kept for the view across pages until exit.
   // Ctrl with the wheel over the view steps it by itself.
@@ -60,6 +66,8 @@ class WebView : public Unit {
   // Raised each time the view has moved to a new address, when currentAddress() already
   // gives it. May come more than once per page.
   Event<void()> afterNavigation;
+  // Raised each time canGoBack() or canGoForward() may have changed.
+  Event<void()> historyChanged;
 };
 
 }  // namespace zelmora::platform

@@ -144,6 +144,7 @@ class EditBoxUnit : public UnitBase<platform::EditBox> {
     if (entry_->get_text() != text) entry_->set_text(text);
   }
   void focus() override { entry_->grab_focus(); }
+  bool hasFocus() const override { return entry_->has_focus(); }
   void selectAll() override { entry_->select_region(0, -1); }
 
  private:

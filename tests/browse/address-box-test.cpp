@@ -44,6 +44,9 @@ TEST_F(AddressBox, EnterGoesAndIsSwallowedWhateverTheModifiers) {
     if (c.goes) {
       EXPECT_EQ(mainView().navigations.back(), "http://127.0.0.1/page");
     }
+    // Once gone, the page has the keys (and the box no longer holds the toolbar in view).
+    EXPECT_EQ(mainView().focused, c.goes);
+    mainView().focused = false;
   }
 }
 
@@ -197,6 +200,22 @@ TEST_F(AddressBox, ButtonsSendTheirCommandToTheMainView) {
     EXPECT_TRUE(mainView().navigations.empty());
   }
   EXPECT_TRUE(favoritesView().commands.empty());
+}
+
+TEST_F(AddressBox, BackAndForwardAreEnabledOnlyWhileTheHistoryHasAPageThere) {
+  struct Case {
+    bool back, forward;
+  } cases[] = {{false, false}, {true, false}, {true, true}, {false, true}, {false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "back " << c.back << " forward " << c.forward);
+    mainView().historyIs(c.back, c.forward);
+    EXPECT_EQ(v.main.超级按钮1->enabled(), c.back);
+    EXPECT_EQ(v.main.超级按钮2->enabled(), c.forward);
+  }
+  // The favorites view's history is its own: it leaves the toolbar's buttons alone.
+  favoritesView().historyIs(true, true);
+  EXPECT_FALSE(v.main.超级按钮1->enabled());
+  EXPECT_FALSE(v.main.超级按钮2->enabled());
 }
 
 TEST_F(AddressBox, HomeGoesToTheViewersStartPage) {

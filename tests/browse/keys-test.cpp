@@ -145,14 +145,18 @@ TEST_F(Keys, CtrlLShowsTheToolbarAndSelectsTheAddress) {
   EXPECT_TRUE(box().focused);
   EXPECT_TRUE(box().allSelected);
 
-  // The tick routine goes on as after a visit of the top band: the toolbar hides once the
-  // countdown has run out, unless the user types in the box.
-  tick(200);
+  // While the box has the focus the toolbar stays, typed into or not, the pointer far below.
+  tick(1000);
+  EXPECT_TRUE(toolbarShown());
+  EXPECT_EQ(countdown(), "300");
   box().press('a');
   EXPECT_EQ(countdown(), "300");
-  tick(200);
+  // Once the focus has gone (a click into the page) the countdown runs as after a visit of the
+  // top band: the toolbar hides on the 299th tick.
+  box().focused = false;
+  tick(298);
   EXPECT_TRUE(toolbarShown());
-  tick(200);
+  tick();
   EXPECT_FALSE(toolbarShown());
   EXPECT_EQ(v.main.超文本浏览框1->rect().top, 0);
   box().press('b');

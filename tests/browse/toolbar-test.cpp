@@ -176,6 +176,40 @@ TEST_F(Toolbar, HidesAfterExactTickCounts) {
   }
 }
 
+TEST_F(Toolbar, TheFocusedAddressBoxKeepsTheToolbarThenTheCountdownRunsAsAfterTheBand) {
+  struct Case {
+    bool menuButtonToo;
+    int ticks;
+  } cases[] = {{false, 299}, {true, 150}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menuButtonToo ? "both items checked" : "only 工具栏 checked");
+    if (checked("菜单可透明") != c.menuButtonToo) choose("菜单可透明");
+    pointerAt(10, 10);  // the corner: the menu button shows too
+    tick();
+    ASSERT_TRUE(toolbarShown());
+    box().focus();
+    pointerAt(500, 400);
+    tick(2000);
+    EXPECT_TRUE(toolbarShown());
+    EXPECT_EQ(countdown(), "300");
+    EXPECT_EQ(v.main.超文本浏览框1->rect().top, 26);
+    if (c.menuButtonToo) {
+      EXPECT_TRUE(v.main.图形按钮1->visible()) << "the shared countdown keeps the button too";
+    }
+    box().focused = false;
+    EXPECT_EQ(ticksUntilHidden(), c.ticks);
+  }
+}
+
+TEST_F(Toolbar, TheAddressBoxFocusShowsNothingWhileTheToolbarIsTurnedOff) {
+  choose("工具栏");
+  box().focus();
+  pointerAt(500, 400);
+  tick(10);
+  EXPECT_FALSE(toolbarShown());
+  EXPECT_EQ(v.main.超文本浏览框1->rect(), kMainViewFull);
+}
+
 TEST_F(Toolbar, TopBandEndsAtRow29) {
   struct Case {
     int y;

@@ -112,6 +112,7 @@ class EditBox : public Unit<platform::EditBox> {
     ++setTextCalls;
   }
   void focus() override { focused = true; }
+  bool hasFocus() const override { return focused; }
   void selectAll() override { allSelected = true; }
 
   // The user presses a key: answers whether the handler swallowed it.
@@ -234,6 +235,9 @@ class WebView : public Unit<platform::WebView> {
   std::string currentAddress() const override { return current; }
   void command(platform::BrowserCommand c) override { commands.push_back(c); }
   bool hasFocus() const override { return focused; }
+  void focus() override { focused = true; }
+  bool canGoBack() const override { return back; }
+  bool canGoForward() const override { return forward; }
   int zoom() const override { return zoomPercent; }
   void setZoom(int percent) override { zoomPercent = percent; }
   void showFindBar() override { ++findBarShown; }
@@ -242,6 +246,12 @@ class WebView : public Unit<platform::WebView> {
   void arrive(const std::string& address) {
     current = address;
     afterNavigation.raise();
+  }
+  // Its history now has a page before (after) the one shown, or not.
+  void historyIs(bool canBack, bool canForward) {
+    back = canBack;
+    forward = canForward;
+    historyChanged.raise();
   }
 
   void showMessage(const std::string& address, const std::string& heading,
@@ -261,6 +271,8 @@ class WebView : public Unit<platform::WebView> {
   std::vector<platform::BrowserCommand> commands;
   std::string current;
   bool focused = false;
+  bool back = false;
+  bool forward = false;
   int zoomPercent = 100;
   int findBarShown = 0;
 };

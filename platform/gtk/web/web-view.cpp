@@ -137,6 +137,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
     connect("load-failed", G_CALLBACK(&GtkWebView::onLoadFailed));
     connect("scroll-event", G_CALLBACK(&GtkWebView::onScroll));
+    historyHandler_ = g_signal_connect_swapped(
+        webkit_web_view_get_back_forward_list(view), "changed",
+        G_CALLBACK(+[](gpointer self) { static_cast<GtkWebView*>(self)->historyChanged.raise(); }),
+        this);
   }
 
   ~GtkWebView() override {
@@ -144,6 +148,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     followShortcut_.disconnect();
     showListing_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
+    g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(view_.get()),
+                                historyHandler_);
     web::setDownloadListener(view_.get(), nullptr);
     feedback_.reset();
     findBar_.reset();
@@ -279,6 +285,11 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   bool hasFocus() const override {
     return gtk_widget_is_focus(GTK_WIDGET(view_.get())) || (findBar_ && findBar_->hasFocus());
   }
+
+  void focus() override { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }
+
+  bool canGoBack() const override { return webkit_web_view_can_go_back(view_.get()); }
+  bool canGoForward() const override { return webkit_web_view_can_go_forward(view_.get()); }
 
   int zoom() const override {
     return static_cast<int>(webkit_web_view_get_zoom_level(view_.get()) * 100.0 + 0.5);
@@ -644,6 +655,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   bool enabled_;
   GObjectPtr<GCancellable> cancellable_;
   std::vector<gulong> handlers_;
+  gulong historyHandler_ = 0;  // on the view's back-forward list
   sigc::connection followShortcut_;
   sigc::connection showListing_;
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
