@@ -12,6 +12,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y  # noqa: E402
 import flashdriver  # noqa: E402
 import harness  # noqa: E402
 import swfgen  # noqa: E402
@@ -137,6 +138,13 @@ class Keys(harness.E2ETestCase):
         img = s.wait_until(lambda: (lambda i: i if harness.near(harness.pixel(i, 500, 10), (255, 255, 255), 40)
                                     else None)(s.screenshot()), timeout=10, what="the toolbar")
         s.save(img, "toolbar-by-ctrl-l")
+        # Nothing typed yet, the pointer far below the top band: while the box has the focus the
+        # toolbar stays, well past the 299 ticks (about 4.8 s) it would linger otherwise.
+        self.assertGreater(s.pointer()[1], 100)
+        time.sleep(8)
+        img = s.screenshot(save="toolbar-kept-by-the-focus")
+        self.assertTrue(harness.near(harness.pixel(img, 500, 10), (255, 255, 255), 40),
+                        "the toolbar with the focused address box is still shown")
         # The whole old address is selected: typing replaces it.
         port = s.server.url("/").split(":")[2].split("/")[0]
         t = time.monotonic()
@@ -144,6 +152,11 @@ class Keys(harness.E2ETestCase):
         s.key("Return")
         r = s.server.wait_for_request(lambda r: r.route == "/typed-address", after=t, timeout=20)
         self.assertEqual(r.path, "/typed-address")
+        # Enter gave the page the focus: the toolbar hides as after a visit of the top band.
+        self.show(C)
+        img = s.wait_until(lambda: (lambda i: i if harness.near(harness.pixel(i, 500, 10), C, 16) else None)(
+            s.screenshot()), timeout=15, what="the toolbar hidden after Enter")
+        s.save(img, "toolbar-hidden-after-enter")
 
     def test_zoom_keys_and_ctrl_wheel_kept_across_pages(self):
         s = self.session
@@ -253,6 +266,52 @@ class Keys(harness.E2ETestCase):
                 blue = b > 150 and b - r > 60
                 n += grey or blue
         return n / total
+
+
+
+class FindCount(harness.E2ETestCase):
+    dbus = True  # the bar's count is read through the accessibility bus
+
+    def test_the_find_bar_counts_the_match_shown_and_all_of_them(self):
+        s = self.session
+        # Nine matches down a long page (one in another case); a click in the page puts the caret
+        # at the fifth, as a reader who scrolled there would: a new text still counts from the top.
+        rows = "".join(f"<p style='height:120px;margin:0'>row {i} {'Needle' if i == 7 else 'needle'}</p>"
+                       for i in range(9))
+        s.server.route("/nine", ("<!DOCTYPE html><html><head><meta charset='utf-8'></head>"
+                                 "<body style='margin:0;background:#fff;font:30px sans-serif'>"
+                                 f"{rows}</body></html>").encode())
+        s.server.route("/report", b"")
+        s.move(*EMPTY)
+        app = s.start_zelmora(one_txt=s.server.url("/nine"), env=a11y.A11Y_ENV)
+        app.wait_for_window()
+        s.wait_for_colour((255, 255, 255), fraction=0.6, box=(0, 60, 1024, 768))
+        s.click(600, 4 * 120 + 60)
+        s.key("ctrl+f")
+
+        def count():
+            labels = [n for n in a11y.showing(s, app.pid, "label") if "处" in n or n == "未找到"]
+            return labels[0] if labels else None
+        s.type("needle")
+        shown = s.wait_until(lambda: (lambda c: c if c == "第 1 处，共 9 处" else None)(count()),
+                             timeout=20, what="the count of the first match")
+        img = s.screenshot(save="first-of-nine")
+        # The match counted first is the page's first: marked as the current one (grey), the
+        # others yellow.
+        first = (96, 6, 190, 30)
+        self.assertGreater(harness.fraction_near(img, (232, 232, 232), first, tol=14), 0.3)
+        self.assertLess(harness.fraction_near(img, (255, 255, 0), first, tol=40), 0.05)
+        steps = [("Return", 2), ("Return", 3), ("shift+Return", 2), ("shift+Return", 1),
+                 ("shift+Return", 9), ("Return", 1)]
+        for chord, n in steps:
+            with self.subTest(chord=chord, n=n):
+                s.key(chord)
+                want = f"第 {n} 处，共 9 处"
+                shown = s.wait_until(lambda: (lambda c: c if c == want else None)(count()),
+                                     timeout=10, what=want)
+        s.key("ctrl+a")
+        s.type("haystack")
+        s.wait_until(lambda: count() == "未找到", timeout=10, what="no match")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "platform/gtk/web/find-bar.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -8,8 +9,11 @@ namespace {
 
 constexpr guint kFindOptions =
     WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-// WebKit counts matches up to this many.
+// WebKit counts matches up to this many; beyond, it reports G_MAXUINT.
 constexpr guint kMostMatches = 1000;
+// Runs in a world of its own, out of the page's reach: with no selection, the engine finds from
+// the page's top (with one, from there, and a new text would not start at its first match).
+constexpr char kFromTheTop[] = "getSelection().removeAllRanges();";
 
 constexpr char kStyle[] =
     "box.zelmora-find-bar { background: #f6f6f6; border: 1px solid #8c8c8c; border-radius: 3px;"
@@ -27,7 +31,8 @@ void styled(GtkWidget* widget, GtkCssProvider* css) {
 FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> coveredRows)
     : view_(view),
       finder_(webkit_web_view_get_find_controller(view)),
-      coveredRows_(std::move(coveredRows)) {
+      coveredRows_(std::move(coveredRows)),
+      cancellable_(g_cancellable_new()) {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kStyle, -1, nullptr);
 
@@ -43,7 +48,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> 
   gtk_entry_set_width_chars(GTK_ENTRY(entry_), 16);
   gtk_entry_set_placeholder_text(GTK_ENTRY(entry_), "查找");
   count_ = gtk_label_new("");
-  gtk_label_set_width_chars(GTK_LABEL(count_), 6);
+  gtk_label_set_width_chars(GTK_LABEL(count_), 14);
   styled(count_, css);
   close_ = gtk_button_new_with_label("×");
   GtkWidget* close = close_;
@@ -73,6 +78,7 @@ FindBar::FindBar(GtkOverlay* overlay, WebKitWebView* view, std::function<int()> 
 }
 
 FindBar::~FindBar() {
+  g_cancellable_cancel(cancellable_.get());
   for (gulong id : finderHandlers_) g_signal_handler_disconnect(finder_, id);
   g_signal_handlers_disconnect_by_data(entry_, this);
   g_signal_handlers_disconnect_by_data(close_, this);
@@ -90,6 +96,9 @@ void FindBar::hide() {
   if (!gtk_widget_get_visible(bar_)) return;
   const bool hadFocus = hasFocus();
   gtk_widget_hide(bar_);
+  ++searches_;  // a search still to start never does
+  asked_.clear();
+  total_ = index_ = 0;
   webkit_find_controller_search_finish(finder_);
   if (hadFocus) gtk_widget_grab_focus(GTK_WIDGET(view_));
 }
@@ -99,13 +108,69 @@ bool FindBar::hasFocus() const {
 }
 
 void FindBar::search() {
+  const unsigned search = ++searches_;
   const gchar* text = gtk_entry_get_text(GTK_ENTRY(entry_));
   if (!text || !*text) {
     webkit_find_controller_search_finish(finder_);
+    total_ = index_ = 0;
     showCount("");
     return;
   }
+  struct Pending {
+    FindBar* bar;
+    unsigned search;
+  };
+  webkit_web_view_evaluate_javascript(
+      view_, kFromTheTop, -1, "zelmora-find", nullptr, cancellable_.get(),
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value =
+                webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+          g_object_unref(value);
+        const GErrorPtr failed(error);
+        // Cancelled: the bar is gone. Any other failure (a page without script) finds all the
+        // same, from wherever the engine starts.
+        if (failed && g_error_matches(failed.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        if (pending->search == pending->bar->searches_) pending->bar->startSearch();
+      },
+      new Pending{this, search});
+}
+
+void FindBar::startSearch() {
+  const gchar* text = gtk_entry_get_text(GTK_ENTRY(entry_));
+  if (!text || !*text) return;
+  ask(Step::Search);
   webkit_find_controller_search(finder_, text, kFindOptions, kMostMatches);
+}
+
+void FindBar::ask(Step step) { asked_.push_back(step); }
+
+// A search answers with the number of matches; a step to the next or the one before answers 1.
+void FindBar::answered(bool found, guint count) {
+  Step step = Step::Search;
+  if (!asked_.empty()) {
+    step = asked_.front();
+    asked_.pop_front();
+  }
+  if (!found) {
+    total_ = index_ = 0;
+    showCount("未找到");
+    return;
+  }
+  if (step == Step::Search) {
+    total_ = count;
+    index_ = 1;
+  } else if (total_ > 0 && total_ != G_MAXUINT) {
+    index_ = step == Step::Next ? index_ % total_ + 1 : (index_ + total_ - 2) % total_ + 1;
+  }
+  std::string text;
+  if (total_ == G_MAXUINT || total_ > kMostMatches) {
+    text = "超过 " + std::to_string(kMostMatches) + " 处";
+  } else {
+    text = "第 " + std::to_string(index_) + " 处，共 " + std::to_string(total_) + " 处";
+  }
+  showCount(text.c_str());
 }
 
 void FindBar::showCount(const char* text) { gtk_label_set_text(GTK_LABEL(count_), text); }
@@ -121,9 +186,13 @@ gboolean FindBar::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
     case GDK_KEY_ISO_Enter: {
       const gchar* text = gtk_entry_get_text(GTK_ENTRY(self->entry_));
       if (!text || !*text) return TRUE;
+      // Nothing found yet (the search still under way, or none): nothing to step to.
+      if (self->total_ == 0) return TRUE;
       if (event->state & GDK_SHIFT_MASK) {
+        self->ask(Step::Previous);
         webkit_find_controller_search_previous(self->finder_);
       } else {
+        self->ask(Step::Next);
         webkit_find_controller_search_next(self->finder_);
       }
       return TRUE;
@@ -133,13 +202,11 @@ gboolean FindBar::onKey(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 void FindBar::onFound(WebKitFindController*, guint count, gpointer self) {
-  std::string text =
-      count >= kMostMatches ? std::to_string(kMostMatches) + "+ 处" : std::to_string(count) + " 处";
-  static_cast<FindBar*>(self)->showCount(text.c_str());
+  static_cast<FindBar*>(self)->answered(true, count);
 }
 
 void FindBar::onNotFound(WebKitFindController*, gpointer self) {
-  static_cast<FindBar*>(self)->showCount("未找到");
+  static_cast<FindBar*>(self)->answered(false, 0);
 }
 
 }  // namespace zelmora::gtk::web
