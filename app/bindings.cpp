@@ -94,6 +94,7 @@ void bind(Viewer& v) {
 
     m.超文本浏览框1->afterNavigation.bind(call(onMainViewAfterNavigation));
     m.超文本浏览框1->historyChanged.bind(call(onMainViewHistoryChanged));
+    onMainViewHistoryChanged(bv);  // no history yet: nowhere to go back or forward
     m.图片框1->mouseMoved.bind([&bv](int, int, unsigned) { onToolbarMouseMoved(bv); });
     m.透明标签1->leftButtonDown.bind(call(onAddressLabelPressed));
     // Plain words typed into the address box are searched as the search button would.

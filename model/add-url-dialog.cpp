@@ -1,5 +1,7 @@
 #include "model/add-url-dialog.h"
 
+#include <algorithm>
+
 namespace zelmora {
 namespace {
 
@@ -13,12 +15,20 @@ platform::UnitDesign captioned(const char* name, platform::Rect rect, const char
 
 }  // namespace
 
-std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk, platform::Window* owner) {
+std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk, platform::Window* owner,
+                                                 std::optional<platform::Rect> over) {
   auto d = std::make_unique<AddUrlDialog>();
   platform::WindowDesign ws;
   ws.name = "添加 URL";
   ws.title = "添加 URL";
   ws.rect = {50, 50, 365, 79};
+  if (over) {
+    const platform::Screen& screen = tk.screen();
+    ws.rect.left = std::clamp(over->left + (over->width - ws.rect.width) / 2, 0,
+                              std::max(0, screen.width() - ws.rect.width));
+    ws.rect.top = std::clamp(over->top + (over->height - ws.rect.height) / 2, 0,
+                             std::max(0, screen.height() - ws.rect.height));
+  }
   ws.resizable = false;
   ws.owner = owner;
   d->window = tk.createWindow(ws);
@@ -32,8 +42,8 @@ std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& tk, platform
   return d;
 }
 
-AddUrlDialog& AddUrlDialogHolder::open() {
-  dialog_ = createAddUrlDialog(toolkit_, &owner_);
+AddUrlDialog& AddUrlDialogHolder::open(std::optional<platform::Rect> over) {
+  dialog_ = createAddUrlDialog(toolkit_, &owner_, over);
   if (binder_) binder_(*dialog_);
   return *dialog_;
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/toolkit.h"
 
@@ -18,9 +19,11 @@ struct AddUrlDialog {
 };
 
 // Creates the dialog, shown, with an empty edit box, kept above owner while open (not modal);
-// no event bound.
+// no event bound. Placed at its design place (50, 50), or centred over the rectangle `over`
+// (screen coordinates) and kept on the screen.
 std::unique_ptr<AddUrlDialog> createAddUrlDialog(platform::Toolkit& toolkit,
-                                                 platform::Window* owner = nullptr);
+                                                 platform::Window* owner = nullptr,
+                                                 std::optional<platform::Rect> over = {});
 
 // The open dialog, if any. open() makes a fresh one through the factory and hands it to the
 // binder (the binding table) before anyone else sees it, so every dialog that ever shows has
@@ -35,8 +38,8 @@ class AddUrlDialogHolder {
 
   void setBinder(Binder binder) { binder_ = std::move(binder); }
 
-  // Replaces a dialog still open.
-  AddUrlDialog& open();
+  // Replaces a dialog still open; the new one lies centred over `over` (screen coordinates).
+  AddUrlDialog& open(std::optional<platform::Rect> over = {});
   void close() { dialog_.reset(); }
 
   explicit operator bool() const { return dialog_ != nullptr; }

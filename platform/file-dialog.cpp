@@ -2,6 +2,11 @@
 
 namespace zelmora::platform {
 
+std::string shownTitle(FileDialog::Kind kind, const std::string& title) {
+  if (!title.empty()) return title;
+  return kind == FileDialog::Kind::Save ? "另存为" : "打开";
+}
+
 std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& filter) {
   std::vector<std::string> parts;
   std::string::size_type start = 0;

@@ -31,6 +31,10 @@ class FileDialog {
   virtual bool show() = 0;
 };
 
+// The title a dialog shows: its own, or where it has none the one the Windows dialog gives
+// ("打开" to open, "另存为" to save), so no dialog stands without a name.
+std::string shownTitle(FileDialog::Kind kind, const std::string& title);
+
 // Splits "name|pattern|name|pattern…" into (name, pattern) pairs; a trailing "|" and an
 // unpaired last name are ignored.
 std::vector<std::pair<std::string, std::string>> parseFilter(const std::string& filter);

@@ -24,7 +24,8 @@ void addLocalAudio(View& v) {
 
 void popUpAddMenu(View& v) { v.添加.popupAtPointer(); }
 
-void openAddUrlDialog(View& v) { v.addUrl.open(); }
+// Over the music panel, where the list it adds to is (the window lies at the screen's corner).
+void openAddUrlDialog(View& v) { v.addUrl.open(v.图片框2.rect()); }
 
 void addTypedUrl(View& v) {
   if (!v.addUrl) return;

@@ -40,7 +40,8 @@ class FileDialogUnit : public platform::FileDialog {
   bool show() override {
     const bool save = kind_ == Kind::Save;
     Gtk::FileChooserDialog dialog(
-        title_, save ? Gtk::FILE_CHOOSER_ACTION_SAVE : Gtk::FILE_CHOOSER_ACTION_OPEN);
+        platform::shownTitle(kind_, title_),
+        save ? Gtk::FILE_CHOOSER_ACTION_SAVE : Gtk::FILE_CHOOSER_ACTION_OPEN);
     if (Gtk::Window* parent = gtkWindowOf(owner_); parent && parent->get_visible()) {
       dialog.set_transient_for(*parent);
     }

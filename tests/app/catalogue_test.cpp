@@ -195,7 +195,7 @@ class CatalogueTest : public ViewerTest {
          "图片框1",
          {62, 4, 33, 16},
          kShown,
-         kOn,
+         kOff,  // by design on; the bindings turn it off until there is history
          "后退",
          "后退",
          Picture::None,
@@ -206,7 +206,7 @@ class CatalogueTest : public ViewerTest {
          "图片框1",
          {94, 4, 34, 16},
          kShown,
-         kOn,
+         kOff,  // by design on; the bindings turn it off until there is history
          "前进",
          "前进",
          Picture::None,

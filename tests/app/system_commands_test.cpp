@@ -237,43 +237,49 @@ TEST_F(SystemCommandsTest, AboutMessage) {
 
   const std::string example = "http://www.example.com/1.swf";
   const std::vector<std::string> expected{
-      "一般浏览器在浏览全屏FLASH动画录像教程时,无法完全全屏浏览,而专业播放工具耗用资源大等缺点;",
+      "一般浏览器在浏览全屏FLASH动画录像教程时，无法完全全屏浏览，而专业播放工具耗用资源大等缺点；",
       "",
-      "Zelmora:",
+      "Zelmora：",
       "",
       "  "
-      "可用来浏览全屏FLASH动画录像教程,全屏图片等(内置集成有强大的搜索工具,可方便实现全能网页搜索)"
-      ".",
-      "还有就是Zelmora是一个只需将安装目录内的文件,打包就可在其他电脑上随意运行的工具,"
-      "你可用它来与你作的全屏FLASH动画录像教程同时发布."
-      "这样用户就可通过本工具方便的浏览你的全屏FLASH动画录像教程了,",
+      "可用来浏览全屏FLASH动画录像教程，全屏图片等（内置集成有强大的搜索工具，可方便实现全能网页搜"
+      "索）"
+      "。",
+      "还有就是Zelmora是一个只需将安装目录内的文件，打包就可在其他电脑上随意运行的工具，"
+      "你可用它来与你作的全屏FLASH动画录像教程同时发布。"
+      "这样用户就可通过本工具方便的浏览你的全屏FLASH动画录像教程了，",
       "",
-      "实现方法:",
+      "实现方法：",
       "",
-      "  修改安装目录内的1.txt文件内的地址即可.比如:",
+      "  修改安装目录内的1.txt文件内的地址即可。比如：",
       "",
-      "你可先将一个swf格式的文件或者文件夹复制到安装目录内,然后修改1.txt文件内的地址,"
-      "再打包压缩即可发布,修改1.txt文件方法如下:",
+      "你可先将一个swf格式的文件或者文件夹复制到安装目录内，然后修改1.txt文件内的地址，"
+      "再打包压缩即可发布，修改1.txt文件方法如下：",
       "",
-      "① 如果是单文件,例如:动画.swf  ",
+      "① 如果是单文件，例如：动画.swf  ",
       "",
-      "1.txt文件内的地址就写:",
+      "1.txt文件内的地址就写：",
       "",
       "\\动画.swf",
       "",
-      "② 如果是文件夹,例如:文件夹\\动画.swf ",
+      "② 如果是文件夹，例如：文件夹\\动画.swf ",
       "",
-      "1.txt文件内的地址就写:",
+      "1.txt文件内的地址就写：",
       "",
       "\\文件夹\\动画.swf ",
       "",
-      "③ 如果是网络文件,例如:http://www.example.com/1.swf",
+      "③ 如果是网络文件，例如：http://www.example.com/1.swf",
       "",
-      "1.txt文件内的地址就写:",
+      "1.txt文件内的地址就写：",
       "",
       "http://www.example.com/1.swf",
   };
   ASSERT_EQ(expected.size(), 30u);
+  // The Chinese text takes full-width punctuation; ASCII stays in names and the address.
+  for (const char* halfWidth : {",", ";", "(", ")"}) {
+    SCOPED_TRACE(halfWidth);
+    for (const std::string& line : expected) EXPECT_EQ(line.find(halfWidth), std::string::npos);
+  }
   const std::vector<std::string> lines = splitCrLf(message.text);
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

@@ -8,6 +8,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import a11y  # noqa: E402
 import harness  # noqa: E402
 import viewer  # noqa: E402
 
@@ -154,6 +155,22 @@ class WindowCommands(MenuCase):
         s.wait_until(lambda: wm_hidden(s, wid), timeout=10, what="the window iconified")
         self.assertFalse(s.is_viewable(wid))
         self.assertTrue(app.running())
+        # Restored (as a task bar does, through the window manager) once the toolbar has had
+        # time to hide, the pointer away from the top band: the menu button is back at once,
+        # without the toolbar shown first.
+        s.move(500, 400)
+        time.sleep(6)
+        s.xdotool("windowactivate", str(wid))
+        s.wait_until(lambda: s.is_viewable(wid), timeout=10, what="the window restored")
+        img = s.wait_until(lambda: (lambda i: i if self.menu_button_shown(i) else None)(s.screenshot()),
+                           timeout=5, what="the menu button back")
+        s.save(img, "restored")
+        self.assertGreater(s.fraction_near(img, PAGE, box=(300, 2, 1000, 27)), 0.9, "no toolbar")
+
+    @staticmethod
+    def menu_button_shown(img):
+        """The product mark's blue where the button lies, not the page's colour."""
+        return harness.fraction_near(img, PAGE, box=(4, 2, 22, 20), tol=30) < 0.5
 
     def test_about_message(self):
         s = self.session
@@ -173,6 +190,31 @@ class WindowCommands(MenuCase):
                      what="the about message closing")
         self.assertTrue(app.running())
         self.assertTrue(s.is_viewable(wid))
+
+
+class AboutText(MenuCase):
+    dbus = True  # the message's text is read through the accessibility bus
+
+    def test_the_about_message_takes_full_width_punctuation(self):
+        s = self.session
+        s.server.route("/page", START_PAGE)
+        app = s.start_zelmora(one_txt=s.server.url("/page"), env=a11y.A11Y_ENV)
+        wid = viewer.main_window(s, app)
+        s.wait_for_colour(PAGE, fraction=0.8)
+        s.activate(wid)
+        self.choose("关于·说明")
+        s.wait_until(lambda: s.find_windows(name="关于·说明"), timeout=15, what="the about message")
+        text = s.wait_until(lambda: next((n for n in a11y.showing(s, app.pid, "label")
+                                          if "一般浏览器" in n), None),
+                            timeout=20, what="the about text")
+        s.screenshot(save="about-message")
+        self.assertIn("教程时，无法完全全屏浏览，", text)
+        self.assertIn("1.txt文件内的地址就写：", text)
+        self.assertIn("http://www.example.com/1.swf", text)
+        chinese = text.replace("http://www.example.com/1.swf", "").replace("1.txt", "").replace(".swf", "")
+        for half in ",;:()":
+            self.assertNotIn(half, chinese)
+        self.assertNotRegex(chinese, r"[\u4e00-\u9fff]\.")
 
 
 class HideWithTray(MenuCase):

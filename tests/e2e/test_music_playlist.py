@@ -195,6 +195,34 @@ class Playlist(harness.E2ETestCase):
                     self.assertFalse(harness.is_uniform(img, white, list_rows, tol=40), "no row")
         self.assertTrue(app.running())
 
+    def test_the_add_url_box_opens_over_the_panel_and_the_audio_dialog_has_a_title(self):
+        s = self.session
+        app = s.start_zelmora(one_txt=b"")
+        app.wait_for_window()
+        viewer.show_music_panel(self.session)
+        known = app.windows()
+        s.right_click(PANEL[0] + 100, LIST_TOP + 150)
+        s.wait_for_new_window(app.pid, known=known, timeout=10)
+        s.key("Down", "Down", "Return")
+        dialog = s.wait_for_window(name="^添加 URL$", timeout=10)
+        x, y, w, h = s.geometry(dialog)
+        s.screenshot(save="add-url-over-the-panel")
+        # Centred over the panel (its frame aside), far from the screen's top-left corner.
+        self.assertLess(abs(x + w / 2 - (PANEL[0] + 203)), 30, (x, y, w, h))
+        self.assertLess(abs(y + h / 2 - (PANEL[1] + 208)), 40, (x, y, w, h))
+        s.key("Escape")
+        s.wait_until(lambda: not s.find_windows(name="^添加 URL$"), timeout=10, what="dialog closed")
+        # 添加 shows the audio file dialog, which the routine gives no title: it has the
+        # open dialog's own.
+        s.click(PANEL[0] + 6 + 20, PANEL[1] + 168 + 12)
+        chooser = s.wait_until(lambda: next((w for w in app.windows() if w not in known), None),
+                               timeout=15, what="the audio file dialog")
+        s.wait_until(lambda: s.window_name(chooser) == "打开", timeout=10,
+                     what="the audio dialog titled 打开")
+        s.screenshot(save="audio-dialog")
+        s.key("Escape")
+        s.wait_until(lambda: chooser not in app.windows(), timeout=10, what="the audio dialog closed")
+
 
 if __name__ == "__main__":
     harness.main()

@@ -18,6 +18,9 @@ BOX = (450, 16)       # 搜索框: toolbar left 286, top 4, in the toolbar at wi
 BOX_END = (640, 16)   # the box's right end, past the end of any address the tests type
 GO = (678, 16)        # 超级按钮8 ">> 转到"
 BACK = (78, 13)       # 超级按钮1 "后退"
+FORWARD = (111, 13)   # 超级按钮2 "前进"
+BACK_CAPTION = (64, 7, 93, 21)
+FORWARD_CAPTION = (96, 7, 126, 21)
 
 
 def solid(colour):
@@ -111,6 +114,41 @@ class AddressBox(harness.E2ETestCase):
         s.key("Return")
         r = s.server.wait_for_request(lambda r: r.route == "/second" and r.time >= t, after=t)
         self.assertEqual(r.path, "/second?more=1")
+
+    def test_back_and_forward_look_disabled_where_there_is_nowhere_to_go(self):
+        s = self.session
+        self.start()
+
+        def looks(img):
+            """(back, forward): True where the caption is drawn in ink, False where greyed."""
+            def inked(box):
+                return min(sum(harness.pixel(img, x, y)) / 3 for x in range(box[0], box[2])
+                           for y in range(box[1], box[3])) < 80
+            return inked(BACK_CAPTION), inked(FORWARD_CAPTION)
+
+        def expect(state, what):
+            img = s.wait_until(lambda: (lambda i: i if looks(i) == state else None)(s.screenshot()),
+                               timeout=15, what=what)
+            s.save(img, what.replace(" ", "-"))
+
+        expect((False, False), "both disabled on the first page")
+        s.click(*BOX)
+        s.key("ctrl+a")
+        s.type(s.server.url("/second"))
+        s.key("Return")
+        s.wait_for_colour(SECOND, fraction=0.95, box=BELOW_TOOLBAR)
+        expect((True, False), "back enabled")
+        s.click(*BACK)
+        s.wait_for_colour(FIRST, fraction=0.95, box=BELOW_TOOLBAR)
+        expect((False, True), "forward enabled")
+        # A click on the disabled 后退 does nothing: the page stays.
+        t = time.monotonic()
+        s.click(*BACK)
+        time.sleep(1)
+        self.assertFalse(s.server.recorded(lambda r: r.time >= t and r.route == "/first"))
+        s.click(*FORWARD)
+        s.wait_for_colour(SECOND, fraction=0.95, box=BELOW_TOOLBAR)
+        expect((True, False), "back enabled again")
 
 
 if __name__ == "__main__":

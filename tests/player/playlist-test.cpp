@@ -479,6 +479,26 @@ TEST_F(Playlist, TheAddUrlDialogAddsTheTextAsTypedAtTheSelectionThenCloses) {
   EXPECT_EQ(list().title(3), "");
 }
 
+TEST_F(Playlist, TheAddUrlDialogOpensOverTheMusicPanelAndStaysOnTheScreen) {
+  struct Case {
+    const char* where;
+    platform::Rect panel;
+    platform::Rect dialog;
+  } cases[] = {
+      {"parked in the bottom-right corner", {618, 352, 406, 416}, {638, 520, 365, 79}},
+      {"its design place", {216, 120, 406, 416}, {236, 288, 365, 79}},
+      {"half off the screen's right and bottom", {900, 740, 406, 416}, {659, 689, 365, 79}},
+      {"off the left and top", {-400, -400, 406, 416}, {0, 0, 365, 79}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    m().图片框2->move({c.panel.left, c.panel.top, c.panel.width, c.panel.height});
+    addMenu().choose("添加网络URL");
+    ASSERT_TRUE(v.addUrl);
+    EXPECT_EQ(fake::as<fake::Window>(v.addUrl->window).windowDesign.rect, c.dialog);
+  }
+}
+
 TEST_F(Playlist, CancelAndTheTitleBarCloseChangeNothing) {
   setRows({"A"});
   addMenu().choose("添加网络URL");

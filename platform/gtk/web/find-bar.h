@@ -54,8 +54,8 @@ class FindBar {
   GObjectPtr<GCancellable> cancellable_;
   unsigned searches_ = 0;  // only the newest text's search starts
   std::deque<Step> asked_;
-  guint total_ = 0;        // matches of the text; 0: none found yet
-  guint index_ = 0;        // 1-based, of the match shown
+  guint total_ = 0;  // matches of the text; 0: none found yet
+  guint index_ = 0;  // 1-based, of the match shown
 };
 
 }  // namespace zelmora::gtk::web
