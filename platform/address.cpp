@@ -216,7 +216,10 @@ std::string displayAddress(std::string_view uri) {
     std::size_t escape = i;
     while (k < bytes.size()) {
       std::size_t n = utf8::sequenceLength(bytes, k);
-      bool keepEscaped = n == 0 || !readableWhenDecoded(bytes, k, n);
+      // A blank inside a name reads as a blank ("Zelmora 教程"); one that ends the address
+      // would be invisible, so it stays escaped.
+      const bool innerBlank = n == 1 && bytes[k] == ' ' && escape + 3 < uri.size();
+      bool keepEscaped = n == 0 || !(readableWhenDecoded(bytes, k, n) || innerBlank);
       if (n == 0) n = 1;
       if (keepEscaped) {
         out.append(uri.substr(escape, 3 * n));

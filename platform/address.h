@@ -24,8 +24,9 @@ std::string localPath(std::string_view address, const std::vector<Drive>& drives
 std::string toUri(std::string_view address, const std::vector<Drive>& drives);
 
 // A URI as people read it: percent-escapes that form valid UTF-8 decoded
-// ("file:///opt/t/%E5%8A%A8.swf" → "file:///opt/t/动.swf"); escapes of reserved ASCII
-// characters and of invalid bytes stay escaped.
+// ("file:///opt/t/%E5%8A%A8.swf" → "file:///opt/t/动.swf"), and blanks but a last one
+// ("Zelmora%20教程" → "Zelmora 教程"); escapes of other reserved ASCII characters and of
+// invalid bytes stay escaped.
 std::string displayAddress(std::string_view uri);
 
 // What Go makes of a text typed into the address box.

@@ -1,9 +1,11 @@
 #include "platform/gtk/web/listing.h"
 
+#include <dirent.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -30,11 +32,12 @@ bool endsWithAnyCase(const std::string& name, const char* suffix) {
   return name.size() > n && g_ascii_strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
 }
 
-std::string sizeText(long long bytes) {
-  if (bytes < 0) return "";
-  if (bytes < 1024) return std::to_string(bytes) + " 字节";
-  GCharPtr text(g_format_size_full(static_cast<guint64>(bytes), G_FORMAT_SIZE_IEC_UNITS));
-  return text ? text.get() : "";
+// "1,234": whole numbers as the listing prints them.
+std::string grouped(unsigned long long n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
 }
 
 std::string dateText(long long seconds) {
@@ -72,7 +75,7 @@ td.s, th.s { text-align: right; }
 a, a:visited { color: #0000ee; text-decoration: none; display: block; padding-left: 20px; min-height: 16px;
   background-repeat: no-repeat; background-position: 0 1px; overflow-wrap: anywhere; word-break: break-word; }
 a:hover { text-decoration: underline; }
-.empty, .error { color: #666; padding: 6px 2px; }
+.empty, .error, .more { color: #666; padding: 6px 2px; }
 .error { color: #a33; }
 @media (max-width: 480px) { th.s, th.d, td.s, td.d, .where { display: none; } }
 a.folder { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='16' height='16'%3E%3Cpath d='M1 3h5l2 2h7v9H1z' fill='%23e8b730' stroke='%23a77b12'/%3E%3C/svg%3E"); }
@@ -97,7 +100,15 @@ EntryKind kindOfFileName(const std::string& name) {
   return EntryKind::Other;
 }
 
-void sortEntries(std::vector<FolderEntry>& entries) {
+bool isHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
+
+std::string sizeText(long long bytes) {
+  if (bytes < 0) return "";
+  const unsigned long long kb = (static_cast<unsigned long long>(bytes) + 1023) / 1024;
+  return grouped(kb) + " KB";
+}
+
+void sortEntries(std::vector<FolderEntry>& entries, std::size_t keep) {
   struct Keyed {
     bool folder;
     std::string key;
@@ -110,42 +121,67 @@ void sortEntries(std::vector<FolderEntry>& entries) {
     GCharPtr key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
     keyed.push_back({e.kind == EntryKind::Folder, key ? key.get() : shown, std::move(e)});
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+  // Names in a folder are unique, so the order is total and a partial sort gives the same
+  // first rows as a full one.
+  const auto before = [](const Keyed& a, const Keyed& b) {
     if (a.folder != b.folder) return a.folder;
     if (const int c = a.key.compare(b.key); c != 0) return c < 0;
     return a.entry.name < b.entry.name;
-  });
+  };
+  const std::size_t kept = std::min(keep, keyed.size());
+  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(kept), keyed.end(),
+                    before);
   entries.clear();
-  for (Keyed& k : keyed) entries.push_back(std::move(k.entry));
+  entries.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) entries.push_back(std::move(keyed[i].entry));
 }
 
 bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std::string& error) {
   entries.clear();
-  GError* raw = nullptr;
-  GDir* dir = g_dir_open(path.c_str(), 0, &raw);
+  struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+  };
+  std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) {
-    error = raw && raw->message ? raw->message : "无法打开";
-    if (raw) g_error_free(raw);
+    error = errno == ENOENT    ? "文件夹不存在。"
+            : errno == EACCES || errno == EPERM ? "没有读取它的权限。"
+            : errno == ENOTDIR ? "这不是一个文件夹。"
+                               : std::string("系统报告：") + g_strerror(errno);
     return false;
   }
-  while (const gchar* name = g_dir_read_name(dir)) {
+  // The entry's type from the folder itself: a stat for each of 100,000 names would cost more
+  // than the rest of the listing. Only links and file systems that give no type are looked up.
+  while (const dirent* d = readdir(dir.get())) {
+    const std::string name = d->d_name;
+    if (name == "." || name == ".." || isHiddenName(name)) continue;
     FolderEntry e;
     e.name = name;
-    GCharPtr child(g_build_filename(path.c_str(), name, nullptr));
-    GStatBuf info;
-    if (g_stat(child.get(), &info) == 0) {
-      e.kind = S_ISDIR(info.st_mode) ? EntryKind::Folder : kindOfFileName(e.name);
-      if (!S_ISDIR(info.st_mode)) e.size = static_cast<long long>(info.st_size);
-      e.modified = static_cast<long long>(info.st_mtime);
+    bool folder = d->d_type == DT_DIR;
+    bool known = d->d_type == DT_DIR || d->d_type == DT_REG;
+    if (!known) {
+      GCharPtr child(g_build_filename(path.c_str(), name.c_str(), nullptr));
+      GStatBuf info;
+      known = g_stat(child.get(), &info) == 0;
+      folder = known && S_ISDIR(info.st_mode);
     }
+    e.kind = folder ? EntryKind::Folder : known ? kindOfFileName(name) : EntryKind::Other;
     entries.push_back(std::move(e));
   }
-  g_dir_close(dir);
   return true;
 }
 
+void readDetails(const std::string& path, std::vector<FolderEntry>& entries) {
+  for (FolderEntry& e : entries) {
+    GCharPtr child(g_build_filename(path.c_str(), e.name.c_str(), nullptr));
+    GStatBuf info;
+    if (g_stat(child.get(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode)) e.size = static_cast<long long>(info.st_size);
+    e.modified = static_cast<long long>(info.st_mtime);
+  }
+}
+
 std::string listingHtml(const std::string& path, const std::vector<FolderEntry>& entries,
-                        const std::string& error) {
+                        const std::string& error, std::size_t unlisted) {
   GCharPtr base(g_path_get_basename(path.c_str()));
   std::string title =
       shownName(base && std::strcmp(base.get(), "/") != 0 && std::strcmp(base.get(), ".") != 0
@@ -159,7 +195,7 @@ std::string listingHtml(const std::string& path, const std::vector<FolderEntry>&
       escaped(title) + "</title><style>" + kStyle + "</style></head><body>";
   html += "<div class=\"where\">" + escaped(shownName(path)) + "</div>";
   if (!error.empty()) {
-    html += "<p class=\"error\">无法读取此文件夹：" + escaped(error) + "</p></body></html>";
+    html += "<p class=\"error\">无法读取此文件夹。" + escaped(error) + "</p></body></html>";
     return html;
   }
   html +=
@@ -176,7 +212,12 @@ std::string listingHtml(const std::string& path, const std::vector<FolderEntry>&
     html += "<td class=\"d\">" + escaped(dateText(e.modified)) + "</td></tr>";
   }
   html += "</tbody></table>";
-  if (entries.empty()) html += "<p class=\"empty\">（空文件夹）</p>";
+  if (entries.empty() && unlisted == 0) html += "<p class=\"empty\">（空文件夹）</p>";
+  if (unlisted > 0) {
+    html += "<p class=\"more\">此文件夹共有 " + grouped(entries.size() + unlisted) +
+            " 项，这里列出前 " + grouped(entries.size()) + " 项，其余 " + grouped(unlisted) +
+            " 项未列出。</p>";
+  }
   html += "</body></html>";
   return html;
 }
@@ -186,8 +227,10 @@ std::string folderListingHtml(const std::string& path) {
   std::string error;
   if (!readFolder(path, entries, error))
     return listingHtml(path, {}, error.empty() ? "无法打开" : error);
-  sortEntries(entries);
-  return listingHtml(path, entries, "");
+  const std::size_t total = entries.size();
+  sortEntries(entries, kListedEntries);
+  readDetails(path, entries);
+  return listingHtml(path, entries, "", total - entries.size());
 }
 
 }  // namespace zelmora::gtk::web

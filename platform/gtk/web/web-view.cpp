@@ -379,7 +379,6 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   void showOwnError(const std::string& shownAddress, const std::string& contentUri,
                     const std::string& heading, const std::string& detail) {
     std::string html = web::errorPageHtml(heading, detail, shownAddress);
-    allowedUri_ = contentUri;
     ownPageUri_ = contentUri;
     overrideAddress_ = shownAddress;
     errorOverride_ = contentUri == "about:blank" ? Override::Pending : Override::None;
@@ -487,10 +486,6 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri) return FALSE;
-    if (!self->allowedUri_.empty() && self->allowedUri_ == uri) {
-      self->allowedUri_.clear();
-      return FALSE;
-    }
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
     bool gesture = webkit_navigation_action_is_user_gesture(action);
@@ -536,7 +531,6 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     GCharPtr path(g_filename_from_uri(folderUri.c_str(), nullptr, nullptr));
     const std::string html = web::folderListingHtml(path ? path.get() : "");
     listingUri_ = folderUri;
-    allowedUri_ = folderUri;
     errorOverride_ = Override::None;
     provisional_ = true;
     webkit_web_view_load_alternate_html(view_.get(), html.c_str(), folderUri.c_str(),
@@ -665,7 +659,6 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string reloadUri_;   // the address to come back to after a crash
   std::string programUri_;  // the program's own navigation, until its policy check
   std::string preloaded_;   // the address preload() loads, until its navigate() comes
-  std::string allowedUri_;  // our own page's load, let through the policy check once
   std::string ownPageUri_;  // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;  // the address an error page on about:blank stands for

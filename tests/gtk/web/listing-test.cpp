@@ -119,15 +119,23 @@ TEST(Listing, ReadsAFolderAndSaysWhenItCannot) {
   std::ofstream(dir / "说明.txt") << "12345";
   std::ofstream(dir / "链接.url") << "[InternetShortcut]\r\nURL=http://127.0.0.1/\r\n";
   fs::create_symlink(dir / "没有", dir / "断了的链接");
+  fs::create_symlink(dir / "子目录", dir / "指向子目录");
+  // Dot-files and dot-folders are not listed.
+  std::ofstream(dir / ".hidden") << "secret";
+  fs::create_directories(dir / ".git");
 
   std::vector<FolderEntry> entries;
   std::string error;
   ASSERT_TRUE(readFolder(dir.string(), entries, error)) << error;
   sortEntries(entries);
-  ASSERT_EQ(entries.size(), 4u);
-  EXPECT_EQ(entries[0].name, "子目录");
+  readDetails(dir.string(), entries);
+  // Code point order (the test runs in the C locale's collation).
+  ASSERT_EQ(names(entries), (std::vector<std::string>{"子目录", "指向子目录", "断了的链接",
+                                                      "说明.txt", "链接.url"}))
+      << "folders (a link to one too) first, no dot-files";
+  EXPECT_EQ(entries[1].kind, EntryKind::Folder);
+  EXPECT_EQ(entries[1].size, -1);
   EXPECT_EQ(entries[0].kind, EntryKind::Folder);
-  EXPECT_EQ(entries[0].size, -1);
   for (const auto& e : entries) {
     SCOPED_TRACE(e.name);
     if (e.name == "说明.txt") {
@@ -142,7 +150,10 @@ TEST(Listing, ReadsAFolderAndSaysWhenItCannot) {
   }
   const std::string page = folderListingHtml(dir.string());
   EXPECT_NE(page.find(">子目录</a>"), std::string::npos);
-  EXPECT_NE(page.find("5 字节"), std::string::npos);
+  EXPECT_NE(page.find(">1 KB<"), std::string::npos);
+  EXPECT_EQ(page.find("hidden"), std::string::npos);
+  EXPECT_EQ(page.find(".git"), std::string::npos);
+  EXPECT_EQ(page.find("字节"), std::string::npos);
 
   const std::string missing = (dir / "不存在").string();
   EXPECT_FALSE(readFolder(missing, entries, error));
@@ -150,6 +161,55 @@ TEST(Listing, ReadsAFolderAndSaysWhenItCannot) {
   const std::string unreadable = folderListingHtml(missing);
   EXPECT_NE(unreadable.find("无法读取此文件夹"), std::string::npos);
   EXPECT_EQ(unreadable.find("<table"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(Listing, OneSizeStyleForEveryFile) {
+  struct Case {
+    long long bytes;
+    const char* shown;
+  } cases[] = {
+      {-1, ""},          {0, "0 KB"},          {1, "1 KB"},
+      {512, "1 KB"},     {1024, "1 KB"},       {1025, "2 KB"},
+      {2867, "3 KB"},    {1048576, "1,024 KB"}, {5000000000LL, "4,882,813 KB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(sizeText(c.bytes), c.shown);
+  }
+}
+
+TEST(Listing, AHugeFolderListsItsFirstNamesAndCountsTheRest) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "zelmora-listing-huge";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::size_t files = kListedEntries + 500;
+  for (std::size_t i = 0; i < files; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%05zu.txt", i);
+    std::ofstream(dir / name) << "x";
+  }
+  fs::create_directories(dir / "zz-folder");
+  Collation c("C.UTF-8");
+  ASSERT_TRUE(c.ok());
+  const std::string page = folderListingHtml(dir.string());
+  // The folder first, then the files in order up to the limit, and the count of the rest.
+  EXPECT_NE(page.find(">zz-folder</a>"), std::string::npos);
+  EXPECT_NE(page.find(">f00000.txt</a>"), std::string::npos);
+  char last[32];
+  std::snprintf(last, sizeof last, ">f%05zu.txt</a>", kListedEntries - 2);
+  EXPECT_NE(page.find(last), std::string::npos);
+  std::snprintf(last, sizeof last, ">f%05zu.txt</a>", kListedEntries - 1);
+  EXPECT_EQ(page.find(last), std::string::npos);
+  std::size_t rows = 0;
+  for (std::size_t at = page.find("<tr><td"); at != std::string::npos;
+       at = page.find("<tr><td", at + 1))
+    ++rows;
+  EXPECT_EQ(rows, kListedEntries);
+  static_assert(kListedEntries == 1000, "the count line below is written for 1,000");
+  EXPECT_NE(page.find("此文件夹共有 1,501 项，这里列出前 1,000 项，其余 501 项未列出。"),
+            std::string::npos);
   fs::remove_all(dir);
 }
 
