@@ -143,9 +143,9 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std:
   };
   std::unique_ptr<DIR, DirCloser> dir(opendir(path.c_str()));
   if (!dir) {
-    error = errno == ENOENT    ? "文件夹不存在。"
+    error = errno == ENOENT                     ? "文件夹不存在。"
             : errno == EACCES || errno == EPERM ? "没有读取它的权限。"
-            : errno == ENOTDIR ? "这不是一个文件夹。"
+            : errno == ENOTDIR                  ? "这不是一个文件夹。"
                                : std::string("系统报告：") + g_strerror(errno);
     return false;
   }

@@ -33,7 +33,8 @@ bool isHiddenName(const std::string& name);
 
 // Folders first, then the rest, each by the collation of the current locale (LC_COLLATE) of
 // the names as shown; equal keys by the bytes of the name. Only the first `keep` stay.
-void sortEntries(std::vector<FolderEntry>& entries, std::size_t keep = static_cast<std::size_t>(-1));
+void sortEntries(std::vector<FolderEntry>& entries,
+                 std::size_t keep = static_cast<std::size_t>(-1));
 
 // Reads a folder's names and kinds: every entry but "." and ".." and hidden names, links
 // followed (a broken one is Other); size and date are left unknown. false, with the reason in

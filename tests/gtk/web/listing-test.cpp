@@ -169,9 +169,9 @@ TEST(Listing, OneSizeStyleForEveryFile) {
     long long bytes;
     const char* shown;
   } cases[] = {
-      {-1, ""},          {0, "0 KB"},          {1, "1 KB"},
-      {512, "1 KB"},     {1024, "1 KB"},       {1025, "2 KB"},
-      {2867, "3 KB"},    {1048576, "1,024 KB"}, {5000000000LL, "4,882,813 KB"},
+      {-1, ""},       {0, "0 KB"},           {1, "1 KB"},
+      {512, "1 KB"},  {1024, "1 KB"},        {1025, "2 KB"},
+      {2867, "3 KB"}, {1048576, "1,024 KB"}, {5000000000LL, "4,882,813 KB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
