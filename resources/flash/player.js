@@ -172,12 +172,44 @@
     }
 
     // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
-    // through our own scheme: local files from the local player, http(s) through the web player.
+    // through our own scheme, from this page's own origin (the movie's store): local files
+    // from the local player, http(s) of the movie's server through the web player.
+    const here = location.protocol + "//" + location.host;
     function internalUrl(address) {
       const url = new URL(address);
-      if (url.protocol === "file:") return "zelmora-flash://local/file" + url.pathname;
-      return "zelmora-ruffle://web/get/" + url.protocol.slice(0, -1) + "/" + url.host +
-          url.pathname + url.search;
+      if (url.protocol === "file:") return here + "/file" + url.pathname;
+      return here + "/get/" + url.protocol.slice(0, -1) + "/" + url.host + url.pathname +
+          url.search;
+    }
+
+    // Ruffle is told the movie's real address, so its rules by address (which SharedObject a
+    // movie may open, where relative addresses lead) are the ones the movie was made for. What
+    // it fetches of the movie's own place goes through our scheme instead, and the answer
+    // carries the address Ruffle asked for.
+    function ownPlace(address) {
+      let url;
+      try {
+        url = new URL(address);
+      } catch (e) {
+        return null;
+      }
+      const movie = new URL(swf);
+      const local = location.protocol === "zelmora-flash:";
+      if (local ? url.protocol === "file:" : url.origin === movie.origin) return internalUrl(url.href);
+      return null;
+    }
+    function fetchThroughOurScheme() {
+      const before = window.fetch;
+      window.fetch = function (input, init) {
+        const asked = input instanceof Request ? input.url : String(input);
+        const inner = ownPlace(asked);
+        if (!inner) return before.call(this, input, init);
+        const request = input instanceof Request ? new Request(inner, input) : inner;
+        return before.call(window, request, init).then((response) => {
+          Object.defineProperty(response, "url", {value: asked});
+          return response;
+        });
+      };
     }
 
     function readable(address) {
@@ -265,7 +297,10 @@
       } catch (e) {
         status = -1;
       }
-      if (status < 0 || status >= 400) {
+      // 413: the program refused the movie for its size; a retry would only fetch it again.
+      if (status === 413) {
+        showError("这个文件太大了，不能播放。");
+      } else if (status < 0 || status >= 400) {
         showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
       } else if (!retryOnce(reason || "no reason given")) {
         showError(reason || "Ruffle 无法播放这个文件。");
@@ -369,10 +404,10 @@
       if (event.persisted) location.reload();
     });
 
-    const base = url.slice(0, url.lastIndexOf("/") + 1);
+    fetchThroughOurScheme();
     player.ruffle().load({
-      url,
-      base,
+      url: swf,
+      base: new URL(".", swf).href,
       publicPath: "zelmora-ruffle://ruffle/",
       autoplay: "on",
       unmuteOverlay: "hidden",

@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "flash/movie-file.h"
+#include "flash/navigation.h"
 #include "platform/address.h"
 #include "platform/gtk/flash/flash-internal.h"
 #include "platform/gtk/glib-handles.h"
@@ -28,15 +30,17 @@
 namespace zelmora::gtk::flash {
 namespace {
 
+namespace rules = ::zelmora::flash;
+
 struct UriUnref {
   void operator()(GUri* p) const { g_uri_unref(p); }
 };
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
-// Hosts inside the two schemes.
-constexpr std::string_view kLocalHost = "local";    // zelmora-flash://local/…
+// Hosts inside the two schemes. A player page runs at a host of its own store (see storeHost).
+constexpr std::string_view kLocalHost = "local";    // zelmora-flash://local/…: pages' embeds
 constexpr std::string_view kRuffleHost = "ruffle";  // zelmora-ruffle://ruffle/…
-constexpr std::string_view kWebHost = "web";        // zelmora-ruffle://web/…
+constexpr std::string_view kWebHost = "web";        // zelmora-ruffle://web/…: no movie granted
 constexpr std::string_view kPlayerPath = "/player.html";
 constexpr std::string_view kFilePrefix = "/file/";
 constexpr std::string_view kGetPrefix = "/get/";
@@ -210,6 +214,39 @@ void finishFile(WebKitURISchemeRequest* request, const std::string& real, const 
   finish(request, 200, contentTypeFor(real), G_INPUT_STREAM(stream.get()), size, allowOrigin);
 }
 
+// A local file the rules allowed, resolved: served from the very file that was checked, so a
+// link swapped meanwhile changes nothing. As a movie it must begin like one.
+void finishCheckedFile(WebKitURISchemeRequest* request, const std::string& real, bool asMovie,
+                       const char* allowOrigin) {
+  int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info {};
+  bool fine = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  std::string opened = "/proc/self/fd/" + std::to_string(fd);
+  if (fine) fine = resolved(opened) == real;
+  if (fine && asMovie) {
+    char head[3] = {};
+    fine = pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           rules::hasSwfSignature(std::string_view(head, sizeof head));
+  }
+  GObjectPtr<GFileInputStream> stream;
+  if (fine) {
+    GObjectPtr<GFile> file(g_file_new_for_path(opened.c_str()));
+    stream.reset(g_file_read(file.get(), nullptr, nullptr));
+  }
+  if (fd >= 0) close(fd);
+  if (!stream) {
+    g_debug("flash: refused %s: %s", real.c_str(), asMovie ? "not a movie" : "not a file");
+    finishNotFound(request);
+    return;
+  }
+  finish(request, 200, contentTypeFor(real), G_INPUT_STREAM(stream.get()),
+         static_cast<gint64>(info.st_size), allowOrigin);
+}
+
+void finishTooBig(WebKitURISchemeRequest* request, const std::string& address) {
+  finishText(request, 413, "text/html", errorPage("这个文件太大了，不能播放。", address));
+}
+
 // The first bytes of a regular file, without waiting on a FIFO or a device named like a movie.
 std::string readHead(const std::string& path, std::size_t most) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -337,6 +374,60 @@ const char* sandboxName(Sandbox sandbox) {
   return "none";
 }
 
+std::string hostOf(const std::string& uri) {
+  auto parsed = parseUri(uri);
+  const char* host = parsed ? g_uri_get_host(parsed.get()) : nullptr;
+  return host ? lower(host) : std::string();
+}
+
+std::string digest(const std::string& text) {
+  GCharPtr sum(g_compute_checksum_for_string(G_CHECKSUM_SHA256, text.c_str(), -1));
+  return std::string(sum.get()).substr(0, 32);
+}
+
+// The host a granted movie's player page runs at. Ruffle keeps a movie's saved data
+// (SharedObjects) in its page's localStorage, and the engine keeps every store a page reaches
+// per origin: so each folder of local movies that keep to files, the local movies with
+// network, and each http server (scheme, host, port) play at an origin of their own, and no
+// movie reads what a movie of another sandbox saved. Empty for a grant of no movie.
+std::string storeHost(const Grant& grant) {
+  switch (grant.sandbox()) {
+    case Sandbox::LocalWithFilesystem: return "f" + digest(folderOf(grant.real()));
+    case Sandbox::LocalWithNetwork: return "net";
+    case Sandbox::Remote: return "w" + digest(originOf(grant.swf()));
+    case Sandbox::LocalPage:
+    case Sandbox::None: break;
+  }
+  return {};
+}
+
+// A host storeHost() makes for the scheme, or the one of a player page of no grant.
+bool isStoreHost(const std::string& scheme, std::string_view host) {
+  bool local = scheme == kLocalScheme;
+  if (host == (local ? kLocalHost : kWebHost) || (local && host == "net")) return true;
+  if (host.size() != 33 || host[0] != (local ? 'f' : 'w')) return false;
+  return std::all_of(host.begin() + 1, host.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The kind of place an address is, for the navigation rule.
+rules::Place placeOf(const std::string& uri) {
+  using rules::Place;
+  if (uri.empty()) return Place::Nothing;
+  std::string scheme = schemeOf(uri);
+  if (scheme == kLocalScheme || scheme == kPublicScheme) {
+    std::string swf = swfAddressOf(uri);
+    if (swf.empty()) return Place::Internal;
+    return schemeOf(swf) == "file" ? Place::LocalMovie : Place::WebMovie;
+  }
+  if (scheme == "file") return isSwfAddress(uri) ? Place::LocalMovie : Place::LocalPage;
+  if (scheme == "http" || scheme == "https")
+    return isSwfAddress(uri) ? Place::WebMovie : Place::WebPage;
+  if (scheme.empty() || scheme == "about" || scheme == "data" || scheme == "blob")
+    return Place::Nothing;
+  return Place::Other;
+}
+
 // ---- The fetcher's stream: at most so many bytes, cancelled with its download. ----
 
 struct CappedStream {
@@ -345,6 +436,7 @@ struct CappedStream {
   GCancellable* cancellable;  // the download's: a new navigation cancels it
   std::int64_t left;
   void (*finished)(GCancellable*);
+  void (*overflowed)(GCancellable*);  // told once the download went over the limit
   std::string* prefix;  // bytes already read from base by the program, given out first
   std::size_t prefixAt;
 };
@@ -370,6 +462,13 @@ gsize takePrefix(CappedStream* self, void* buffer, gsize count) {
   return n;
 }
 
+// The download went over the limit: it ends, and whoever listens learns it once.
+void overLimit(CappedStream* self) {
+  g_debug("flash: a download went over the limit and was stopped");
+  g_cancellable_cancel(self->cancellable);
+  if (auto told = std::exchange(self->overflowed, nullptr)) told(self->cancellable);
+}
+
 gssize capped_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
   CappedStream* self = CAPPED(stream);
   if (self->left < 0) {
@@ -380,6 +479,7 @@ gssize capped_read(GInputStream* stream, void* buffer, gsize count, GCancellable
   gssize n = g_input_stream_read(self->base, buffer, count, self->cancellable, error);
   if (n > 0) self->left -= n;
   if (self->left < 0) {
+    overLimit(self);
     g_propagate_error(error, tooLarge());
     return -1;
   }
@@ -409,8 +509,7 @@ void onCappedRead(GObject* base, GAsyncResult* result, gpointer data) {
   if (n < 0) {
     g_task_return_error(task, error);
   } else if (self->left < 0) {
-    g_debug("flash: a download went over the limit and was stopped");
-    g_cancellable_cancel(self->cancellable);
+    overLimit(self);
     g_task_return_error(task, tooLarge());
   } else {
     g_task_return_int(task, n);
@@ -500,12 +599,14 @@ void capped_stream_init(CappedStream*) {}
 
 // prefix: what was read of base already; it counts towards most.
 GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std::int64_t most,
-                              void (*finished)(GCancellable*), std::string prefix = {}) {
+                              void (*finished)(GCancellable*), std::string prefix = {},
+                              void (*overflowed)(GCancellable*) = nullptr) {
   auto* self = CAPPED(g_object_new(capped_stream_get_type(), nullptr));
   self->base = G_INPUT_STREAM(g_object_ref(base));
   self->cancellable = G_CANCELLABLE(g_object_ref(cancellable));
   self->left = most - static_cast<std::int64_t>(prefix.size());
   self->finished = finished;
+  self->overflowed = overflowed;
   self->prefix = new std::string(std::move(prefix));
   self->prefixAt = 0;
   return G_INPUT_STREAM(self);
@@ -730,7 +831,8 @@ struct ProxyCall {
   GObjectPtr<SoupMessage> message;
   GObjectPtr<GCancellable> cancellable;
   std::string method;
-  std::string target;
+  std::string asked;   // the address asked for
+  std::string target;  // and where it led
   int hops = 0;
 };
 
@@ -792,8 +894,9 @@ class Broker {
     grantFor(swfUri);
     opened_ = swfUri;
     bool local = schemeOf(swfUri) == "file";
-    std::string page = local ? std::string(kLocalScheme) + "://" + std::string(kLocalHost)
-                             : std::string(kPublicScheme) + "://" + std::string(kWebHost);
+    std::string host = storeHost(grant_);
+    if (host.empty()) host = local ? kLocalHost : kWebHost;  // for its error page
+    std::string page = std::string(local ? kLocalScheme : kPublicScheme) + "://" + host;
     page += std::string(kPlayerPath) + "?swf=" + escapeComponent(swfUri);
     expected_ = comparable(page);
     return page;
@@ -809,13 +912,9 @@ class Broker {
     session_.reset();
   }
 
-  bool mayOpenWindow(WebKitWebView* view, const std::string& uri) const {
-    if (isInternalUri(uri)) return false;
-    return schemeOf(uri) == "file" || !keptToFiles(viewUriOf(view));
-  }
-
   void configureView(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Broker::onDecidePolicy), this);
+    g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&Broker::onMouseTarget), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(&Broker::onLoadChanged), this);
     g_signal_connect(view, "notify::uri", G_CALLBACK(onUriChanged), nullptr);
     g_signal_connect(view, "draw", G_CALLBACK(onDrawUnder), nullptr);
@@ -831,13 +930,22 @@ class Broker {
 
   void grantFor(const std::string& uri) {
     dropPrefetch();
+    // A new start may try a movie refused before: the server may have changed it.
+    tooBig_.clear();
     grant_ = Grant::forAddress(uri);
     g_debug("flash: granted %s to %s", sandboxName(grant_.sandbox()), uri.c_str());
   }
 
-  // The view shows the full-screen player of the SWF the grant names, from the given scheme.
+  // The view shows the full-screen player of the SWF the grant names, from the given scheme, at
+  // the host of the grant's store.
   bool showsGrantedPlayer(const std::string& view, const char* scheme) const {
-    return !grant_.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant_.swf();
+    return !grant_.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant_.swf() &&
+           hostOf(view) == storeHost(grant_);
+  }
+
+  // "scheme://host" of the granted movie's player page.
+  std::string playerOrigin(const char* scheme) const {
+    return std::string(scheme) + "://" + storeHost(grant_);
   }
 
   // A movie that keeps to local files may not send anything out by opening an address.
@@ -867,12 +975,12 @@ class Broker {
     auto uri = parseUri(address);
     const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
     std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
-    if (!host || host != kLocalHost) {
+    if (!host || !*host) {
       finishNotFound(request);
     } else if (path == kPlayerPath) {
       servePlayer(request, uri.get(), true);
     } else if (startsWith(path, kFilePrefix)) {
-      serveLocalFile(request, address, path.substr(kFilePrefix.size() - 1));
+      serveLocalFile(request, address, host, path.substr(kFilePrefix.size() - 1));
     } else {
       servePageFile(request, path);
     }
@@ -883,16 +991,16 @@ class Broker {
     auto uri = parseUri(address);
     const char* host = uri ? g_uri_get_host(uri.get()) : nullptr;
     std::string_view path = uri ? g_uri_get_path(uri.get()) : "";
-    if (host && host == kRuffleHost && !path.empty()) {
-      serveRuffleFile(request, path);
-    } else if (host && host == kWebHost && path == kPlayerPath) {
-      servePlayer(request, uri.get(), false);
-    } else if (host && host == kWebHost && startsWith(path, kGetPrefix)) {
-      serveProxied(request, uri.get(), path.substr(kGetPrefix.size()));
-    } else if (host && host == kWebHost) {
-      servePageFile(request, path);
-    } else {
+    if (!host || !*host) {
       finishNotFound(request);
+    } else if (host == kRuffleHost && !path.empty()) {
+      serveRuffleFile(request, path);
+    } else if (path == kPlayerPath) {
+      servePlayer(request, uri.get(), false);
+    } else if (startsWith(path, kGetPrefix)) {
+      serveProxied(request, uri.get(), host, path.substr(kGetPrefix.size()));
+    } else {
+      servePageFile(request, path);
     }
   }
 
@@ -903,13 +1011,19 @@ class Broker {
     std::string scheme = schemeOf(swf);
     bool fits = local ? scheme == "file" : (scheme == "http" || scheme == "https");
     Sandbox sandbox = grant_.sandbox();
-    bool granted = swf == grant_.swf() && (local ? sandbox == Sandbox::LocalWithFilesystem ||
-                                                       sandbox == Sandbox::LocalWithNetwork
-                                                 : sandbox == Sandbox::Remote);
+    bool granted = swf == grant_.swf() &&
+                   (local ? sandbox == Sandbox::LocalWithFilesystem ||
+                                sandbox == Sandbox::LocalWithNetwork
+                          : sandbox == Sandbox::Remote) &&
+                   lower(g_uri_get_host(uri)) == storeHost(grant_);
     if (!granted) {
       g_debug("flash: refused the player for %s", swf.c_str());
       // What the user opened is named; what a page asked for is not.
-      if (!fits || !isSwfAddress(swf)) {
+      if (local && swf == opened_ && isRegularFile(pathOfFileUri(swf)) &&
+          !rules::hasSwfSignature(readHead(pathOfFileUri(swf), 3))) {
+        finishText(request, 404, "text/html",
+                   errorPage("这个文件不是有效的 Flash 动画。", swf));
+      } else if (!fits || !isSwfAddress(swf)) {
         finishText(
             request, 404, "text/html",
             errorPage("这不是一个 Flash 动画的地址。", swf == opened_ ? swf : std::string()));
@@ -1065,7 +1179,10 @@ class Broker {
     if (soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH) {
       p->length = soup_message_headers_get_content_length(headers);
     }
-    if (p->length > limits_.maxBytes) return failPrefetch(p, "too big");
+    if (p->length > limits_.maxBytes) {
+      tooBig_ = comparable(p->swf);
+      return failPrefetch(p, "too big");
+    }
     p->status = status;
     p->body = std::move(body);
     // Reserved, not touched: no copying as it grows.
@@ -1175,25 +1292,29 @@ class Broker {
   void handOver(const PrefetchRef& p) {
     prefetch_.reset();
     GObjectPtr<WebKitURISchemeRequest> request = std::move(p->ruffle);
+    if (!tooBig_.empty() && comparable(p->swf) == tooBig_) {
+      finishTooBig(request.get(), p->swf);
+      return;
+    }
     if (p->failed || !p->body) {
       // The fetcher's own way, with its own answer for what went wrong.
       auto call = std::make_unique<ProxyCall>();
       call->request = std::move(request);
       call->cancellable.reset(g_cancellable_new());
       call->method = "GET";
-      call->target = p->swf;
-      downloads_.push_back(
-          {webkit_uri_scheme_request_get_web_view(call->request.get()), call->cancellable.get()});
+      call->asked = call->target = p->swf;
+      downloads_.push_back({webkit_uri_scheme_request_get_web_view(call->request.get()),
+                            call->cancellable.get(), p->swf});
       send(std::move(call));
       return;
     }
     g_debug("flash: %s goes to Ruffle from what was read ahead (%zu bytes)", p->swf.c_str(),
             p->data.size());
     downloads_.push_back(
-        {webkit_uri_scheme_request_get_web_view(request.get()), p->cancellable.get()});
-    GObjectPtr<GInputStream> capped(cappedStreamNew(p->body.get(), p->cancellable.get(),
-                                                    limits_.maxBytes, &Broker::onStreamGone,
-                                                    std::move(p->data)));
+        {webkit_uri_scheme_request_get_web_view(request.get()), p->cancellable.get(), p->swf});
+    GObjectPtr<GInputStream> capped(cappedStreamNew(
+        p->body.get(), p->cancellable.get(), limits_.maxBytes, &Broker::onStreamGone,
+        std::move(p->data), &Broker::onOverLimit));
     finish(request.get(), static_cast<int>(p->status), p->type.c_str(), capped.get(), p->length,
            nullptr);
   }
@@ -1224,25 +1345,26 @@ class Broker {
   // the local page the user opened. Navigations and frames carry no Origin, so who asks is told
   // by the view: its own document is never served as a file.
   void serveLocalFile(WebKitURISchemeRequest* request, const std::string& address,
-                      std::string_view encodedPath) {
+                      const std::string& host, std::string_view encodedPath) {
     std::string path = unescape(encodedPath);
     std::string origin = requestOrigin(request);
     std::string view = viewUri(request);
-    bool player =
-        showsGrantedPlayer(view, kLocalScheme) && address != view &&
-        (origin.empty() || origin == std::string(kLocalScheme) + "://" + std::string(kLocalHost));
+    std::string own = playerOrigin(kLocalScheme);
+    bool player = showsGrantedPlayer(view, kLocalScheme) && address != view &&
+                  host == storeHost(grant_) && (origin.empty() || origin == own);
     bool pageOrigin = origin.empty() || origin == "null" || origin == "file://";
-    bool allowed = player
-                       ? grant_.playerMayRead(path)
-                       : pageOrigin && schemeOf(view) == "file" && grant_.pageMayEmbed(view, path);
-    if (!allowed) {
+    bool embed = !player && host == kLocalHost && pageOrigin && schemeOf(view) == "file";
+    bool allowed = player ? grant_.playerMayRead(path) : embed && grant_.pageMayEmbed(view, path);
+    auto real = allowed ? resolved(path) : std::nullopt;
+    // A page gets movies only; a player its movie as a movie, and files of its folder as data.
+    bool asMovie = embed || (real && *real == grant_.real());
+    if (!real) {
       g_debug("flash: refused %s (origin \"%s\", view %s)", path.c_str(), origin.c_str(),
               view.c_str());
       finishNotFound(request);
       return;
     }
-    auto real = resolved(path);
-    finishFile(request, real.value_or(std::string()), origin.empty() ? nullptr : origin.c_str());
+    finishCheckedFile(request, *real, asMovie, origin.empty() ? nullptr : origin.c_str());
   }
 
   static constexpr off_t kMostReadWhole = off_t{64} << 20;
@@ -1300,7 +1422,8 @@ class Broker {
   // the web player of the granted SWF only: Ruffle reads a SWF with fetch(), and most servers
   // send no CORS headers. Only that SWF's server is reached, the way Flash kept a movie to its
   // site.
-  void serveProxied(WebKitURISchemeRequest* request, GUri* uri, std::string_view rest) {
+  void serveProxied(WebKitURISchemeRequest* request, GUri* uri, const std::string& host,
+                    std::string_view rest) {
     auto slash = rest.find('/');
     std::string scheme(rest.substr(0, slash));
     std::string target;
@@ -1309,9 +1432,9 @@ class Broker {
       if (const char* query = g_uri_get_query(uri)) target += std::string("?") + query;
     }
     std::string origin = requestOrigin(request);
-    bool fromPlayer =
-        showsGrantedPlayer(viewUri(request), kPublicScheme) &&
-        (origin.empty() || origin == std::string(kPublicScheme) + "://" + std::string(kWebHost));
+    bool fromPlayer = showsGrantedPlayer(viewUri(request), kPublicScheme) &&
+                      host == storeHost(grant_) &&
+                      (origin.empty() || origin == playerOrigin(kPublicScheme));
     const char* given = webkit_uri_scheme_request_get_http_method(request);
     std::string method = given ? given : "GET";
     if (target.empty() || !fromPlayer || (method != "GET" && method != "HEAD") ||
@@ -1320,14 +1443,19 @@ class Broker {
       finishNotFound(request);
       return;
     }
+    // Refused for its size once in this start: not fetched again, whoever asks.
+    if (!tooBig_.empty() && comparable(target) == tooBig_) {
+      finishTooBig(request, target);
+      return;
+    }
     if (method == "GET" && answerFromPrefetch(request, target)) return;
     auto call = std::make_unique<ProxyCall>();
     call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     call->cancellable.reset(g_cancellable_new());
     call->method = method;
-    call->target = target;
+    call->asked = call->target = target;
     downloads_.push_back(
-        {webkit_uri_scheme_request_get_web_view(request), call->cancellable.get()});
+        {webkit_uri_scheme_request_get_web_view(request), call->cancellable.get(), target});
     send(std::move(call));
   }
 
@@ -1389,17 +1517,26 @@ class Broker {
     if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH) length = -1;
     if (length > limits_.maxBytes) {
       forget(call->cancellable.get());
-      finishText(call->request.get(), 502, "text/html",
-                 errorPage("这个文件太大了。", call->target));
+      tooBig_ = comparable(call->asked);
+      finishTooBig(call->request.get(), call->target);
       return;
     }
     GObjectPtr<GInputStream> capped(cappedStreamNew(body.get(), call->cancellable.get(),
-                                                    limits_.maxBytes, &Broker::onStreamGone));
+                                                    limits_.maxBytes, &Broker::onStreamGone, {},
+                                                    &Broker::onOverLimit));
     finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
            capped.get(), length, nullptr);
   }
 
   static void onStreamGone(GCancellable* cancellable) { instance().forget(cancellable); }
+
+  // A download went over the limit: its address is not fetched again in this start.
+  static void onOverLimit(GCancellable* cancellable) {
+    Broker& self = instance();
+    for (const auto& d : self.downloads_) {
+      if (d.cancellable == cancellable) self.tooBig_ = comparable(d.asked);
+    }
+  }
 
   void forget(GCancellable* cancellable) {
     downloads_.remove_if([cancellable](const Download& d) { return d.cancellable == cancellable; });
@@ -1421,6 +1558,90 @@ class Broker {
     return static_cast<Broker*>(data)->decide(view, decision, type);
   }
 
+  // What the program knows of a view beyond its address.
+  struct ViewState {
+    std::string pointed;           // the link under the pointer, comparable; empty: none
+    std::set<std::string> opened;  // the movies the user opened in the view, comparable
+  };
+
+  static ViewState& stateOf(WebKitWebView* view) {
+    static const char kKey[] = "zelmora-flash-view";
+    auto* state = static_cast<ViewState*>(g_object_get_data(G_OBJECT(view), kKey));
+    if (!state) {
+      state = new ViewState;
+      g_object_set_data_full(G_OBJECT(view), kKey, state,
+                             [](gpointer p) { delete static_cast<ViewState*>(p); });
+    }
+    return *state;
+  }
+
+  // The address a link shows when the pointer reaches it is the one a click on it may open:
+  // the page cannot swap it under the pointer at mousedown.
+  static void onMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint, gpointer) {
+    const char* link =
+        webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
+                                                    : nullptr;
+    stateOf(view).pointed = link ? comparable(link) : std::string();
+  }
+
+  static rules::NavigationKind kindOf(WebKitNavigationType type) {
+    switch (type) {
+      case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return rules::NavigationKind::Link;
+      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return rules::NavigationKind::Form;
+      case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return rules::NavigationKind::History;
+      case WEBKIT_NAVIGATION_TYPE_RELOAD: return rules::NavigationKind::Reload;
+      case WEBKIT_NAVIGATION_TYPE_OTHER: break;
+    }
+    return rules::NavigationKind::Other;
+  }
+
+  // The folders whose tree a local address (a page, a listing, a movie or its player) stands
+  // for, resolved: its own folder as named and as its links lead.
+  static std::vector<std::string> localTreeOf(const std::string& uri) {
+    std::string swf = swfAddressOf(uri);
+    std::string path = pathOfFileUri(swf.empty() ? uri : swf);
+    std::vector<std::string> out;
+    if (path.empty() || path[0] != '/') return out;
+    bool folder = g_file_test(path.c_str(), G_FILE_TEST_IS_DIR);
+    std::vector<std::string> named = {folder ? path : folderOf(path)};
+    if (auto real = resolved(path); real && !folder) named.push_back(folderOf(*real));
+    for (const auto& f : named) {
+      auto where = resolved(f);
+      if (where && std::find(out.begin(), out.end(), *where) == out.end()) out.push_back(*where);
+    }
+    return out;
+  }
+
+  // The target lies in the tree of what the view shows: below its folder, or for http on its
+  // server below its folder.
+  static bool insideTree(const std::string& shown, const std::string& target) {
+    std::string swf = swfAddressOf(shown);
+    const std::string& from = swf.empty() ? shown : swf;
+    std::string scheme = schemeOf(target);
+    if (scheme == "file") {
+      if (schemeOf(from) != "file") return false;
+      std::string path = pathOfFileUri(target);
+      auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
+      if (!real) return false;
+      for (const auto& folder : localTreeOf(from)) {
+        if (isInside(*real, folder) && !hiddenBelow(*real, folder)) return true;
+      }
+      return false;
+    }
+    if (scheme != "http" && scheme != "https") return false;
+    std::string origin = originOf(from);
+    if (origin.empty() || origin != originOf(target)) return false;
+    auto a = parseUri(from);
+    auto b = parseUri(target);
+    if (!a || !b) return false;
+    std::string page = unescape(g_uri_get_path(a.get()));
+    std::string there = unescape(g_uri_get_path(b.get()));
+    std::string folder = page.substr(0, page.rfind('/') + 1);
+    return !folder.empty() && startsWith(there, folder) &&
+           there.find("/../") == std::string::npos;
+  }
+
   bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
@@ -1431,75 +1652,54 @@ class Broker {
     if (!target) return false;
     std::string uri = target;
     std::string shown = viewUriOf(view);
-    bool gesture = webkit_navigation_action_is_user_gesture(action);
-    auto kind = webkit_navigation_action_get_navigation_type(action);
+    ViewState& state = stateOf(view);
+    std::string wanted = comparable(uri);
     bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                       !expected_.empty() && expected_ == comparable(uri);
+                       !expected_.empty() && expected_ == wanted;
     if (fromProgram) expected_.clear();
-    bool keptToFiles = this->keptToFiles(shown);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-      if (!mayOpenWindow(view, uri)) {
-        g_debug("flash: refused a new window for %s", uri.c_str());
-        webkit_policy_decision_ignore(decision);
-        return true;
-      }
-      return false;
-    }
-    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && isSwfAddress(uri)) {
-      playLinkedSwf(view, decision, uri, gesture);
-      return true;
-    }
-    if (isInternalUri(uri)) return decideInternal(decision, uri, shown, kind, fromProgram);
-    if (keptToFiles && !fromProgram && schemeOf(uri) != "file") {
-      g_debug("flash: the movie may not open %s", uri.c_str());
-      webkit_policy_decision_ignore(decision);
-      return true;
-    }
-    // A local page the user clicked to, from a listing or another local page, may embed its SWFs.
-    if (kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED && gesture && schemeOf(uri) == "file" &&
-        (schemeOf(shown) == "file" || schemeOf(shown) == kLocalScheme)) {
-      grantFor(uri);
-    }
-    return false;
-  }
-
-  // Only the program opens the player pages; the page itself may load itself again (a retry, a
-  // crash), and going back or forward to one is the user's. Nothing else of the internal schemes
-  // is ever a document.
-  bool decideInternal(WebKitPolicyDecision* decision, const std::string& uri,
-                      const std::string& shown, WebKitNavigationType kind, bool fromProgram) {
     std::string swf = swfAddressOf(uri);
-    bool itself = !swf.empty() && swfAddressOf(shown) == swf && schemeOf(shown) == schemeOf(uri);
-    bool history =
-        kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || kind == WEBKIT_NAVIGATION_TYPE_RELOAD;
-    if (swf.empty() || !(fromProgram || itself || history)) {
-      g_debug("flash: refused to open %s", uri.c_str());
-      webkit_policy_decision_ignore(decision);
-      return true;
+
+    rules::Navigation n;
+    n.kind = kindOf(webkit_navigation_action_get_navigation_type(action));
+    n.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    n.byProgram = fromProgram;
+    n.gesture = webkit_navigation_action_is_user_gesture(action);
+    n.mouseButton = webkit_navigation_action_get_mouse_button(action);
+    n.pointedLink = !state.pointed.empty() && state.pointed == wanted;
+    n.from = placeOf(shown);
+    n.to = placeOf(uri);
+    n.toPlayer = !swf.empty();
+    n.playerItself = n.toPlayer && swfAddressOf(shown) == swf &&
+                     schemeOf(shown) == schemeOf(uri) && hostOf(shown) == hostOf(uri);
+    n.insideTree = !n.toPlayer && insideTree(shown, uri);
+    n.openedBefore = n.toPlayer && state.opened.count(comparable(swf)) > 0;
+    n.keptToFiles = keptToFiles(shown);
+    rules::Verdict verdict = rules::decideNavigation(n);
+    if (verdict != rules::Verdict::Let || isSwfAddress(uri) || n.toPlayer) {
+      g_debug("flash: %s %s (kind %d%s, gesture %d, button %u, pointed %d, in the tree %d)",
+              rules::verdictName(verdict), uri.c_str(), static_cast<int>(n.kind),
+              n.newWindow ? ", new window" : "", n.gesture, n.mouseButton, n.pointedLink,
+              n.insideTree);
+    }
+    switch (verdict) {
+      case rules::Verdict::Let: return false;
+      case rules::Verdict::Refuse: webkit_policy_decision_ignore(decision); return true;
+      case rules::Verdict::LetAndGrant: grantFor(uri); return false;
+      case rules::Verdict::Play:
+        webkit_policy_decision_ignore(decision);
+        // Not from inside the policy decision: the view is still deciding about this one.
+        g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run,
+                        new PendingLoad(view, playerPageFor(uri)), &PendingLoad::destroy);
+        return true;
+      case rules::Verdict::ShowPlayer: break;
     }
     if (grant_.swf() != swf) grantFor(swf);
+    state.opened.insert(comparable(swf));
     // Our player pages play with sound from the start, as the plug-in did.
     GObjectPtr<WebKitWebsitePolicies> policies(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
     webkit_policy_decision_use_with_policies(decision, policies.get());
     return true;
-  }
-
-  // A link the user clicked to a SWF (in a folder listing, a local or remote page) plays in the
-  // player page, as one the program opened. A remote page cannot send the view to a local SWF
-  // this way, and a click made by script grants nothing.
-  void playLinkedSwf(WebKitWebView* view, WebKitPolicyDecision* decision, const std::string& uri,
-                     bool gesture) {
-    webkit_policy_decision_ignore(decision);
-    std::string from = schemeOf(viewUriOf(view));
-    if (!gesture) {
-      g_debug("flash: a script clicked a link to %s", uri.c_str());
-      return;
-    }
-    if (schemeOf(uri) == "file" && from != "file" && from != kLocalScheme) return;
-    // Not from inside the policy decision: the view is still deciding about the link.
-    g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run,
-                    new PendingLoad(view, playerPageFor(uri)), &PendingLoad::destroy);
   }
 
   static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
@@ -1525,6 +1725,7 @@ class Broker {
   struct Download {
     WebKitWebView* view;  // compared only, never used
     GCancellable* cancellable;
+    std::string asked;  // the address asked for
   };
 
   std::string ruffleDir_;  // resolved folder of Ruffle's files
@@ -1540,6 +1741,7 @@ class Broker {
   std::shared_ptr<Prefetch> prefetch_;  // the http movie being read while its page loads
   std::set<WebKitWebContext*> contexts_;
   std::list<Download> downloads_;
+  std::string tooBig_;  // a movie this start refused for its size, comparable
 };
 
 }  // namespace
@@ -1594,14 +1796,17 @@ Grant Grant::forAddress(const std::string& uri) {
     std::string path = pathOfFileUri(uri);
     auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
     if (!real || !isRegularFile(*real)) return grant;
-    grant.real_ = *real;
     if (isSwfAddress(uri)) {
+      // A movie by its first bytes, not by its name: anything else named .swf opens nothing.
+      std::string head = readHead(*real, 4096);
+      if (!rules::hasSwfSignature(head)) return grant;
       grant.swf_ = uri;
-      grant.sandbox_ = swfUsesNetwork(readHead(*real, 4096)) ? Sandbox::LocalWithNetwork
-                                                             : Sandbox::LocalWithFilesystem;
+      grant.sandbox_ = swfUsesNetwork(head) ? Sandbox::LocalWithNetwork
+                                            : Sandbox::LocalWithFilesystem;
     } else {
       grant.sandbox_ = Sandbox::LocalPage;
     }
+    grant.real_ = *real;
     // The folder as named and as resolved: a tutorial may link its movie from elsewhere.
     for (const std::string& folder : {folderOf(path), folderOf(*real)}) {
       auto where = resolved(folder);
@@ -1637,7 +1842,8 @@ bool Grant::pageMayEmbed(const std::string& pageUri, const std::string& path) co
     return false;
   auto page = resolved(pathOfFileUri(pageUri));
   auto real = resolved(path);
-  if (!page || !real || !isRegularFile(*real)) return false;
+  if (!page || !real || !isRegularFile(*real) || !rules::hasSwfSignature(readHead(*real, 3)))
+    return false;
   auto inside = [this](const std::string& p) {
     for (const auto& folder : folders_) {
       if (isInside(p, folder) && !hiddenBelow(p, folder)) return true;
@@ -1738,8 +1944,8 @@ std::string swfAddressOf(const std::string& internalUri) {
   if (!uri) return {};
   const char* host = g_uri_get_host(uri.get());
   const char* path = g_uri_get_path(uri.get());
-  std::string_view wantHost = scheme == kLocalScheme ? kLocalHost : kWebHost;
-  if (!host || host != wantHost || !path || path != kPlayerPath) return {};
+  // The host names the movie's store (whether the right one, the broker checks).
+  if (!host || !isStoreHost(scheme, host) || !path || path != kPlayerPath) return {};
   return queryParam(uri.get(), "swf");
 }
 
