@@ -173,6 +173,24 @@ def open_url(url, window="_self", send=SEND_NONE):
     return get_url2(url, window, send)
 
 
+def _shared_object(name, path):
+    """Leaves SharedObject.getLocal(name, path) on the stack."""
+    return push(path, name, 2, "SharedObject") + b"\x1c" + push("getLocal") + b"\x52"
+
+
+def save_shared(name, path, key, var):
+    """so = SharedObject.getLocal(name, path); so.data[key] = _root[var]; so.flush()."""
+    return (push("so") + _shared_object(name, path) + b"\x1d" +
+            push("so") + b"\x1c" + push("data") + b"\x4e" + push(key, var) + b"\x1c" + b"\x4f" +
+            push(0, "so") + b"\x1c" + push("flush") + b"\x52" + b"\x17")
+
+
+def load_shared(name, path, key, var):
+    """_root[var] = SharedObject.getLocal(name, path).data[key]."""
+    return (push(var) + _shared_object(name, path) + push("data") + b"\x4e" + push(key) +
+            b"\x4e" + b"\x1d")
+
+
 def unless_equal(name, value, actions):
     """Runs actions unless the variable name holds value."""
     return (push(name) + b"\x1c" + push(value) + b"\x13" +

@@ -912,6 +912,15 @@ class Broker {
     session_.reset();
   }
 
+  // A window a page asks for (window.open comes to "create" without a policy decision).
+  bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!target || !*target) return true;
+    rules::Verdict verdict = judge(view, action, target, true);
+    return verdict != rules::Verdict::Let && verdict != rules::Verdict::LetAndGrant;
+  }
+
   void configureView(WebKitWebView* view) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(&Broker::onDecidePolicy), this);
     g_signal_connect(view, "mouse-target-changed", G_CALLBACK(&Broker::onMouseTarget), nullptr);
@@ -1642,26 +1651,19 @@ class Broker {
            there.find("/../") == std::string::npos;
   }
 
-  bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
-    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(navigation);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (!target) return false;
-    std::string uri = target;
+  // The verdict on a navigation of view to uri; newWindow: one the page asks a window for.
+  rules::Verdict judge(WebKitWebView* view, WebKitNavigationAction* action, const std::string& uri,
+                       bool newWindow) {
     std::string shown = viewUriOf(view);
     ViewState& state = stateOf(view);
     std::string wanted = comparable(uri);
-    bool fromProgram = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                       !expected_.empty() && expected_ == wanted;
+    bool fromProgram = !newWindow && !expected_.empty() && expected_ == wanted;
     if (fromProgram) expected_.clear();
     std::string swf = swfAddressOf(uri);
 
     rules::Navigation n;
     n.kind = kindOf(webkit_navigation_action_get_navigation_type(action));
-    n.newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    n.newWindow = newWindow;
     n.byProgram = fromProgram;
     n.gesture = webkit_navigation_action_is_user_gesture(action);
     n.mouseButton = webkit_navigation_action_get_mouse_button(action);
@@ -1682,19 +1684,37 @@ class Broker {
               n.insideTree);
     }
     switch (verdict) {
-      case rules::Verdict::Let: return false;
-      case rules::Verdict::Refuse: webkit_policy_decision_ignore(decision); return true;
-      case rules::Verdict::LetAndGrant: grantFor(uri); return false;
+      case rules::Verdict::Refuse:
+      case rules::Verdict::Let: break;
+      case rules::Verdict::LetAndGrant: grantFor(uri); break;
       case rules::Verdict::Play:
-        webkit_policy_decision_ignore(decision);
-        // Not from inside the policy decision: the view is still deciding about this one.
+        // Not from inside the engine's decision: the view is still deciding about this one.
         g_idle_add_full(G_PRIORITY_DEFAULT, &PendingLoad::run,
                         new PendingLoad(view, playerPageFor(uri)), &PendingLoad::destroy);
-        return true;
+        break;
+      case rules::Verdict::ShowPlayer:
+        if (grant_.swf() != swf) grantFor(swf);
+        state.opened.insert(comparable(swf));
+        break;
+    }
+    return verdict;
+  }
+
+  bool decide(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!target) return false;
+    switch (judge(view, action, target, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+      case rules::Verdict::Let:
+      case rules::Verdict::LetAndGrant: return false;
+      case rules::Verdict::Refuse:
+      case rules::Verdict::Play: webkit_policy_decision_ignore(decision); return true;
       case rules::Verdict::ShowPlayer: break;
     }
-    if (grant_.swf() != swf) grantFor(swf);
-    state.opened.insert(comparable(swf));
     // Our player pages play with sound from the start, as the plug-in did.
     GObjectPtr<WebKitWebsitePolicies> policies(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
@@ -1952,5 +1972,9 @@ std::string swfAddressOf(const std::string& internalUri) {
 void noteUserNavigation(const std::string& uri) { Broker::instance().noteUserNavigation(uri); }
 
 void configureView(WebKitWebView* view) { Broker::instance().configureView(view); }
+
+bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action) {
+  return Broker::instance().takeNewWindow(view, action);
+}
 
 }  // namespace zelmora::gtk::flash

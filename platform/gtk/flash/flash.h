@@ -35,4 +35,9 @@ void noteUserNavigation(const std::string& uri);
 // the view's own "decide-policy" handler: it decides navigations to the player pages itself.
 void configureView(WebKitWebView* view);
 
+// A window a page asks for, from the view's "create" handler: true when the Flash piece took
+// care of it (a movie it plays in the player page, or a window it refuses); false when the view
+// may open the address as it opens windows.
+bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action);
+
 }  // namespace zelmora::gtk::flash

@@ -573,6 +573,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     auto* self = static_cast<GtkWebView*>(data);
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri || !*uri || hasScheme(uri, "about") || hasScheme(uri, "javascript")) return nullptr;
+    // A movie plays, or is refused, by the Flash piece's rule of the user's own click.
+    if (flash::takeNewWindow(view, action)) return nullptr;
     bool remoteTarget = hasScheme(uri, "http") || hasScheme(uri, "https") || hasScheme(uri, "ftp");
     if (!remoteTarget && !isLocalPage(webkit_web_view_get_uri(view))) return nullptr;
     std::string target = uri;

@@ -39,6 +39,16 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_FINISHED) say("finished " + currentAddress());
 }
 
+// New windows open in the same view, as in the program (a movie in its player page).
+GtkWidget* onCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer) {
+  if (flash::takeNewWindow(view, action)) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri || !*uri) return nullptr;
+  std::string target = flash::isSwfAddress(uri) ? flash::playerPageFor(uri) : uri;
+  webkit_web_view_load_uri(view, target.c_str());
+  return nullptr;
+}
+
 void onTitle(GObject*, GParamSpec*, gpointer) {
   const char* title = webkit_web_view_get_title(theView);
   say(std::string("title ") + (title ? title : ""));
@@ -148,6 +158,7 @@ int main(int argc, char** argv) {
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(theView, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
   g_signal_connect(theView, "notify::title", G_CALLBACK(onTitle), nullptr);
+  g_signal_connect(theView, "create", G_CALLBACK(onCreate), nullptr);
   g_signal_connect(theView, "web-process-terminated", G_CALLBACK(onTerminated), nullptr);
   gtk_container_add(GTK_CONTAINER(window.gobj()), GTK_WIDGET(theView));
   window.show_all();
