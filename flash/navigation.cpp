@@ -13,7 +13,8 @@ bool isHistory(NavigationKind kind) {
 
 bool byUsersOwnLink(const Navigation& n) {
   if (n.kind != NavigationKind::Link || !n.gesture) return false;
-  return n.mouseButton != 0 ? n.pointedLink : n.keyedLink;
+  // Enter on a link comes as a click with a button too: the link decides, not the button.
+  return (n.mouseButton != 0 && n.pointedLink) || n.keyedLink;
 }
 
 Verdict decideNavigation(const Navigation& n) {

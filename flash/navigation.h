@@ -29,7 +29,9 @@ struct Navigation {
   bool newWindow = false;  // window.open, target=_blank: the program opens it in the same view
   bool byProgram = false;  // the program's own load: start page, address box, drives, favorites
   bool gesture = false;    // the engine counts it as made while the user's input was handled
-  unsigned mouseButton = 0;  // the button of the pointer event that made it; 0: none
+  // The button of the click that made it; 0: none. A script's click() has none; Enter on a
+  // link, and a page's own click event dispatched in the user's click, may have one.
+  unsigned mouseButton = 0;
   // The target is the address the link under the pointer showed when the pointer reached it.
   bool pointedLink = false;
   // The target is the address of the link the user moved the focus to and pressed Enter on.

@@ -98,6 +98,7 @@ class SavedData(harness.E2ETestCase):
             self.assertEqual(leaked([s.server]), [], "lesson 2 sent lesson 1's saved data")
 
         with self.subTest(case="one server's saved data is not another's"):
+            s.server.clear()
             other = harness.RecordingServer()
             self.addCleanup(other.stop)
             s.server.route("/t/token.txt", harness.Response(

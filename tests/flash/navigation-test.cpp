@@ -59,7 +59,6 @@ const Case kCases[] = {
     {"Enter on the link the user focused",
      [] {
        auto n = click();
-       n.mouseButton = 0;
        n.pointedLink = false;
        n.keyedLink = true;
        return n;
@@ -88,10 +87,9 @@ const Case kCases[] = {
        return n;
      },
      V::Refuse},
-    {"Enter on a link the page focused",
+    {"Enter on a link the page focused (the engine's click has a button)",
      [] {
        auto n = click();
-       n.mouseButton = 0;
        n.pointedLink = false;
        return n;
      },
