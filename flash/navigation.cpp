@@ -29,8 +29,8 @@ Verdict decideNavigation(const Navigation& n) {
   if (n.byProgram) return isMovie(n.to) ? Verdict::Play : Verdict::Let;
   // Within the tree of what the view shows, a script run by the user's click goes where a link
   // would: tutorial menus are buttons whose script goes to the lesson.
-  bool users = byUsersOwnLink(n) ||
-               (n.gesture && n.insideTree && !isHistory(n.kind) && isLocal(n.to) == isLocal(n.from));
+  bool users = byUsersOwnLink(n) || (n.gesture && n.insideTree && !isHistory(n.kind) &&
+                                     isLocal(n.to) == isLocal(n.from));
   if (isMovie(n.to)) {
     if (isHistory(n.kind)) return Verdict::Refuse;
     // No page off this machine sends the view to a local movie.

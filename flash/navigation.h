@@ -10,7 +10,7 @@ enum class NavigationKind {
   Form,     // a form was sent
   History,  // back or forward, by the user or by a script
   Reload,
-  Other,    // a script set the address, a redirect, a refresh
+  Other,  // a script set the address, a redirect, a refresh
 };
 
 // What the view shows, or where a navigation goes.

@@ -47,8 +47,8 @@ const Case kCases[] = {
     {"pointer click on the pointed link to a local movie", [] { return click(); }, V::Play},
     {"pointer click on the pointed link to an http movie",
      [] { return click(P::WebPage, P::WebMovie); }, V::Play},
-    {"pointer click in a listing to a local page",
-     [] { return click(P::LocalPage, P::LocalPage); }, V::LetAndGrant},
+    {"pointer click in a listing to a local page", [] { return click(P::LocalPage, P::LocalPage); },
+     V::LetAndGrant},
     {"pointer click opening a new window to a movie",
      [] {
        auto n = click();

@@ -948,8 +948,8 @@ class Broker {
   // The view shows the full-screen player of the SWF the grant names, from the given scheme, at
   // the host of the grant's store.
   bool showsGrantedPlayer(const std::string& view, const char* scheme) const {
-    return !grant_.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant_.swf() &&
-           hostOf(view) == storeHost(grant_);
+    return !grant_.swf().empty() && schemeOf(view) == scheme &&
+           swfAddressOf(view) == grant_.swf() && hostOf(view) == storeHost(grant_);
   }
 
   // "scheme://host" of the granted movie's player page.
@@ -1020,18 +1020,17 @@ class Broker {
     std::string scheme = schemeOf(swf);
     bool fits = local ? scheme == "file" : (scheme == "http" || scheme == "https");
     Sandbox sandbox = grant_.sandbox();
-    bool granted = swf == grant_.swf() &&
-                   (local ? sandbox == Sandbox::LocalWithFilesystem ||
-                                sandbox == Sandbox::LocalWithNetwork
-                          : sandbox == Sandbox::Remote) &&
-                   lower(g_uri_get_host(uri)) == storeHost(grant_);
+    bool granted =
+        swf == grant_.swf() &&
+        (local ? sandbox == Sandbox::LocalWithFilesystem || sandbox == Sandbox::LocalWithNetwork
+               : sandbox == Sandbox::Remote) &&
+        lower(g_uri_get_host(uri)) == storeHost(grant_);
     if (!granted) {
       g_debug("flash: refused the player for %s", swf.c_str());
       // What the user opened is named; what a page asked for is not.
       if (local && swf == opened_ && isRegularFile(pathOfFileUri(swf)) &&
           !rules::hasSwfSignature(readHead(pathOfFileUri(swf), 3))) {
-        finishText(request, 404, "text/html",
-                   errorPage("这个文件不是有效的 Flash 动画。", swf));
+        finishText(request, 404, "text/html", errorPage("这个文件不是有效的 Flash 动画。", swf));
       } else if (!fits || !isSwfAddress(swf)) {
         finishText(
             request, 404, "text/html",
@@ -1321,9 +1320,9 @@ class Broker {
             p->data.size());
     downloads_.push_back(
         {webkit_uri_scheme_request_get_web_view(request.get()), p->cancellable.get(), p->swf});
-    GObjectPtr<GInputStream> capped(cappedStreamNew(
-        p->body.get(), p->cancellable.get(), limits_.maxBytes, &Broker::onStreamGone,
-        std::move(p->data), &Broker::onOverLimit));
+    GObjectPtr<GInputStream> capped(cappedStreamNew(p->body.get(), p->cancellable.get(),
+                                                    limits_.maxBytes, &Broker::onStreamGone,
+                                                    std::move(p->data), &Broker::onOverLimit));
     finish(request.get(), static_cast<int>(p->status), p->type.c_str(), capped.get(), p->length,
            nullptr);
   }
@@ -1587,9 +1586,9 @@ class Broker {
   // The address a link shows when the pointer reaches it is the one a click on it may open:
   // the page cannot swap it under the pointer at mousedown.
   static void onMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint, gpointer) {
-    const char* link =
-        webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
-                                                    : nullptr;
+    const char* link = webkit_hit_test_result_context_is_link(hit)
+                           ? webkit_hit_test_result_get_link_uri(hit)
+                           : nullptr;
     stateOf(view).pointed = link ? comparable(link) : std::string();
   }
 
@@ -1647,8 +1646,7 @@ class Broker {
     std::string page = unescape(g_uri_get_path(a.get()));
     std::string there = unescape(g_uri_get_path(b.get()));
     std::string folder = page.substr(0, page.rfind('/') + 1);
-    return !folder.empty() && startsWith(there, folder) &&
-           there.find("/../") == std::string::npos;
+    return !folder.empty() && startsWith(there, folder) && there.find("/../") == std::string::npos;
   }
 
   // The verdict on a navigation of view to uri; newWindow: one the page asks a window for.
@@ -1671,8 +1669,8 @@ class Broker {
     n.from = placeOf(shown);
     n.to = placeOf(uri);
     n.toPlayer = !swf.empty();
-    n.playerItself = n.toPlayer && swfAddressOf(shown) == swf &&
-                     schemeOf(shown) == schemeOf(uri) && hostOf(shown) == hostOf(uri);
+    n.playerItself = n.toPlayer && swfAddressOf(shown) == swf && schemeOf(shown) == schemeOf(uri) &&
+                     hostOf(shown) == hostOf(uri);
     n.insideTree = !n.toPlayer && insideTree(shown, uri);
     n.openedBefore = n.toPlayer && state.opened.count(comparable(swf)) > 0;
     n.keptToFiles = keptToFiles(shown);
@@ -1821,8 +1819,8 @@ Grant Grant::forAddress(const std::string& uri) {
       std::string head = readHead(*real, 4096);
       if (!rules::hasSwfSignature(head)) return grant;
       grant.swf_ = uri;
-      grant.sandbox_ = swfUsesNetwork(head) ? Sandbox::LocalWithNetwork
-                                            : Sandbox::LocalWithFilesystem;
+      grant.sandbox_ =
+          swfUsesNetwork(head) ? Sandbox::LocalWithNetwork : Sandbox::LocalWithFilesystem;
     } else {
       grant.sandbox_ = Sandbox::LocalPage;
     }
