@@ -3,9 +3,15 @@
 time from starting the process until the page covers the screen, interleaved, medians; then the
 portable folder's size on disk and packed, and its ten largest files. Figures, not pass/fail.
 
-Cold: a fresh HOME for every start (a learner's first start: fontconfig reads the folder's CJK
-fonts, GStreamer its plug-ins). Warm: one HOME per side, filled by a first unmeasured start."""
+Cold: a fresh HOME and a fresh copy of the folder for every start (a learner's first start
+after unpacking it: fontconfig finds no cache of its own for the folder's CJK fonts at that path,
+even where, as root, it keeps its caches in /var/cache/fontconfig; the entries made there for
+the copies are removed at the end). Warm: one HOME and one copy per side, filled by a first
+unmeasured start.
+With a session bus, as on a desktop, so the engine's sandbox is on where bubblewrap is
+installed (ZELMORA_BENCH_NO_BUS=1: without one, the sandbox off)."""
 
+import hashlib
 import os
 import shutil
 import statistics
@@ -33,6 +39,13 @@ def folder_copy(src, dest, one_txt):
     with open(os.path.join(dest, "1.txt"), "w") as f:
         f.write(one_txt)
     return dest
+
+
+def fontconfig_cache_entries(folder):
+    """The files fontconfig's system cache folder would hold for folder's own fonts (named by
+    the MD5 of the font folder's path)."""
+    name = hashlib.md5(os.path.join(folder, "share", "fonts").encode()).hexdigest()
+    return [os.path.join("/var/cache/fontconfig", name + suffix) for suffix in ("-le64.cache-8", "-le64.cache-9")]
 
 
 def measure(s, sides, runs):
@@ -72,31 +85,48 @@ def main():
     if not os.access(os.path.join(portable, "zelmora-bin"), os.X_OK):
         print(f"no portable folder at {portable}: run `make dist`")
         return 1
-    with harness.Session("bench_portable", size=(1024, 768, 24), wm=True) as s:
+    bus = os.environ.get("ZELMORA_BENCH_NO_BUS") != "1"
+    with harness.Session("bench_portable", size=(1024, 768, 24), wm=True, dbus=bus) as s:
         s.server.route("/start", PAGE)
         url = s.server.url("/start")
         p_dir = folder_copy(portable, os.path.join(s.tmp, "portable"), url)
         d_dir = folder_copy(dist, os.path.join(s.tmp, "dist"), url)
 
-        def side(folder, env=None):
+        copies = []
+
+        def side(folder, env=None, source=None):
             def start():
-                e = env
+                e, where = env, folder
                 if e is None:
-                    _, e = s.make_home(f"home-{len(os.listdir(s.tmp))}")
-                return s.start(os.path.basename(folder), [os.path.join(folder, "zelmora")], env=e, cwd=folder)
+                    n = len(os.listdir(s.tmp))
+                    _, e = s.make_home(f"home-{n}")
+                    where = folder_copy(source, os.path.join(s.tmp, f"copy-{n}"), url)
+                    copies.append(where)
+                return s.start(os.path.basename(folder), [os.path.join(where, "zelmora")], env=e, cwd=where)
             return start
 
-        print("cold: a fresh HOME for every start", flush=True)
-        cold = measure(s, {"portable": side(p_dir), "dist": side(d_dir)}, RUNS)
-        _, p_env = s.make_home("portable-warm")
-        _, d_env = s.make_home("dist-warm")
-        warm_sides = {"portable": side(p_dir, p_env), "dist": side(d_dir, d_env)}
-        print("warm: one HOME per side, caches filled by a first start", flush=True)
-        measure(s, warm_sides, 1)
-        warm = measure(s, warm_sides, RUNS)
+        print("cold: a fresh HOME and folder copy for every start", flush=True)
+        copies += [p_dir, d_dir]
+        try:
+            cold = measure(s, {"portable": side(p_dir, source=portable), "dist": side(d_dir, source=dist)}, RUNS)
+            _, p_env = s.make_home("portable-warm")
+            _, d_env = s.make_home("dist-warm")
+            warm_sides = {"portable": side(p_dir, p_env), "dist": side(d_dir, d_env)}
+            print("warm: one HOME per side, caches filled by a first start", flush=True)
+            measure(s, warm_sides, 1)
+            warm = measure(s, warm_sides, RUNS)
+        finally:
+            for c in copies:
+                for entry in fontconfig_cache_entries(c):
+                    if os.path.exists(entry):
+                        os.unlink(entry)
         common.table([("start to covered, cold (s)", cold["portable"], cold["dist"]),
                       ("start to covered, warm (s)", warm["portable"], warm["dist"])], "dist",
-                     title=f"build/portable beside build/dist, median of {RUNS} interleaved runs each")
+                     title=f"build/portable beside build/dist, median of {RUNS} interleaved runs each, "
+                           f"{'with' if bus else 'without'} a session bus")
+        for name in ("portable", "dist"):
+            print(f"{name}: cold / warm {cold[name] / warm[name]:.2f}x")
+        print(f"load average {' '.join('%.2f' % x for x in os.getloadavg())}")
 
     total, packed, largest = sizes(portable)
     print(f"\nbuild/portable: {total / 1e6:.1f} MB on disk (file sizes), {packed / 1e6:.1f} MB packed (tar.xz -6)")

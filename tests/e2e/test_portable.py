@@ -141,13 +141,15 @@ class Sandbox:
                 "--setenv", "NO_AT_BRIDGE", "1", "--setenv", "G_MESSAGES_DEBUG", "zelmora",
                 "--chdir", self.inside, os.path.join(self.inside, "zelmora")]
 
-    def start(self, one_txt=None, files=None):
+    def start(self, one_txt=None, files=None, env=None):
         for rel, data in (files or {}).items():
             self.put(rel, data)
         if one_txt is not None:
             self.put("1.txt", one_txt)
         self.before = self.listing()
-        self.proc = self.s.start("portable", self.argv())
+        argv = self.argv()
+        extra = [w for k, v in (env or {}).items() for w in ("--setenv", k, v)]
+        self.proc = self.s.start("portable", argv[:-1] + extra + argv[-1:])
         self.pid = self.s.wait_until(lambda: self.program_pid(), timeout=30, what="the program in the root")
         self.wid = self.s.wait_until(lambda: (self.s.find_windows(pid=self.pid) or [None])[0], timeout=60,
                                      what="the program's window")
@@ -243,8 +245,10 @@ class PortableInBareRoot(harness.E2ETestCase):
         s = self.session
 
         # 1. The folder's own 1.txt: the welcome page; the toolbar at the top edge; a playlist of
-        # two WAV files, the lower one started, the one above following when it ends.
-        box.start()
+        # two WAV files, the lower one started, the one above following when it ends. As on a
+        # desktop with ibus and the canberra sound events: the folder's own input method module
+        # serves the file dialog's entry, and no GTK module of the machine's is loaded.
+        box.start(env={"GTK_IM_MODULE": "ibus", "GTK_MODULES": "gail:atk-bridge:canberra-gtk-module"})
         s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
                      timeout=60, what="the welcome page painted")
         s.save(s.screenshot(), "welcome")
@@ -271,6 +275,18 @@ class PortableInBareRoot(harness.E2ETestCase):
         s.save(s.screenshot(), "playlist")
         box.sample_maps()
         self.assertEqual(box.quit(), 0)
+        self.assert_modules_of_the_folder(box, "im-ibus.so")
+
+        # The address box with the fcitx module, as on a desktop running fcitx 5.
+        box.start(env={"GTK_IM_MODULE": "fcitx"})
+        s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
+                     timeout=60, what="the welcome page painted")
+        s.activate(box.wid)
+        s.key("ctrl+l")
+        time.sleep(1.5)
+        box.sample_maps()
+        self.assertEqual(box.quit(), 0)
+        self.assert_modules_of_the_folder(box, "im-fcitx5.so")
 
         # 2. Chinese text in the folder's CJK font, against a render of the same text in that
         # font and one in a font without it (what missing glyphs look like).
@@ -299,6 +315,14 @@ class PortableInBareRoot(harness.E2ETestCase):
         self.assertEqual(box.quit(), 0)
 
         self.check_maps(box)
+
+    def assert_modules_of_the_folder(self, box, im_module):
+        inside = box.inside.rstrip("/") + "/"
+        modules = {p for p in box.maps if "/gtk-3.0/" in p}
+        self.assertIn(inside + "lib/gtk-3.0/3.0.0/immodules/" + im_module, modules)
+        self.assertEqual({p for p in modules if not p.startswith(inside)}, set())
+        err = box.proc.stderr()
+        self.assertNotRegex(err, r"Failed to load module|Loading IM context type|undefined symbol")
 
     def check_maps(self, box):
         inside = box.inside.rstrip("/") + "/"

@@ -41,7 +41,7 @@ ZELMORA_OUTER_UNSET=
 for name in GST_REGISTRY_1_0 GDK_PIXBUF_MODULE_FILE GDK_PIXBUF_MODULEDIR GIO_MODULE_DIR \
     GSETTINGS_SCHEMA_DIR GSETTINGS_BACKEND XDG_DATA_DIRS FONTCONFIG_FILE GST_PLUGIN_SYSTEM_PATH_1_0 \
     GST_PLUGIN_SCANNER_1_0 GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH \
-    GTK_EXE_PREFIX GTK_DATA_PREFIX LD_LIBRARY_PATH; do
+    GTK_EXE_PREFIX GTK_DATA_PREFIX LD_LIBRARY_PATH GTK_IM_MODULE_FILE GTK_MODULES GTK3_MODULES; do
   if eval "[ \"\${$name+set}\" = set ]"; then
     eval "export ZELMORA_OUTER_$name=\"\$$name\""
   else
@@ -65,6 +65,11 @@ export FONTCONFIG_FILE="$root/etc/fonts/fonts.conf"
 export GST_PLUGIN_SYSTEM_PATH_1_0="$root/lib/gstreamer-1.0"
 export GST_PLUGIN_SCANNER_1_0="$root/libexec/gst-plugin-scanner"
 unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EXE_PREFIX GTK_DATA_PREFIX
+# The machine's GTK modules are built against its own GTK and GLib, not the folder's: the input
+# methods come from the folder's list (ibus, fcitx), and the modules a desktop names in
+# GTK_MODULES (the canberra sound events) are not loaded; GTK's accessibility bridge is built in.
+export GTK_IM_MODULE_FILE="$root/lib/gtk-3.0/3.0.0/immodules.cache"
+unset GTK_MODULES GTK3_MODULES
 
 # Libraries the machine's GPU driver, input methods and accessibility modules load too (the C++
 # runtime): the machine's copy serves the whole process wherever it defines every version the

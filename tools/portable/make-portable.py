@@ -64,6 +64,15 @@ MACHINE_IF_NEW_ENOUGH = {
     "cxx-runtime": ["libstdc++.so.6", "libgcc_s.so.1"],
 }
 
+# GTK 3 input method modules of the desktops' input method frameworks (ibus, fcitx 5), carried
+# so that the machine's, built against its own GTK and GLib, never load into the folder's (Debian
+# 13's im-ibus.so needs GLib 2.76). Taken from Debian packages fetched by apt-get download, not
+# installed: installed, they become every GTK program's default input method on the build
+# machine. They talk to the machine's daemon over D-Bus, whose protocol does not change.
+IM_PACKAGES = ["ibus-gtk3", "libibus-1.0-5", "fcitx5-frontend-gtk3", "libfcitx5gclient2"]
+IM_MODULES = ["im-ibus.so", "im-fcitx5.so"]
+IM_DIR = "lib/gtk-3.0/3.0.0/immodules"
+
 # The GStreamer plug-ins the player and WebKit's media elements use: playbin and its parts,
 # the sinks, the parsers and decoders of the formats a tutorial plays (WAV, MP3, WMA/ASF, Ogg,
 # FLAC, AAC/MP4), and http sources.
@@ -197,7 +206,38 @@ class Folder:
         os.replace(self.manifest_path + ".tmp", self.manifest_path)
 
 
-def needed_libraries(paths, folder):
+def fetched_packages(out, names):
+    """The files of the Debian packages names (this machine's versions), unpacked once beside the
+    folder; returns the unpacked root."""
+    base = out.rstrip("/") + ".debs"
+    root = os.path.join(base, "root")
+    marker = os.path.join(base, ".complete")
+    versions = []
+    for name in names:
+        policy = subprocess.run(["apt-cache", "policy", name], capture_output=True, text=True).stdout
+        m = re.search(r"Candidate: (\S+)", policy)
+        if not m or m.group(1) == "(none)":
+            raise SystemExit("make-portable: no Debian package %s here" % name)
+        versions.append("%s=%s" % (name, m.group(1)))
+    try:
+        with open(marker) as f:
+            if f.read() == "\n".join(versions):
+                return root
+    except OSError:
+        pass
+    shutil.rmtree(base, ignore_errors=True)
+    os.makedirs(root)
+    got = subprocess.run(["apt-get", "download", "-q"] + versions, cwd=base, capture_output=True, text=True)
+    if got.returncode != 0:
+        raise SystemExit("make-portable: apt-get download %s failed:\n%s" % (" ".join(versions), got.stderr))
+    for deb in sorted(n for n in os.listdir(base) if n.endswith(".deb")):
+        subprocess.run(["dpkg-deb", "-x", os.path.join(base, deb), root], check=True)
+    with open(marker, "w") as f:
+        f.write("\n".join(versions))
+    return root
+
+
+def needed_libraries(paths, folder, extra_dirs=()):
     """The shared libraries the ELF files at paths load, transitively, as {soname: path},
     without the excluded ones (nor what only they need). Kept in the manifest with the stamps
     of every file it was read from, so an unchanged folder asks ldd nothing."""
@@ -213,7 +253,8 @@ def needed_libraries(paths, folder):
         if p in seen:
             continue
         seen.add(p)
-        out = subprocess.run(["ldd", p], capture_output=True, text=True).stdout
+        env = dict(os.environ, LD_LIBRARY_PATH=":".join(extra_dirs)) if extra_dirs else None
+        out = subprocess.run(["ldd", p], capture_output=True, text=True, env=env).stdout
         for line in out.splitlines():
             m = re.match(r"\s*(\S+) => (\S+) \(", line)
             if not m:
@@ -271,6 +312,42 @@ def elf_files(out):
             with open(p, "rb") as f:
                 if f.read(4) == b"\x7fELF":
                     yield p
+
+
+def font_cache(out, folder, fonts_conf):
+    """fontconfig's cache of the folder's fonts, made under the fixed name fonts.conf maps the
+    font folder to, into share/fontconfig. fontconfig takes a cache as valid while the font
+    folder's time stamp is the one it records, nanoseconds too unless they are zero: the folder's
+    is set to a whole, even second (tar keeps whole seconds, FAT even ones)."""
+    fonts = os.path.join(out, "share/fonts")
+    newest = max(os.stat(os.path.join(fonts, n)).st_mtime_ns for n in os.listdir(fonts))
+    stamp = (newest // 2_000_000_000) * 2_000_000_000
+    os.utime(fonts, ns=(stamp, stamp))
+    as_path = re.search(r'as-path="([^"]+)"', fonts_conf).group(1)
+    key = [sorted((n, os.stat(os.path.join(fonts, n)).st_size, os.stat(os.path.join(fonts, n)).st_mtime_ns)
+                  for n in os.listdir(fonts)), stamp, as_path, BUILDER]
+    old = folder.old.get(".font-cache") or {}
+    if old.get("key") == key and os.path.exists(os.path.join(out, old.get("file", "-"))):
+        folder.new[".font-cache"] = old
+        folder.new[old["file"]] = folder.old[old["file"]]
+        return
+    work = out.rstrip("/") + ".fontcache"
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    conf = os.path.join(work, "fonts.conf")
+    with open(conf, "w") as f:
+        f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+                '<fontconfig><dir>%s</dir><remap-dir as-path="%s">%s</remap-dir><cachedir>%s</cachedir>'
+                '</fontconfig>\n' % (fonts, as_path, fonts, work))
+    subprocess.run(["fc-cache", "--really-force"], env=dict(os.environ, FONTCONFIG_FILE=conf), check=True)
+    made = [n for n in os.listdir(work) if n.endswith((".cache-8", ".cache-9"))]
+    if len(made) != 1:
+        raise SystemExit("make-portable: fc-cache made %s for the folder's fonts" % (made or "no cache"))
+    rel = "share/fontconfig/" + made[0]
+    with open(os.path.join(work, made[0]), "rb") as f:
+        folder.write(rel, f.read())
+    shutil.rmtree(work)
+    folder.new[".font-cache"] = {"key": key, "file": rel}
 
 
 def patch_webkit(data):
@@ -337,12 +414,38 @@ def main():
     else:
         folder.new[listing] = folder.old[listing]
 
+    # Input method modules and their list; like the loaders', the list names each module by a
+    # path relative to the folder.
+    unpacked = fetched_packages(out, IM_PACKAGES)
+    unpacked_lib = os.path.join(unpacked, MULTIARCH.lstrip("/"))
+    for name in IM_MODULES:
+        elf_roots.append(folder.put(IM_DIR + "/" + name,
+                                    os.path.join(unpacked_lib, "gtk-3.0/3.0.0/immodules", name),
+                                    rpath="$ORIGIN/../../.."))
+    modules = sorted(os.path.join(out, IM_DIR, n) for n in IM_MODULES)
+    im_listing = "lib/gtk-3.0/3.0.0/immodules.cache"
+    if any(folder.old.get(os.path.relpath(m, out)) != folder.new[os.path.relpath(m, out)] for m in modules) \
+            or im_listing not in folder.old:
+        query = os.path.join(MULTIARCH, "libgtk-3-0/gtk-query-immodules-3.0")
+        cache = subprocess.run([query] + modules, capture_output=True, text=True, check=True,
+                               env=dict(os.environ, LD_LIBRARY_PATH=unpacked_lib)).stdout
+        cache = "\n".join(l for l in cache.splitlines() if not l.startswith("#")) + "\n"
+        if cache.count('"%s/' % out) != len(modules):
+            raise SystemExit("make-portable: gtk-query-immodules-3.0 did not list every module")
+        # No default locales: which framework runs is the desktop's choice (GTK_IM_MODULE, or
+        # the gtk-im-module setting its settings daemon sets); by locale the folder would pick
+        # the first listed on a desktop that runs the other.
+        cache = re.sub(r'^("[^"]*" "[^"]*" "[^"]*" "[^"]*" )"[^"]*"', r'\1""', cache, flags=re.M)
+        folder.write(im_listing, cache.replace('"%s/' % out, '"'))
+    else:
+        folder.new[im_listing] = folder.old[im_listing]
+
     for name in GIO_MODULES:
         elf_roots.append(folder.put("lib/gio/modules/" + name, os.path.join(MULTIARCH, "gio/modules", name),
                                     rpath="$ORIGIN/../.."))
 
     # The closure of libraries, libwebkit2gtk with its helper path rewritten.
-    libs = needed_libraries(elf_roots, folder)
+    libs = needed_libraries(elf_roots, folder, [unpacked_lib])
 
     # The engine's processes link the speech voice WebKit names (31,000 relocations, all to
     # itself), and each of its lookups walks the whole search scope before reaching the voice
@@ -409,7 +512,9 @@ def main():
     for src in FONT_CONFS:
         folder.put("etc/fonts/conf.d/" + os.path.basename(src), os.path.realpath(src))
     with open(os.path.join(HERE, "fonts.conf")) as f:
-        folder.write("etc/fonts/fonts.conf", f.read())
+        fonts_conf = f.read()
+    folder.write("etc/fonts/fonts.conf", fonts_conf)
+    font_cache(out, folder, fonts_conf)
 
     # The launcher, told what the folder's files need of each group kept apart.
     needs = version_needs(elf_files(out))

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Makes a Debian 13 desktop-like root (debootstrap --variant=minbase trixie plus GTK 3,
+# WebKitGTK, GStreamer, the CJK fonts, the ibus and fcitx GTK 3 input method modules, the
+# canberra GTK module, bubblewrap, xdg-dbus-proxy and dbus) once, at $1 (default
+# /var/cache/zelmora-e2e/trixie-desktop), from the mirror apt's own sources name: the portable
+# folder is tried inside it against a newer system's own copies of what it carries. Built
+# beside its final place and renamed, so a cut-off run never leaves a half-made root.
+set -euo pipefail
+root=${1:-/var/cache/zelmora-e2e/trixie-desktop}
+include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
+[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ] && exit 0
+
+mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+  awk '$1 == "deb" && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
+if [ -z "$mirror" ]; then
+  mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
+    awk '$1 == "URIs:" && $2 !~ /security/ { print $2; exit }' || true)
+fi
+mirror=${mirror:-http://deb.debian.org/debian}
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+parent=$(dirname "$root")
+$sudo mkdir -p "$parent"
+tmp=$($sudo mktemp -d "$parent/.trixie-desktop.XXXXXX")
+trap '$sudo rm -rf "$tmp" "$tmp.log"' EXIT
+echo "Making a Debian 13 desktop root at $root from $mirror" >&2
+$sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
+  tail -20 "$tmp.log" >&2
+  $sudo cp "$tmp/debootstrap/debootstrap.log" "${TMPDIR:-/tmp}/trixie-desktop-debootstrap.log" 2>/dev/null || true
+  exit 1
+}
+echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
+$sudo rm -rf "$root"
+$sudo mv "$tmp" "$root"
