@@ -276,6 +276,11 @@ class PortableInBareRoot(harness.E2ETestCase):
         box.sample_maps()
         self.assertEqual(box.quit(), 0)
         self.assert_modules_of_the_folder(box, "im-ibus.so")
+        # The folder's font cache served the first start: fontconfig wrote none of its own (the
+        # root has no fonts of its own to cache).
+        cache = os.path.join(box.home, ".cache", "fontconfig")
+        self.assertEqual([n for n in (os.listdir(cache) if os.path.isdir(cache) else []) if ".cache-" in n], [],
+                         "fontconfig made its own cache of the folder's fonts")
 
         # The address box with the fcitx module, as on a desktop running fcitx 5.
         box.start(env={"GTK_IM_MODULE": "fcitx"})

@@ -7,7 +7,7 @@
 # beside its final place and renamed, so a cut-off run never leaves a half-made root.
 set -euo pipefail
 root=${1:-/var/cache/zelmora-e2e/trixie-desktop}
-include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
+include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,dbus-x11,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
 [ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ] && exit 0
 
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
