@@ -1,0 +1,177 @@
+#include "platform/posix/windows-names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/posix/case-folding.h"
+#include "platform/posix/utf.h"
+
+namespace zelmora::posix {
+namespace {
+
+// Listings kept at most, counted in entries: a few large folders or many small ones.
+constexpr std::size_t kMostCachedEntries = 200000;
+// A folder changed this recently may change again within its clock's step (two seconds on
+// FAT): its listing is not kept.
+constexpr time_t kSettledSeconds = 2;
+// Names tried per look-up: folders that differ only by case are rare, and each costs a walk.
+constexpr int kMostTries = 64;
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The components of a path, "\" and "/" alike, "." dropped and ".." taken back; nullopt when
+// ".." would climb above the root.
+std::optional<std::vector<std::string_view>> componentsOf(std::string_view path) {
+  std::vector<std::string_view> parts;
+  std::size_t i = 0;
+  while (i <= path.size()) {
+    std::size_t end = path.find_first_of("/\\", i);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(i, end - i);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = end + 1;
+  }
+  return parts;
+}
+
+bool isAbsolute(std::string_view path) {
+  return !path.empty() && (path.front() == '/' || path.front() == '\\');
+}
+
+std::string joined(const std::string& folder, std::string_view name) {
+  std::string out = folder == "/" ? std::string() : folder;
+  out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace
+
+std::string WindowsNames::comparable(std::string_view name) const {
+  std::string text;
+  if (utf::isValid(name)) {
+    text = name;
+  } else {
+    text = codec_.decode(name);
+    // Bytes that are neither UTF-8 nor GBK name nothing that could be asked for otherwise.
+    if (text.find("\xEF\xBF\xBD") != std::string::npos) return {};
+  }
+  std::string folded;
+  folded.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = utf::sequenceLength(text, i);
+    if (n == 0) return {};
+    utf::append(folded, simpleCaseFold(utf::scalarAt(text, i, n)));
+    i += n;
+  }
+  return folded;
+}
+
+const WindowsNames::Folder* WindowsNames::listing(const std::string& folder) {
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  auto known = folders_.find(folder);
+  if (known != folders_.end()) {
+    const Folder& f = known->second;
+    if (f.device == st.st_dev && f.inode == st.st_ino && f.modified.tv_sec == st.st_mtim.tv_sec &&
+        f.modified.tv_nsec == st.st_mtim.tv_nsec)
+      return &f;
+    cachedEntries_ -= f.entries;
+    folders_.erase(known);
+  }
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return nullptr;
+  Folder f;
+  f.device = st.st_dev;
+  f.inode = st.st_ino;
+  f.modified = st.st_mtim;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string key = comparable(name);
+    if (key.empty()) continue;
+    f.byName[key].emplace_back(name);
+    ++f.entries;
+  }
+  for (auto& [key, names] : f.byName) std::sort(names.begin(), names.end());
+  if (cachedEntries_ + f.entries > kMostCachedEntries) {
+    folders_.clear();
+    cachedEntries_ = 0;
+  }
+  const bool settled = st.st_mtim.tv_sec + kSettledSeconds < ::time(nullptr);
+  if (!settled || f.entries > kMostCachedEntries) {
+    // Used once, not kept: the one slot for it is taken again by the next listing.
+    auto& slot = scratch_;
+    slot = std::move(f);
+    return &slot;
+  }
+  cachedEntries_ += f.entries;
+  return &folders_.emplace(folder, std::move(f)).first->second;
+}
+
+std::optional<std::string> WindowsNames::walk(const std::string& folder,
+                                              const std::vector<std::string_view>& rest,
+                                              std::size_t at, int& tries) {
+  const bool last = at + 1 == rest.size();
+  const std::string_view name = rest[at];
+  // What an entry is worth: the file itself at the end, a folder to go on in otherwise.
+  auto follow = [&](const std::string& path) -> std::optional<std::string> {
+    if (++tries > kMostTries) return std::nullopt;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    if (last) return path;
+    if (!S_ISDIR(st.st_mode)) return std::nullopt;
+    return walk(path, rest, at + 1, tries);
+  };
+  if (auto found = follow(joined(folder, name))) return found;
+  if (tries > kMostTries) return std::nullopt;
+  const std::string key = comparable(name);
+  if (key.empty()) return std::nullopt;
+  const Folder* f = listing(folder);
+  if (!f) return std::nullopt;
+  auto match = f->byName.find(key);
+  if (match == f->byName.end()) return std::nullopt;
+  // A copy: the walk below may list other folders, which can drop this listing.
+  const std::vector<std::string> names = match->second;
+  for (const std::string& candidate : names) {
+    if (candidate == name) continue;  // tried first, as written
+    if (auto found = follow(joined(folder, candidate))) return found;
+    if (tries > kMostTries) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowsNames::find(std::string_view path, std::string_view within) {
+  if (!isAbsolute(path) || !isAbsolute(within)) return std::nullopt;
+  auto parts = componentsOf(path);
+  auto root = componentsOf(within);
+  if (!parts || !root || parts->size() <= root->size()) return std::nullopt;
+  if (!std::equal(root->begin(), root->end(), parts->begin())) return std::nullopt;
+  std::string folder;
+  for (std::string_view part : *root) {
+    folder += '/';
+    folder += part;
+  }
+  if (folder.empty()) folder = "/";
+  const std::vector<std::string_view> rest(parts->begin() + static_cast<long>(root->size()),
+                                           parts->end());
+  int tries = 0;
+  return walk(folder, rest, 0, tries);
+}
+
+WindowsNames& windowsNames() {
+  static WindowsNames names;
+  return names;
+}
+
+}  // namespace zelmora::posix

@@ -1,0 +1,63 @@
+#pragma once
+// Names written on Windows, found on this file system. Windows ignores case in names, and zips
+// made on Chinese Windows keep their names in GBK, so a tutorial's "\Pics\A.PNG" means the file
+// pics/a.png here, and its 课程.html may lie on disk as GBK bytes.
+
+#include <sys/types.h>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/posix/iconv-codec.h"
+
+namespace zelmora::posix {
+
+class WindowsNames {
+ public:
+  // The file path names as Windows would find it inside the folder within: path is absolute,
+  // "\" and "/" alike; "." and ".." are taken by name, never above within. Each component
+  // past within that does not exist as written is matched against its folder's entries by
+  // their names read as UTF-8 (or, when they are not UTF-8, as GBK) under simple case folding.
+  // Where several entries match, they are tried in byte order and the first that leads to an
+  // existing file wins (so "pics/" beats "PICS" when a folder is needed). Symbolic links are
+  // followed as the system follows them, hidden names stay hidden (a leading "." matches only a
+  // leading "."): whoever asks applies its own rules to the result as to an exact name.
+  //
+  // Returns within followed by the names as they are on disk; nullopt when path does not lie
+  // inside within (compared byte for byte) or nothing matches. The name as written is tried
+  // first at each step, so call this only after the whole path missed: a name that exists
+  // costs the caller's own look-up and nothing here.
+  std::optional<std::string> find(std::string_view path, std::string_view within);
+
+  // The form two names are compared in: decoded (UTF-8, else GBK) and case folded. Empty for
+  // a name that is neither.
+  std::string comparable(std::string_view name) const;
+
+ private:
+  struct Folder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    // Entries by comparable name, each list in byte order.
+    std::unordered_map<std::string, std::vector<std::string>> byName;
+    std::size_t entries = 0;
+  };
+
+  std::optional<std::string> walk(const std::string& folder,
+                                  const std::vector<std::string_view>& rest, std::size_t at,
+                                  int& tries);
+  const Folder* listing(const std::string& folder);
+
+  IconvCodec codec_;
+  std::unordered_map<std::string, Folder> folders_;
+  Folder scratch_;  // a listing too fresh or too large to keep, for the look-up at hand
+  std::size_t cachedEntries_ = 0;
+};
+
+// The one the program shares, so every way to a file shares its folder listings.
+WindowsNames& windowsNames();
+
+}  // namespace zelmora::posix
