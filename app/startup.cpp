@@ -96,9 +96,15 @@ std::string existingStartPage(std::string_view page, platform::Files& files) {
   const std::vector<platform::Drive> noDrives;
   if (files.exists(platform::localPath(page, noDrives))) return std::string(page);
   const std::string_view trimmed = withoutTrailingBlanks(page);
-  if (trimmed.size() == page.size() || trimmed.empty()) return {};
-  if (files.exists(platform::localPath(trimmed, noDrives))) return std::string(trimmed);
-  return {};
+  const bool trims = trimmed.size() != page.size() && !trimmed.empty();
+  if (trims && files.exists(platform::localPath(trimmed, noDrives))) return std::string(trimmed);
+  // Only now, when neither exists as written: a tutorial made on Windows names its files in
+  // any case.
+  const std::string folder = files.programDirectory();
+  const std::string within = folder.empty() ? "/" : folder;
+  if (auto found = files.windowsName(platform::localPath(page, noDrives), within)) return *found;
+  if (!trims) return {};
+  return files.windowsName(platform::localPath(trimmed, noDrives), within).value_or("");
 }
 
 StartPageMessage missingStartPageMessage(std::string_view path) {

@@ -29,7 +29,9 @@ std::string startPage(std::string_view address, std::string_view programDirector
 
 // The start page to open for a local one (programDirectory + address): page itself when
 // something is there; else, when page without its trailing CR, LF, blanks and tabs (what
-// editors leave at the end of 1.txt) names something, that; else empty: nothing to open.
+// editors leave at the end of 1.txt) names something, that; else the file either names as
+// Windows would find it inside the program directory (any case, GBK names on disk), as a local
+// path; else empty: nothing to open.
 std::string existingStartPage(std::string_view page, platform::Files& files);
 
 // The main view's message for a local start page that cannot be found: heading and text.

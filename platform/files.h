@@ -51,6 +51,14 @@ class Files {
   // Whether something (a file, a folder, anything stat() finds through links) is at path.
   virtual bool exists(const std::string& path) = 0;
 
+  // The file a name written on Windows means, for a path that does not exist as written: each
+  // component below the folder within matched ignoring case (Unicode simple case folding), "\"
+  // and "/" alike, names on disk that are not UTF-8 read as GBK; among names that differ only
+  // by case the first in byte order that leads to a file. nullopt when path does not lie in
+  // within or nothing matches. Symbolic links and hidden names are as in an exact name.
+  virtual std::optional<std::string> windowsName(const std::string& path,
+                                                 const std::string& within) = 0;
+
   // The folder of the program file, without a trailing slash.
   virtual std::string programDirectory() = 0;
 

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/posix/windows-names.h"
+
 namespace zelmora::posix {
 namespace {
 
@@ -319,6 +321,11 @@ bool PosixFiles::copy(const std::string& source, const std::string& target) {
 bool PosixFiles::exists(const std::string& path) {
   struct stat info;
   return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::optional<std::string> PosixFiles::windowsName(const std::string& path,
+                                                   const std::string& within) {
+  return windowsNames().find(path, within);
 }
 
 std::string PosixFiles::programDirectory() {

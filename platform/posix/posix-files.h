@@ -24,6 +24,9 @@ class PosixFiles : public platform::Files {
   // Only a regular file is copied: a device or a pipe has no end to wait for.
   bool copy(const std::string& source, const std::string& target) override;
   bool exists(const std::string& path) override;
+  // Shares its folder listings with every other user of posix::windowsNames().
+  std::optional<std::string> windowsName(const std::string& path,
+                                         const std::string& within) override;
   std::string programDirectory() override;
   // $HOME/Favorites (the password database's home when HOME is unset or empty), made with
   // mode 0700 when missing: it tells what the user reads, so it is private like the XDG data

@@ -19,6 +19,9 @@ constexpr std::size_t kMostCachedEntries = 200000;
 constexpr time_t kSettledSeconds = 2;
 // Names tried per look-up: folders that differ only by case are rare, and each costs a walk.
 constexpr int kMostTries = 64;
+// No name on disk is longer than 255 bytes; its UTF-8 form (a GBK name), folded, stays well
+// below this.
+constexpr std::size_t kLongestName = 1024;
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
@@ -134,11 +137,11 @@ std::optional<std::string> WindowsNames::walk(const std::string& folder,
     return walk(path, rest, at + 1, tries);
   };
   if (auto found = follow(joined(folder, name))) return found;
-  if (tries > kMostTries) return std::nullopt;
-  const std::string key = comparable(name);
-  if (key.empty()) return std::nullopt;
+  if (tries > kMostTries || name.size() > kLongestName) return std::nullopt;
   const Folder* f = listing(folder);
   if (!f) return std::nullopt;
+  const std::string key = comparable(name);
+  if (key.empty()) return std::nullopt;
   auto match = f->byName.find(key);
   if (match == f->byName.end()) return std::nullopt;
   // A copy: the walk below may list other folders, which can drop this listing.

@@ -153,6 +153,22 @@ TEST_F(StartUpTest, LineBreakAfterALocalStartPage) {
       {"missing either way", {"other.html"}, "\\welcome.html\r\n", std::nullopt},
       {"a break in the middle stays", {"welcome.html"}, "\\wel\ncome.html", std::nullopt},
       {"a leading break stays", {"welcome.html"}, "\n\\welcome.html", std::nullopt},
+      // Written on Windows, where names ignore case and Chinese zips keep GBK names.
+      {"another case in every component",
+       {"lesson/", "lesson/intro.html"},
+       "\\Lesson\\Intro.HTML\r\n",
+       "/lesson/intro.html"},
+      {"the name as written wins", {"Welcome.html", "welcome.html"}, "\\Welcome.html",
+       "\\Welcome.html"},
+      {"a GBK folder from a GBK 1.txt",
+       {"\xBF\xCE\xB3\xCC/", "\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
+       "\\\xBF\xCE\xB3\xCC\\\xB5\xDA\xD2\xBB\xBF\xCE.HTML",
+       "/\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
+      {"a GBK folder from a UTF-8 1.txt",
+       {"\xBF\xCE\xB3\xCC/", "\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
+       "\\课程\\第一课.html\n",
+       "/\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
+      {"not above the program folder", {"lesson/"}, "\\..\\PROGRAM\\lesson", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -494,6 +494,10 @@ class Files : public platform::Files {
   bool write(const std::string& path, std::string_view bytes) override;
   bool copy(const std::string& source, const std::string& target) override;
   bool exists(const std::string& path) override { return real_->exists(path); }
+  std::optional<std::string> windowsName(const std::string& path,
+                                         const std::string& within) override {
+    return real_->windowsName(path, within);
+  }
   std::string programDirectory() override { return programDir; }
   std::string favoritesFolder() override { return favorites; }
 
