@@ -98,6 +98,15 @@ MediaSource mediaSourceFor(std::string_view address, const std::vector<Drive>& d
       return source;
     }
     source.facts = files.facts(source.path);
+    // A playlist written on Windows names its songs in any case, in GBK names: the user chose
+    // the list, so its rows resolve wherever the list points.
+    if (source.facts.kind == FileFacts::Kind::Missing) {
+      if (auto found = files.windowsName(source.path, "/")) {
+        source.path = std::move(*found);
+        source.facts = files.facts(source.path);
+        uri = toUri(source.path, {});
+      }
+    }
     source.refusal = refusalOf(source.facts.kind);
     if (!source.refusal.empty()) return source;
   }

@@ -19,7 +19,8 @@ struct MediaSource {
 };
 
 // The source for a row: a local path is mapped as platform/address.h says and must name a
-// regular file (not a folder, a pipe, a socket or a device; symbolic links followed); a URL
+// regular file (not a folder, a pipe, a socket or a device; symbolic links followed), found as
+// Windows would find it when it does not exist as written (Files::windowsName); a URL
 // must use file, http, https, rtsp or rtsps. mms:// and mmsh:// are refused, as no player
 // element for them is installed. The empty text gives an empty, unrefused source.
 MediaSource mediaSourceFor(std::string_view address, const std::vector<Drive>& drives,

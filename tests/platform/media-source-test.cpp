@@ -31,6 +31,9 @@ class MediaSourceTest : public ::testing::Test {
     dir_ = name;
     std::ofstream(at("歌.wav")) << "RIFF";
     fs::create_directory(at("folder"));
+    // 曲.WAV in GBK, in a folder named in another case than a Windows playlist writes it.
+    fs::create_directory(at("Lesson"));
+    std::ofstream(at("Lesson/\xC7\xFA.WAV")) << "RIFF";
     ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0644), 0);
     fs::create_symlink(at("fifo"), at("fifo.mp3"));
     fs::create_symlink("/dev/zero", at("zero.mp3"));
@@ -71,6 +74,11 @@ TEST_F(MediaSourceTest, RowsAreCheckedBeforeAnythingOpensThem) {
        "file://localhost" + dir_ + "/%E6%AD%8C.wav", ""},
       {"http stream", "http://127.0.0.1:8080/a.mp3", "http://127.0.0.1:8080/a.mp3", ""},
       {"missing file", at("missing.wav"), "", "找不到"},
+      {"another case, a GBK name, Windows separators", dir_ + "\\lesson\\曲.wav",
+       "file://" + dir_ + "/Lesson/%C7%FA.WAV", ""},
+      {"another case as a file URI", "file://" + dir_ + "/LESSON/%E6%9B%B2.Wav",
+       "file://" + dir_ + "/Lesson/%C7%FA.WAV", ""},
+      {"another case of a link to a pipe", at("FIFO.MP3"), "", "管道"},
       {"folder", at("folder"), "", "文件夹"},
       {"pipe", at("fifo"), "", "管道"},
       {"link to a pipe", at("fifo.mp3"), "", "管道"},
