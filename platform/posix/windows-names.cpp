@@ -172,6 +172,17 @@ std::optional<std::string> WindowsNames::find(std::string_view path, std::string
   return walk(folder, rest, 0, tries);
 }
 
+std::string namesFolderFor(std::string_view pagePath, std::string_view programFolder) {
+  while (programFolder.size() > 1 && programFolder.back() == '/') programFolder.remove_suffix(1);
+  if (!programFolder.empty() && programFolder != "/" &&
+      pagePath.substr(0, programFolder.size()) == programFolder &&
+      pagePath.size() > programFolder.size() && pagePath[programFolder.size()] == '/')
+    return std::string(programFolder);
+  std::size_t slash = pagePath.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return "/";
+  return std::string(pagePath.substr(0, slash));
+}
+
 WindowsNames& windowsNames() {
   static WindowsNames names;
   return names;

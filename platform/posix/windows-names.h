@@ -60,4 +60,9 @@ class WindowsNames {
 // The one the program shares, so every way to a file shares its folder listings.
 WindowsNames& windowsNames();
 
+// The folder whose names a local page (pagePath, absolute) may reach as Windows finds them: the
+// program folder when the page lies in it, since a tutorial's pages name each other across its
+// folders; else the page's own folder. Compared by name, not resolved.
+std::string namesFolderFor(std::string_view pagePath, std::string_view programFolder);
+
 }  // namespace zelmora::posix

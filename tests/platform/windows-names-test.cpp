@@ -165,5 +165,26 @@ TEST_F(WindowsNamesTest, ALargeFolderAndItsChanges) {
   EXPECT_EQ(names_.find(big + "/PIC00000.PNG", root_), std::nullopt);
 }
 
+TEST(NamesFolder, ThePageFolderOrTheProgramFolderAroundIt) {
+  struct Case {
+    const char* page;
+    const char* program;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"/opt/t/lesson/1/a.html", "/opt/t", "/opt/t"},
+      {"/opt/t/a.html", "/opt/t/", "/opt/t"},
+      {"/opt/tx/a.html", "/opt/t", "/opt/tx"},
+      {"/home/u/a/b.html", "/opt/t", "/home/u/a"},
+      {"/a.html", "/opt/t", "/"},
+      {"/opt/t/a.html", "/", "/opt/t"},
+      {"/opt/t/a.html", "", "/opt/t"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(namesFolderFor(c.page, c.program), c.folder);
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::posix

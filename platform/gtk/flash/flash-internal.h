@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelmora::gtk::flash {
@@ -73,6 +74,9 @@ class Grant {
   bool pageMayEmbed(const std::string& pageUri, const std::string& path) const;
   // An http(s) address the web player's fetcher may fetch for this grant's SWF.
   bool mayFetch(const std::string& uri) const;
+  // The file a request of its content names, resolved: as written, else (a tutorial made on
+  // Windows) as Windows would find it inside the grant's folders; nullopt when neither.
+  std::optional<std::string> onDisk(const std::string& path) const;
 
  private:
   Sandbox sandbox_ = Sandbox::None;
@@ -80,6 +84,8 @@ class Grant {
   std::string real_;                  // the SWF or page, resolved
   std::vector<std::string> folders_;  // resolved folders whose files may be read
   std::string origin_;                // "http://host:port" of an http SWF
+  // The folder the address named and the one it was found in, when they differ.
+  std::pair<std::string, std::string> asked_;
 };
 
 // The Content-Security-Policy of the player page for a sandbox.

@@ -26,6 +26,7 @@
 #include "platform/gtk/flash/flash-internal.h"
 #include "platform/gtk/glib-handles.h"
 #include "platform/html.h"
+#include "platform/posix/windows-names.h"
 
 namespace zelmora::gtk::flash {
 namespace {
@@ -1363,7 +1364,7 @@ class Broker {
     bool pageOrigin = origin.empty() || origin == "null" || origin == "file://";
     bool embed = !player && host == kLocalHost && pageOrigin && schemeOf(view) == "file";
     bool allowed = player ? grant_.playerMayRead(path) : embed && grant_.pageMayEmbed(view, path);
-    auto real = allowed ? resolved(path) : std::nullopt;
+    auto real = allowed ? grant_.onDisk(path) : std::nullopt;
     // A page gets movies only; a player its movie as a movie, and files of its folder as data.
     bool asMovie = embed || (real && *real == grant_.real());
     if (!real) {
@@ -1813,6 +1814,14 @@ Grant Grant::forAddress(const std::string& uri) {
   if (schemeOf(uri) == "file") {
     std::string path = pathOfFileUri(uri);
     auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
+    // The user opened it: a name written on Windows is found as Windows would find it.
+    if (!real && !path.empty() && path[0] == '/') {
+      if (auto found = posix::windowsNames().find(path, "/")) {
+        real = resolved(*found);
+        // The movie's own requests name its folder as the address did.
+        if (real) grant.asked_ = {folderOf(path), folderOf(*real)};
+      }
+    }
     if (!real || !isRegularFile(*real)) return grant;
     if (isSwfAddress(uri)) {
       // A movie by its first bytes, not by its name: anything else named .swf opens nothing.
@@ -1842,9 +1851,22 @@ Grant Grant::forAddress(const std::string& uri) {
   return grant;
 }
 
+std::optional<std::string> Grant::onDisk(const std::string& path) const {
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  if (auto real = resolved(path)) return real;
+  // Only after the name as written missed, and only inside the grant's folders: a miss here
+  // looks like any miss.
+  std::string asked = path;
+  if (!asked_.first.empty() && asked.compare(0, asked_.first.size() + 1, asked_.first + "/") == 0)
+    asked = asked_.second + asked.substr(asked_.first.size());
+  for (const auto& folder : folders_) {
+    if (auto found = posix::windowsNames().find(asked, folder)) return resolved(*found);
+  }
+  return std::nullopt;
+}
+
 bool Grant::playerMayRead(const std::string& path) const {
-  if (path.empty() || path[0] != '/') return false;
-  auto real = resolved(path);
+  auto real = onDisk(path);
   if (!real || !isRegularFile(*real)) return false;
   if (sandbox_ == Sandbox::LocalWithNetwork) return *real == real_;
   if (sandbox_ != Sandbox::LocalWithFilesystem) return false;
@@ -1859,7 +1881,7 @@ bool Grant::pageMayEmbed(const std::string& pageUri, const std::string& path) co
       !endsWithNoCase(path, ".swf"))
     return false;
   auto page = resolved(pathOfFileUri(pageUri));
-  auto real = resolved(path);
+  auto real = onDisk(path);
   if (!page || !real || !isRegularFile(*real) || !rules::hasSwfSignature(readHead(*real, 3)))
     return false;
   auto inside = [this](const std::string& p) {

@@ -27,6 +27,7 @@
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/trial-run.h"
 #include "platform/gtk/web/web-support.h"
+#include "platform/posix/posix-files.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -327,12 +328,23 @@ GObjectPtr<WebKitWebContext> makeContext(unsigned limitMb) {
   GObjectPtr<WebKitWebContext> context(
       WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
                                       "memory-pressure-settings", limits.get(), nullptr)));
+  // A local page's own loads of names written on Windows (platform/gtk/web/page-names.cpp),
+  // told the program folder: a tutorial's pages may name each other anywhere in it.
+  const std::string program = posix::PosixFiles().programDirectory();
+  webkit_web_context_set_web_extensions_directory(context.get(),
+                                                  (program + "/libexec/web-extensions").c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context.get(), g_variant_new_string(program.c_str()));
   std::string refusal = sandboxRefusal(takeSandboxCheck());
   if (refusal.empty()) {
     webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
     for (const std::string& part : webHelper().folderParts)
       webkit_web_context_add_path_to_sandbox(context.get(), part.c_str(), TRUE);
     fallBackWhenTheSandboxFails();
+    // So that the module sees the names the tutorial's pages ask for; the engine reads the
+    // files themselves outside the sandbox, as before.
+    if (!program.empty())
+      webkit_web_context_add_path_to_sandbox(context.get(), program.c_str(), TRUE);
   } else {
     g_debug("web processes run without the engine's sandbox: %s", refusal.c_str());
   }

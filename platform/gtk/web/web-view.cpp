@@ -26,6 +26,8 @@
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
+#include "platform/posix/posix-files.h"
+#include "platform/posix/windows-names.h"
 
 namespace zelmora::gtk {
 namespace {
@@ -147,6 +149,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     g_cancellable_cancel(cancellable_.get());
     followShortcut_.disconnect();
     showListing_.disconnect();
+    loadFound_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
     g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(view_.get()),
                                 historyHandler_);
@@ -490,6 +493,11 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     self->programUri_.clear();
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (gesture) self->recovery_.reset();
+    if ((gesture || fromProgram) && hasScheme(uri, "file")) {
+      // Which local loads the user asked for: one that misses may be found as Windows would.
+      self->usersLoads_.push_back(uri);
+      if (self->usersLoads_.size() > 8) self->usersLoads_.erase(self->usersLoads_.begin());
+    }
     if (gesture || fromProgram) self->dialogs_->grantDownload();
     if (hasScheme(uri, "file") && isFolder(uri)) {
       // Back and forward take the history item as it is; should the engine list the folder
@@ -624,6 +632,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       self->downloads_.erase(download);
       return TRUE;
     }
+    // A name written on Windows, missed as written: the page it means loads instead. Only
+    // now, so a name that exists costs nothing more than it did.
+    if (std::string found = self->foundAsWindows(uri); !found.empty()) {
+      g_debug("%s is there as %s", uri.c_str(), found.c_str());
+      self->loadFoundInstead(uri, found);
+      return TRUE;
+    }
     g_debug("loading %s failed: %s (%s %d)", uri.c_str(), error->message,
             g_quark_to_string(error->domain), error->code);
     std::string shown = uri.empty() ? std::string("about:blank") : self->currentAddressFor(uri);
@@ -632,6 +647,45 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     std::string contentUri = uri.empty() || ownPageFailed ? std::string("about:blank") : uri;
     self->showOwnError(shown, contentUri, "无法显示此网页", error->message ? error->message : "");
     return TRUE;
+  }
+
+  // The file:// URI a missed local address means as Windows would find it (any case, GBK names
+  // on disk, a drive letter through the drive table); empty when there is none. What the user
+  // opened resolves wherever it points; what a page opened by itself, only inside the folder
+  // its names may reach.
+  std::string foundAsWindows(const std::string& uri) const {
+    if (!hasScheme(uri, "file")) return {};
+    const std::string target = windowsFileUri(uri);
+    GCharPtr path(g_filename_from_uri(target.c_str(), nullptr, nullptr));
+    if (!path || path.get()[0] != '/') return {};
+    if (target != uri && g_file_test(path.get(), G_FILE_TEST_EXISTS)) return target;
+    const bool users = std::find(usersLoads_.begin(), usersLoads_.end(), uri) != usersLoads_.end();
+    std::string within = "/";
+    if (!users) {
+      GCharPtr page(g_filename_from_uri(keptUri_.c_str(), nullptr, nullptr));
+      if (!hasScheme(keptUri_, "file") || !page) return {};
+      within = posix::namesFolderFor(page.get(), posix::PosixFiles().programDirectory());
+    }
+    auto found = posix::windowsNames().find(path.get(), within);
+    // There as written (a name the engine cannot open): nothing else to load.
+    if (!found || *found == path.get()) return {};
+    GCharPtr out(g_filename_to_uri(found->c_str(), nullptr, nullptr));
+    return out ? std::string(out.get()) : std::string();
+  }
+
+  // Not from inside the failure's own signal: the engine is still ending that load.
+  void loadFoundInstead(const std::string& missed, const std::string& found) {
+    const bool users =
+        std::find(usersLoads_.begin(), usersLoads_.end(), missed) != usersLoads_.end();
+    loadFound_.disconnect();
+    loadFound_ = Glib::signal_idle().connect([this, found, users] {
+      if (users) {
+        flash::noteUserNavigation(found);
+        programUri_ = found;
+      }
+      load(found);
+      return false;
+    });
   }
 
   std::string currentAddressFor(const std::string& uri) const {
@@ -654,6 +708,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   gulong historyHandler_ = 0;  // on the view's back-forward list
   sigc::connection followShortcut_;
   sigc::connection showListing_;
+  sigc::connection loadFound_;
+  std::vector<std::string> usersLoads_;  // the last local addresses the user's actions opened
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;

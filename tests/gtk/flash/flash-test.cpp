@@ -267,6 +267,18 @@ TEST(FlashSandbox, ALocalMovieReadsItsFolderOrItselfNeverBoth) {
       {"/nothing.swf", "/home/data.txt", false},
       {"/home/fifo.swf", "/home/data.txt", false},
       {"/home/sub", "/home/sub/deep.txt", false},
+      // Named as on Windows, in another case: found inside the same folders, by the same rules.
+      {"/home/MOVIE.SWF", "/home/DATA.TXT", true},
+      {"/home/movie.swf", "/home/Sub/Deep.TXT", true},
+      {"/home/movie.swf", "/home/.SSH/id_rsa", false},
+      {"/home/movie.swf", "/home/SUB/.Hidden/H.txt", false},
+      {"/home/movie.swf", "/OTHER/Secret.txt", false},
+      {"/home/movie.swf", "/home/Link.TXT", false},
+      {"/home/movie.swf", "/home/sub/../../Other/Secret.txt", false},
+      {"/home/Sub/Inner.SWF", "/home/Sub/Deep.TXT", true},
+      {"/home/Sub/Inner.SWF", "/home/Data.txt", false},
+      {"/home/NET.SWF", "/home/NET.SWF", true},
+      {"/home/NET.SWF", "/home/Data.TXT", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
@@ -303,6 +315,11 @@ TEST(FlashSandbox, ALocalPageEmbedsOnlyTheSwfsOfItsFolder) {
       {"/home/page.html", "/other/movie.swf", false},
       {"/home/page.html", "/home/linked.swf", false},
       {"/home/page.html", "/home/fifo.swf", false},
+      {"/home/page.html", "/home/MOVIE.swf", true},
+      {"/home/page.html", "/home/SUB/Inner.SWF", true},
+      {"/home/page.html", "/OTHER/Movie.swf", false},
+      {"/home/page.html", "/home/Linked.SWF", false},
+      {"/home/page.html", "/home/Fifo.SWF", false},
       // Another page than the one opened, elsewhere on the disk.
       {"/other/secret.txt", "/home/movie.swf", false},
   };

@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+# ctest-timeout: 420
+"""Tutorial folders made on Windows: names in another case than on disk, GBK names kept by a
+zip from Chinese Windows, drive letters. The folders are made here, their names written as
+bytes; the real program (or the Flash driver over the real engine) opens them."""
+
+import io
+import os
+import pathlib
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import flashdriver  # noqa: E402
+import harness  # noqa: E402
+import swfgen  # noqa: E402
+from swfgen import load_variables  # noqa: E402
+
+from PIL import Image  # noqa: E402
+
+W, H = harness.DEFAULT_SCREEN[:2]
+FULL = (0, 0, W, H)
+GREEN = (0, 200, 0)
+RED = (220, 0, 0)
+BLUE = (0, 0, 220)
+PICTURE = (100, 100, 400, 400)  # where the page puts its picture
+SCRIPTED = (500, 100, 800, 400)  # where the page's script draws
+INSIDE = (110, 110, 390, 390)
+SCRIPTED_INSIDE = (510, 110, 790, 390)
+
+
+def gbk(text):
+    """A name as a zip from Chinese Windows leaves it on disk, as the str Python's file
+    functions take for those bytes."""
+    return os.fsdecode(text.encode("gbk"))
+
+
+def png(colour, size=(300, 300)):
+    out = io.BytesIO()
+    Image.new("RGB", size, colour).save(out, "PNG")
+    return out.getvalue()
+
+
+def page(picture, style, script, tag="img"):
+    """A page whose style sheet paints it green, whose picture (or a frame showing it) is red
+    and whose script draws a blue square: each shows only when its file was found."""
+    return ('<!doctype html><html><head><meta charset="utf-8">'
+            f'<link rel="stylesheet" href="{style}">'
+            f'<script src="{script}"></script></head><body style="margin:0">'
+            f'<{tag} src="{picture}" style="position:absolute;left:{PICTURE[0]}px;top:{PICTURE[1]}px;'
+            f'width:300px;height:300px;border:0"></{tag}>'
+            '<div id="drawn"></div></body></html>')
+
+
+STYLE = "body{background:rgb(0,200,0)}"
+SCRIPT = ("addEventListener('DOMContentLoaded',()=>{const d=document.getElementById('drawn');"
+          f"d.style.cssText='position:absolute;left:{SCRIPTED[0]}px;top:{SCRIPTED[1]}px;"
+          "width:300px;height:300px;background:rgb(0,0,220)';});")
+
+
+class TutorialFolders(harness.E2ETestCase):
+    def wait_page(self, what):
+        s = self.session
+        s.wait_for_colour(GREEN, box=(820, 450, 1000, 700), fraction=0.95, timeout=60)
+        s.wait_for_colour(RED, box=INSIDE, fraction=0.95, timeout=30)
+        img = s.wait_for_colour(BLUE, box=SCRIPTED_INSIDE, fraction=0.95, timeout=30)
+        s.save(img, what)
+
+    def test_start_page_and_its_files_in_another_case(self):
+        # 1.txt, the page and its files each name the others as the author's Windows did.
+        s = self.session
+        files = {
+            "lesson/intro.html": page("../Pics/A.PNG", "../STYLE/Main.Css", "../js/RUN.js"),
+            "pics/a.png": png(RED),
+            "style/main.css": STYLE,
+            "JS/run.js": SCRIPT,
+        }
+        app = s.start_zelmora(one_txt="\\Lesson\\Intro.HTML\r\n", files=files, debug=True)
+        app.wait_for_window()
+        self.wait_page("names-in-another-case")
+        self.assertTrue(app.running())
+
+    def test_a_page_link_in_another_case(self):
+        # The user clicks a link whose name differs from the file's by case: the page opens,
+        # and the frame it names in another case shows.
+        s = self.session
+        files = {
+            "index.html": ('<!doctype html><body style="margin:0">'
+                           '<a href="Lesson/Two.HTML" style="display:block;width:1024px;'
+                           'height:768px;background:rgb(0,0,220)">next</a></body>'),
+            "lesson/two.html": page("Frame.HTML", "../style/main.css", "../js/run.js", tag="iframe"),
+            # A frame over the picture, named in another case, showing the red picture too.
+            "lesson/frame.html": ('<!doctype html><body style="margin:0">'
+                                  '<img src="../PICS/A.png" style="width:300px;height:300px">'),
+            "pics/a.png": png(RED),
+            "style/main.css": STYLE,
+            "js/run.js": SCRIPT,
+        }
+        app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(BLUE, box=(300, 300, 700, 700), fraction=0.95, timeout=60)
+        s.click(600, 600)
+        self.wait_page("link-in-another-case")
+
+    def test_what_lies_outside_the_tutorial_is_not_found_by_case(self):
+        # A page of the tutorial names a file beside the program folder in another case: as
+        # an exact miss, the picture stays broken; the same name as written loads.
+        s = self.session
+        beside = os.path.join(s.tmp, "beside")
+        harness.write_text(os.path.join(beside, "secret.png"), png(RED))
+        secret = pathlib.Path(beside).as_uri()
+        files = {
+            "index.html": ('<!doctype html><body style="margin:0;background:rgb(0,200,0)">'
+                           f'<img src="{secret}/SECRET.PNG" style="position:absolute;left:100px;'
+                           'top:100px;width:300px;height:300px">'
+                           f'<img src="{secret}/secret.png" style="position:absolute;left:500px;'
+                           'top:100px;width:300px;height:300px"></body>'),
+        }
+        app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(RED, box=SCRIPTED_INSIDE, fraction=0.95, timeout=60)
+        img = s.screenshot("outside-not-found")
+        self.assertLess(harness.fraction_near(img, RED, INSIDE), 0.05,
+                        "a name outside the tutorial was found in another case")
+
+
+class MoviesOfTutorialFolders(harness.E2ETestCase):
+    def moved(self, movie, seconds=8.0):
+        """Whether the movie's rectangle reached its second place: it read its data file."""
+        s = self.session
+        seen = harness.wait_until(lambda: flashdriver.frame_shown(s.screenshot(), movie, FULL),
+                                  timeout=60, interval=0.1, what="the movie")
+        if seen == 2:
+            return True
+        try:
+            flashdriver.wait_for_frames(s, movie, FULL, frames=(2,), timeout=seconds)
+            return True
+        except TimeoutError:
+            return False
+
+    def test_a_movie_loads_its_data_by_another_case(self):
+        s = self.session
+        folder = os.path.join(s.tmp, "tutorial")
+        harness.write_text(os.path.join(folder, "movies", "data", "lesson.txt"), "ok=1")
+        full = swfgen.Movie(fps=4.0, first_actions=load_variables("DATA/Lesson.TXT"),
+                            waits_for=("ok", "1"), colour=0xF0C020)
+        harness.write_text(os.path.join(folder, "movies", "full.swf"), full.build())
+        d = flashdriver.Driver(s)
+        # The movie itself is named in another case too, as a link or 1.txt would name it.
+        d.navigate(pathlib.Path(folder, "MOVIES", "Full.SWF").as_uri())
+        self.assertTrue(self.moved(full), "the full-screen movie did not find its data")
+
+    def test_a_page_embeds_a_movie_by_another_case(self):
+        s = self.session
+        folder = os.path.join(s.tmp, "tutorial")
+        movie = swfgen.Movie(fps=4.0, background=0x202080, colour=0x20C0F0)
+        harness.write_text(os.path.join(folder, "flash", "movie.swf"), movie.build())
+        html = os.path.join(folder, "page.html")
+        harness.write_text(html, (
+            '<!doctype html><body style="margin:0;background:#000">'
+            f'<embed src="Flash/Movie.SWF" style="position:fixed;left:0;top:0;width:{W}px;'
+            f'height:{H}px"></body>'))
+        d = flashdriver.Driver(s)
+        d.navigate(pathlib.Path(html).as_uri())
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2), timeout=60)
+
+
+if __name__ == "__main__":
+    harness.main()
