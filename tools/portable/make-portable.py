@@ -372,8 +372,9 @@ def main():
             rel = os.path.relpath(src, dist)
             if rel == "zelmora":
                 folder.put("zelmora-bin", src, rpath="$ORIGIN/lib")
-            elif rel.startswith("libexec/"):  # the program's own helpers
-                elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/../lib"))
+            elif rel.startswith("libexec/"):  # the program's own helpers and web-process module
+                up = "../" * rel.count("/")
+                elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/" + up + "lib"))
             else:
                 folder.put(rel, src)
 
