@@ -28,6 +28,9 @@
     };
   }
 
+  // Set once Ruffle has its module in hand and makes its instance of it (see start()).
+  let instantiating = () => {};
+
   // Ruffle's 14 MB WebAssembly module is the longest wait of a start: Ruffle asks for it only
   // once ruffle.js and its core script have run, and the engine hands a custom scheme's
   // answers over 8 KB at a time. So this script, at the top of the page, fetches the gzip copy
@@ -36,6 +39,16 @@
   // Should that fail, Ruffle's request goes out as it was.
   const early = compileEarly();
   if (early) answerRuffleWith(early);
+  else watchInstantiation();
+
+  function watchInstantiation() {
+    const original = WebAssembly.instantiateStreaming;
+    if (typeof original !== "function") return;
+    WebAssembly.instantiateStreaming = (source, imports) => {
+      instantiating();
+      return original.call(WebAssembly, source, imports);
+    };
+  }
 
   function compileEarly() {
     const tag = document.querySelector('meta[name="zelmora-ruffle-module"]');
@@ -74,6 +87,7 @@
     const instantiateOriginal = WebAssembly.instantiateStreaming;
     WebAssembly.instantiateStreaming = async (source, imports) => {
       const response = await source;
+      instantiating();
       // Ruffle reads the stand-in through a stream of its own (for its progress bar) and
       // hands over a new response with its headers.
       if (!(response instanceof Response) || response.headers.get(STAND_IN) !== "compiled") {
@@ -98,32 +112,32 @@
   document.addEventListener("DOMContentLoaded", start, {once: true});
 
   function start() {
-    // Ruffle's renderers, best first. Only its wgpu renderer draws every blend mode and filter
-    // the way the Flash player did; its WebGL one draws most blend modes as normal and no
-    // filters, its canvas one no filters and four blend modes as normal. Ruffle itself moves on
-    // to the next one when a renderer cannot start.
-    const RENDERERS = ["wgpu-webgl", "webgl", "canvas"];
+    // Ruffle's renderers, best first, each with the one a failed start moves on to. Only its wgpu
+    // renderer draws every movie as the Flash player did: gradients (focal ones, repeated
+    // ratios, the drawing API's), the non-zero winding rule, every blend mode and filter, video
+    // with alpha. Its WebGL one draws no filters and most blend modes as normal; its canvas one
+    // gets all of those wrong. Which a movie needs cannot be read off its tags (a script draws
+    // later what it likes), so every movie takes wgpu, and the others only stand in when it
+    // cannot start. Ruffle itself moves on to the next one when a renderer cannot be made.
+    const NEXT = {"webgpu": "wgpu-webgl", "wgpu-webgl": "webgl", "webgl": "canvas", "canvas": null};
     const page = document.documentElement.dataset;
     // Or the one the program was told to take (ZELMORA_FLASH_RENDERER), to compare them.
     const forced = page.renderer;
     const [renderer, chosenFor] = chooseRenderer();
 
-    // Under software GL (Mesa's llvmpipe and its kin) the wgpu renderer costs four to five times
-    // the CPU of the canvas one and drops frames (bench/bench_flash.py), so a movie that needs
-    // nothing canvas draws wrong (the program read its tags) takes canvas there. A
-    // movie that needs more, or could not be read, takes wgpu: correct first. A GPU draws wgpu
-    // cheaply, so there it takes wgpu too. The engine hides the GL's name from pages, so the
-    // program tells (page.gl).
     function chooseRenderer() {
-      if (params.get("renderer")) return [params.get("renderer"), "the start before took it"];
-      if (["webgpu", ...RENDERERS].includes(forced)) return [forced, "ZELMORA_FLASH_RENDERER"];
-      // At the end of the page: it comes once the program has read the movie.
-      const movie = document.querySelector('meta[name="zelmora-movie"]');
-      const why = (movie && movie.dataset.why) || "not read";
-      if (!movie || movie.content !== "plain") return ["wgpu-webgl", `the movie: ${why}`];
-      if (page.gl !== "software") return ["wgpu-webgl", `a plain movie, GL: ${page.gl || "?"}`];
-      return ["canvas", "a plain movie on software GL"];
+      const known = (name) => typeof name === "string" && Object.hasOwn(NEXT, name);
+      if (known(params.get("renderer"))) return [params.get("renderer"), "the start before failed"];
+      if (known(forced)) return [forced, "ZELMORA_FLASH_RENDERER"];
+      return ["wgpu-webgl", `it draws every movie, GL: ${page.gl || "?"}`];
     }
+
+    // Under software GL (Mesa's llvmpipe, the program tells: the engine hides the GL's name
+    // from pages) the wgpu renderer's cost is mostly its 4x multisampling: at Ruffle's low
+    // quality it draws the same fills, gradients, filters, blend modes and smoothed bitmaps, with
+    // unsmoothed shape edges, for a quarter of the CPU (bench/bench_flash.py). A movie that sets
+    // its own quality still gets it. A GPU draws the default (high) cheaply.
+    const quality = page.quality || (page.gl === "software" ? "low" : undefined);
 
     // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
     for (const level of ["log", "warn", "error"]) {
@@ -133,7 +147,7 @@
         const used = /Used renderer: ([\w-]+)/.exec(text);
         if (used) {
           note(`flash: Ruffle draws with its ${used[1]} renderer (asked for ${renderer}): ` +
-               chosenFor);
+               `${chosenFor}; quality ${quality || "high"}`);
         }
         else if (level !== "log" && /render|shader|wgpu|webgl|naga|panicked/i.test(text)) {
           note("flash: " + text);
@@ -148,28 +162,33 @@
     // A start that failed comes back on the same renderer: the engine's faults come and go (in
     // this engine, now and then, inside Ruffle's ticks or in the wgpu renderer's shader validator,
     // more often in a web process that has run Ruffle before). A second failure moves on to the
-    // next renderer, a third shows the error. The loading screen stays up meanwhile.
+    // next renderer, and each after that too; when none is left, the error shows. The loading
+    // screen stays up meanwhile. ?retried= counts the starts before this one.
     let retrying = false;
-    function retryOnce(reason) {
+    function retry(reason) {
       if (retrying) return true;
-      // Canvas was taken for its speed: after it, the one that draws everything.
-      const next =
-          renderer === "canvas" ? "wgpu-webgl" : RENDERERS[RENDERERS.indexOf(renderer) + 1];
-      if (!params.has("retried")) {
-        params.set("retried", "1");
-        params.set("renderer", renderer);
-      } else if (next && !params.has("fallback")) {
-        params.set("fallback", "1");
-        params.set("renderer", next);
-      } else {
-        return false;
-      }
+      const before = Number(params.get("retried")) || 0;
+      const next = before === 0 ? renderer : NEXT[renderer];
+      if (!next || before >= 6) return false;
+      params.set("retried", String(before + 1));
+      params.set("renderer", next);
       retrying = true;
-      note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ` +
-           params.get("renderer"));
+      note(`flash: the start on the ${renderer} renderer failed (${reason}); once more on ${next}`);
       location.replace(location.pathname + "?" + params.toString());
       return true;
     }
+
+    // A start that hangs: Ruffle has its module, and no instance of it comes, so the movie is
+    // never asked for. Ruffle's wgpu start takes 2 s under software GL on a busy machine.
+    const HANG_MS = 8000;
+    let instanceMade = false;
+    instantiating = () => {
+      if (marks.instantiating !== undefined) return;
+      marks.instantiating = performance.now();
+      setTimeout(() => {
+        if (!instanceMade && !running) failed("Ruffle 没有启动。");
+      }, HANG_MS);
+    };
 
     // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
     // through our own scheme, from this page's own origin (the movie's store): local files
@@ -302,7 +321,7 @@
         showError("这个文件太大了，不能播放。");
       } else if (status < 0 || status >= 400) {
         showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
-      } else if (!retryOnce(reason || "no reason given")) {
+      } else if (!retry(reason || "no reason given")) {
         showError(reason || "Ruffle 无法播放这个文件。");
       }
     }
@@ -424,6 +443,10 @@
       allowScriptAccess: false,
       allowNetworking: keptToFiles ? "internal" : "all",
       preferredRenderer: renderer,
-    }).catch((e) => failed(String(e && e.message || e)));
+      ...(quality ? {quality} : {}),
+    }).then(() => {
+      // Ruffle has built its instance and asks for the movie now.
+      instanceMade = true;
+    }, (e) => failed(String(e && e.message || e)));
   }
 })();

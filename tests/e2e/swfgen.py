@@ -625,6 +625,9 @@ class FrameCounter:
     bits: int = 5
     square: int = 30
     squares_y: int = 350
+    # The moving rectangle blurred and glowing, and a square in the multiply blend mode moving
+    # across it the other way: every frame draws a filter and a blend anew.
+    effects: bool = False
 
     def square_centre(self, bit):
         """Centre of a bit's square on the stage (x, y)."""
@@ -638,10 +641,22 @@ class FrameCounter:
         body += define_shape(1, 110 * TWIPS, 80 * TWIPS, self.colour)
         body += define_shape(2, q, q, 0xFFFFFF)
         body += define_shape(3, q, q, 0x000000)
+        if self.effects:
+            body += define_shape(4, 140 * TWIPS, 140 * TWIPS, 0x40C0A0)
         for frame in range(self.frames):
             flags = 0x04 | 0x02 | (0x01 if frame else 0)
-            body += tag(26, struct.pack("<BHH", flags, 1, 1) + matrix(
-                (40 + 14 * frame) * TWIPS, 60 * TWIPS))
+            x = (40 + 14 * frame) * TWIPS
+            if self.effects and not frame:
+                body += place3(1, 1, x, 60 * TWIPS, filters=(
+                    blur_filter(8, 8), glow_filter(0xFF4000, 12, 12)))
+                body += place3(2, 4, (400 - 12 * frame) * TWIPS, 100 * TWIPS,
+                               blend=BLEND_MODES["multiply"])
+            elif self.effects:
+                body += tag(26, struct.pack("<BH", 0x05, 1) + matrix(x, 60 * TWIPS))
+                body += tag(26, struct.pack("<BH", 0x05, 2) + matrix(
+                    (400 - 12 * frame) * TWIPS, 100 * TWIPS))
+            else:
+                body += tag(26, struct.pack("<BHH", flags, 1, 1) + matrix(x, 60 * TWIPS))
             for bit in range(self.bits):
                 x, y = self.square_centre(bit)
                 shape = 2 if frame >> bit & 1 else 3

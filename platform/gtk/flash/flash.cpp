@@ -756,6 +756,23 @@ const std::string& forcedRenderer() {
   return chosen;
 }
 
+// ZELMORA_FLASH_QUALITY names the stage quality Ruffle starts the movie at instead of the
+// player page's own (one of Ruffle's names), to compare them; anything else is ignored.
+const std::string& forcedQuality() {
+  static const std::string chosen = [] {
+    const char* value = g_getenv("ZELMORA_FLASH_QUALITY");
+    std::string name = value ? value : "";
+    for (const char* known : {"low", "medium", "high", "best"}) {
+      if (name == known) {
+        g_debug("flash: the player page starts movies at Ruffle's %s quality", known);
+        return name;
+      }
+    }
+    return std::string();
+  }();
+  return chosen;
+}
+
 // The address changes as soon as a load is asked for, before the web process has anything to
 // paint: a view on its way to a player page is black from then on, not the engine's white, until
 // the page paints its loading screen.
@@ -1049,6 +1066,9 @@ class Broker {
     std::string attributes = std::string(" data-gl=\"") + machineGl() + "\"";
     if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
       attributes += " data-renderer=\"" + renderer + "\"";
+    }
+    if (const std::string& quality = forcedQuality(); !quality.empty()) {
+      attributes += " data-quality=\"" + quality + "\"";
     }
     if (auto html = page.find("<html"); html != std::string::npos) {
       page.insert(html + 5, attributes);
@@ -1950,6 +1970,14 @@ void setFetchLimits(const FetchLimits& limits) { Broker::instance().setLimits(li
 
 void installFrom(WebKitWebContext* context, const std::string& resourceDir) {
   Broker::instance().install(context, resourceDir);
+}
+
+const char* llvmpipeThreads() {
+  // Ruffle's wgpu renderer draws a frame of a 1024x768 stage in a few milliseconds of one
+  // llvmpipe thread; one thread a core (fifteen here) mostly wait on each other for it, at
+  // twice the CPU with no frame drawn sooner (bench/bench_flash.py). Two keep a frame's
+  // drawing beside the page's own thread.
+  return std::string_view(machineGl()) == "software" ? "2" : nullptr;
 }
 
 void install(WebKitWebContext* context) { installFrom(context, programDir()); }

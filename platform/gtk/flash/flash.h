@@ -9,6 +9,10 @@
 
 namespace zelmora::gtk::flash {
 
+// The thread count Mesa's llvmpipe should draw movies with, for the engine's processes to
+// inherit (LP_NUM_THREADS, where the environment sets none); nullptr where the GL is not software.
+const char* llvmpipeThreads();
+
 // Registers the internal schemes on the context (once per context) with their security
 // settings. Call before any view of the context loads anything.
 void install(WebKitWebContext* context);

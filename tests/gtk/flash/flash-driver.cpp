@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
       start = a;
     }
   }
+  // As the program does before any thread starts.
+  if (const char* threads = flash::llvmpipeThreads()) g_setenv("LP_NUM_THREADS", threads, FALSE);
   auto app = Gtk::Application::create("org.zelmora.FlashDriver", Gio::APPLICATION_NON_UNIQUE);
   app->register_application();
   Gtk::Window window;
