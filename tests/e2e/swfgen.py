@@ -130,10 +130,12 @@ _KEY_CODE = ord(KEY_TO_ADVANCE.upper())  # Key.isDown() takes the virtual key co
 
 
 def push(*values):
-    """ActionPush of ints and strings."""
+    """ActionPush of ints, floats (single precision) and strings."""
     data = b""
     for v in values:
-        if isinstance(v, int):
+        if isinstance(v, float):
+            data += b"\x01" + struct.pack("<f", v)
+        elif isinstance(v, int):
             data += b"\x07" + struct.pack("<i", v)
         else:
             data += b"\x00" + v.encode() + b"\x00"
@@ -607,6 +609,206 @@ class ScaledBitmap:
             tags.append(define_shape_styled(10 + depth, side, side,
                                             bitmap_fill(1, self.scale, name == "smoothed")))
             tags.append(place3(depth, 10 + depth, x * TWIPS, y * TWIPS))
+        return still_movie(self.width, self.height, self.background, tags)
+
+
+def gradient_fill(kind, stops, sx, sy, tx, ty, focal=None, spread=0, interpolation=0):
+    """A gradient fill style record: kind 0x10 linear, 0x12 radial, 0x13 focal; stops of (ratio,
+    0xRRGGBB) opaque; the gradient square (-16384..16384) scaled by sx, sy and moved to tx, ty
+    (twips); focal the focal point's place on the horizontal radius, -1..1; spread 0 pad, 1
+    reflect, 2 repeat."""
+    body = bytes((kind,)) + matrix_scaled(sx, sy, tx, ty) + bytes((spread << 6 | interpolation << 4 | len(stops),))
+    body += b"".join(bytes((ratio,)) + rgb(c) + b"\xff" for ratio, c in stops)
+    if focal is not None:
+        body += struct.pack("<h", int(round(focal * 256)))
+    return body
+
+
+def light(c):
+    """A colour channel's value (0-255) as linear light, 0-1, through sRGB's curve."""
+    v = c / 255
+    return v / 12.92 if v <= 0.04045 else ((v + 0.055) / 1.055) ** 2.4
+
+
+def lerp_stops(stops, ratio, linear_rgb=False):
+    """The colour of a gradient at ratio (0-255, a float), as the Flash player draws it: between
+    the stops of the first pair, in their order, whose second ratio is not below it (so a ratio
+    two stops share steps from one colour to the next, and a ratio below the one before it
+    starts its ramp from there); the end stops' colours beyond them. linear_rgb interpolates in
+    linear light (sRGB's curve) instead of in the stops' own values."""
+    def back(v):
+        v = min(1.0, max(0.0, v))
+        return 255 * (v * 12.92 if v <= 0.0031308 else 1.055 * v ** (1 / 2.4) - 0.055)
+
+    def mix(c0, c1, k):
+        a, b = colour_tuple(c0), colour_tuple(c1)
+        if linear_rgb:
+            return tuple(back(light(x) + (light(y) - light(x)) * k) for x, y in zip(a, b))
+        return tuple(x + (y - x) * k for x, y in zip(a, b))
+
+    if ratio <= stops[0][0]:
+        return colour_tuple(stops[0][1])
+    for (r0, c0), (r1, c1) in zip(stops, stops[1:]):
+        if ratio <= r1:
+            return mix(c0, c1, min(1.0, max(0.0, (ratio - r0) / (r1 - r0))) if r1 != r0 else 1.0)
+    return colour_tuple(stops[-1][1])
+
+
+def colour_tuple(value):
+    return ((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF)
+
+
+def _square_path(b, x, y, side, first):
+    """A style change to (x, y) (picking fill style 1 when first) and a clockwise square."""
+    b.ub(0, 1)
+    b.ub(0, 1)  # new styles
+    b.ub(0, 1)  # line style
+    b.ub(1 if first else 0, 1)  # fill style 1
+    b.ub(0, 1)  # fill style 0
+    b.ub(1, 1)  # move to
+    nbits = signed_bits(x, y)
+    b.ub(nbits, 5)
+    b.sb(x, nbits)
+    b.sb(y, nbits)
+    if first:
+        b.ub(1, 1)
+    _rect_edges(b, side, side)
+
+
+def define_two_squares(shape_id, side, offset, colour, non_zero):
+    """Two clockwise squares (twips) in one path of one fill, the second moved by offset both
+    ways, so they overlap: under the non-zero winding rule (DefineShape4 with its flag) the
+    overlap is filled, under the even-odd rule (DefineShape3) it is a hole."""
+    end = side + offset
+    body = struct.pack("<H", shape_id) + rect(0, end, 0, end)
+    if non_zero:
+        body += rect(0, end, 0, end) + b"\x04"  # edge bounds, the winding rule's flag
+    body += b"\x01" + solid_rgba(colour) + b"\x00"
+    b = Bits()
+    b.ub(1, 4)
+    b.ub(0, 4)
+    _square_path(b, 0, 0, side, first=True)
+    _square_path(b, offset, offset, side, first=False)
+    b.ub(0, 6)
+    body += b.bytes()
+    return tag(83 if non_zero else 32, body)
+
+
+def push_array(values):
+    """Actions that leave a new array of the ints on the stack."""
+    return push(*reversed(values)) + push(len(values)) + b"\x42"
+
+
+def push_object(pairs):
+    """Actions that leave a new object of the (name, int or string) pairs on the stack."""
+    out = b""
+    for name, value in pairs:
+        out += push(name, value)
+    return out + push(len(pairs)) + b"\x43"
+
+
+def call_root(method, *args):
+    """_root.method(args), its result dropped: each arg the actions that push it."""
+    return (b"".join(reversed(args)) + push(len(args), "_root") + b"\x1c" + push(method) +
+            b"\x52\x17")
+
+
+@dataclass
+class Gradients:
+    """What Ruffle's canvas renderer draws wrong and its wgpu one by the formulas: a linear
+    gradient whose ratios repeat and go back, a focal radial gradient that reflects beyond its
+    circle, a gradient the drawing API fills (beginGradientFill with a "box" matrix, in linear
+    light), and two overlapping squares in one path under the non-zero winding rule beside their
+    even-odd twin. Stage pixels are screen pixels."""
+    width: int = 1024
+    height: int = 768
+    background: int = 0x404040
+    repeated: tuple = (60, 60, 400, 120)  # x, y, w, h
+    repeated_stops: tuple = ((0, 0xFF0000), (100, 0xFFFF00), (100, 0x0000FF), (200, 0x00FF00),
+                             (150, 0xFF00FF), (255, 0x00FFFF))
+    drawn: tuple = (560, 60, 400, 120)
+    drawn_stops: tuple = ((0, 0xFF2000), (64, 0x20FF20), (255, 0x2020FF))
+    focal: tuple = (60, 240, 280)  # x, y, side of the square the gradient fills
+    focal_radius: int = 90  # px, about the square's centre
+    focal_point: float = 0.75
+    focal_stops: tuple = ((0, 0xFFFFFF), (160, 0xFF8000), (255, 0x2000A0))
+    squares: dict = field(default_factory=lambda: {"non-zero": (420, 260), "even-odd": (720, 260)})
+    square: int = 140
+    offset: int = 70
+    fill: int = 0xF0C020
+
+    def linear_expected(self, box, stops, x, y):
+        """The colour of a linear gradient that spans box from left to right, at the pixel whose
+        top-left corner is (x, y)."""
+        bx, _, bw, _ = box
+        return lerp_stops(stops, (x + 0.5 - bx) / bw * 255)
+
+    def ratio_steps(self):
+        """The stage x where the repeated ratios' gradient steps from one ramp to another."""
+        bx, _, bw, _ = self.repeated
+        return [bx + bw * r / 255 for r in (100, 200)]
+
+    def drawn_expected(self, x, y):
+        bx, _, bw, _ = self.drawn
+        return lerp_stops(self.drawn_stops, (x + 0.5 - bx) / bw * 255, linear_rgb=True)
+
+    def focal_expected(self, x, y):
+        """The focal gradient's colour at a pixel: the ratio is how far the pixel lies from the
+        focal point towards the circle, along the ray from the focal point through it, beyond
+        the circle reflected back and forth."""
+        fx, fy, side = self.focal
+        r = self.focal_radius
+        px, py = (x + 0.5 - fx - side / 2) / r, (y + 0.5 - fy - side / 2) / r
+        f = self.focal_point
+        dx, dy = px - f, py
+        dist = (dx * dx + dy * dy) ** 0.5
+        if dist == 0:
+            return lerp_stops(self.focal_stops, 0)
+        b = f * dx / dist
+        reach = -b + (b * b - f * f + 1) ** 0.5
+        t = (dist / reach) % 2
+        return lerp_stops(self.focal_stops, (2 - t if t > 1 else t) * 255)
+
+    def square_regions(self, name):
+        """{region: (box, filled)} of one pair of squares: the parts only one square covers, the
+        overlap, and the corners neither covers, each as (left, top, right, bottom)."""
+        x, y = self.squares[name]
+        s, o = self.square, self.offset
+        return {"first alone": ((x, y, x + o, y + s), True),
+                "second alone": ((x + s, y + o, x + s + o, y + s + o), True),
+                "overlap": ((x + o, y + o, x + s, y + s), name == "non-zero"),
+                "outside": ((x + s, y, x + s + o, y + o), False)}
+
+    def build(self):
+        t = TWIPS
+        rx, ry, rw, rh = self.repeated
+        fx, fy, side = self.focal
+        unit = 32768 / t  # the gradient square's side in px at scale 1
+        tags = [
+            define_shape_styled(1, rw * t, rh * t, gradient_fill(
+                0x10, self.repeated_stops, rw / unit, rh / unit, rw * t // 2, rh * t // 2)),
+            place3(1, 1, rx * t, ry * t),
+            define_shape_styled(2, side * t, side * t, gradient_fill(
+                0x13, self.focal_stops, 2 * self.focal_radius / unit, 2 * self.focal_radius / unit,
+                side * t // 2, side * t // 2, focal=self.focal_point, spread=1)),
+            place3(2, 2, fx * t, fy * t),
+        ]
+        for depth, (name, (x, y)) in enumerate(self.squares.items(), start=3):
+            tags.append(define_two_squares(depth, self.square * t, self.offset * t, self.fill,
+                                           non_zero=name == "non-zero"))
+            tags.append(place3(depth, depth, x * t, y * t))
+        dx, dy, dw, dh = self.drawn
+        colours = [c for _, c in self.drawn_stops]
+        fill = call_root("beginGradientFill", push("linear"), push_array(colours),
+                         push_array([100] * len(colours)),
+                         push_array([r for r, _ in self.drawn_stops]),
+                         push_object([("matrixType", "box"), ("x", dx), ("y", dy), ("w", dw),
+                                      ("h", dh), ("r", 0)]),
+                         push("pad"), push("linearRGB"))
+        path = call_root("moveTo", push(dx), push(dy))
+        for px, py in ((dx + dw, dy), (dx + dw, dy + dh), (dx, dy + dh), (dx, dy)):
+            path += call_root("lineTo", push(px), push(py))
+        tags.append(do_action(fill + path + call_root("endFill")))
         return still_movie(self.width, self.height, self.background, tags)
 
 

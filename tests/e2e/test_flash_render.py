@@ -130,6 +130,52 @@ def smoothing_errors(img, bitmap):
     return wrong
 
 
+# Per channel, for gradients: 8-bit colour steps and the interpolation of the gradient's ramp.
+GRADIENT_TOLERANCE = 8
+# A gradient in linear light is kept in 8-bit linear values, coarse in the dark (a step there is
+# up to 13 sRGB levels): it is compared as light, within this share of full light per channel.
+LIGHT_TOLERANCE = 0.02
+
+
+def gradient_errors(img, g):
+    """{case: [(x, y, expected, seen)]} where the gradients and the winding rule's squares differ
+    from their formulas, on a grid of points inside each; every case must be drawn."""
+    wrong = {}
+
+    def check(case, x, y, want, tol=GRADIENT_TOLERANCE, as_light=False):
+        seen = img.getpixel((x, y))
+        if not (all(abs(swfgen.light(a) - swfgen.light(b)) <= LIGHT_TOLERANCE
+                    for a, b in zip(seen, want)) if as_light else near(seen, want, tol)):
+            wrong.setdefault(case, []).append((x, y, tuple(round(v) for v in want), seen))
+
+    for case, box, expected in (
+            ("repeated ratios", g.repeated,
+             lambda x, y: g.linear_expected(g.repeated, g.repeated_stops, x, y)),
+            ("drawing API", g.drawn, g.drawn_expected)):
+        bx, by, bw, bh = box
+        for x in range(bx + INSET, bx + bw - INSET, 7):
+            if case == "repeated ratios" and any(abs(x + 0.5 - at) < 4 for at in g.ratio_steps()):
+                continue
+            for y in (by + INSET, by + bh // 2, by + bh - INSET):
+                check(case, x, y, expected(x, y), as_light=case == "drawing API")
+    fx, fy, side = g.focal
+    for x in range(fx + INSET, fx + side - INSET, 9):
+        for y in range(fy + INSET, fy + side - INSET, 9):
+            # Where the reflection turns, the ramp's colour changes fastest: a pixel's worth of
+            # rounding there is many levels.
+            centre = g.focal_expected(x, y)
+            if all(near(centre, g.focal_expected(x + dx, y + dy), 24)
+                   for dx, dy in ((-1, 0), (1, 0), (0, -1), (0, 1))):
+                check("focal", x, y, centre)
+    for name in g.squares:
+        for region, ((left, top, right, bottom), filled) in g.square_regions(name).items():
+            want = colour(g.fill if filled else g.background)
+            for x in range(left + INSET, right - INSET, 6):
+                for y in range(top + INSET, bottom - INSET, 6):
+                    check(f"{name} {region}", x, y, want, 4)
+    return wrong
+
+
 class FlashEffects(harness.E2ETestCase):
     def play(self, d, movie, name, probes):
         swf = write(os.path.join(self.session.tmp, "fx", name), movie.build())
@@ -152,6 +198,23 @@ class FlashEffects(harness.E2ETestCase):
         self.assertTrue(harness.is_uniform(img, colour(tiles.background), gap, 4))
         logs = d.proc.stdout()
         self.assertIn("Ruffle draws with its wgpu-webgl renderer", logs)
+
+    def test_gradients_and_the_winding_rule_are_drawn_by_their_formulas(self):
+        # All of these a scan of the movie would call plain; Ruffle's canvas renderer draws each
+        # wrong under software GL.
+        s = self.session
+        g = swfgen.Gradients()
+        x, y = g.squares["non-zero"]
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        dx, dy = g.drawn[0] + 100, g.drawn[1] + 60
+        self.play(d, g, "gradients.swf", [(x + 10, y + 10, colour(g.fill)),
+                                          (dx, dy, tuple(round(v) for v in g.drawn_expected(dx, dy)))])
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "gradients")
+        wrong = gradient_errors(img, g)
+        self.assertEqual({case: cases[:2] for case, cases in wrong.items()}, {}, sorted(wrong))
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
 
     def test_blur_and_glow_filters_spread_as_a_box_blur(self):
         s = self.session
