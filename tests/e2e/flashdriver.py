@@ -28,7 +28,9 @@ def resources_dir():
 
 
 class Driver:
-    def __init__(self, session, start=None, lang="C.UTF-8", extra_env=None):
+    def __init__(self, session, start=None, lang="C.UTF-8", extra_env=None, resources=None):
+        """resources: a program folder to take Ruffle and the player page from instead of the
+        build's (a copy with a fault planted in it)."""
         self.session = session
         home, env = session.make_home("driver-home")
         e = dict(session.env)
@@ -36,7 +38,7 @@ class Driver:
         e.update({"LANG": lang, "LC_ALL": lang, "LANGUAGE": "", "NO_AT_BRIDGE": "1",
                   "G_MESSAGES_DEBUG": "zelmora"})
         e.update(extra_env or {})
-        argv = [driver_path(), "--resources", resources_dir()]
+        argv = [driver_path(), "--resources", resources or resources_dir()]
         if start:
             argv.append(start)
         self.proc = harness.Proc("flash-driver", argv, env=e, cwd=session.tmp,

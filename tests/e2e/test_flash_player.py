@@ -156,8 +156,8 @@ class FlashPlayback(harness.E2ETestCase):
 
     def test_a_broken_engine_gets_one_more_start(self):
         # The engine's WebAssembly now and then breaks inside Ruffle: the player starts again,
-        # then once more on Ruffle's next renderer; a third fault shows the error page. Ruffle's
-        # plain build plays every time.
+        # then once more on each of Ruffle's next renderers (webgl, canvas); a fault on the last
+        # shows the error page. Ruffle's plain build plays every time.
         s = self.session
         movie = swfgen.Movie(fps=1.0)
         swf = file_uri(write(os.path.join(s.tmp, "p", "动画.swf"), movie.build()))
@@ -173,9 +173,13 @@ class FlashPlayback(harness.E2ETestCase):
         shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         self.assert_fills_view(shots[2], movie)
         self.assertEqual(d.address(), swf)
-        d.eval(trap)
-        d.wait_eval("location.search.includes('fallback=1')", what="the player on the next renderer")
-        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        for starts, renderer in ((2, "webgl"), (3, "canvas")):
+            d.eval(trap)
+            d.wait_eval(f"location.search.includes('retried={starts}')",
+                        what=f"the player on the {renderer} renderer")
+            self.assertEqual(d.eval("new URLSearchParams(location.search).get('renderer')"),
+                             renderer)
+            flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         d.eval(trap)
         text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
                            "document.getElementById('zelmora-flash-error').innerText")

@@ -6,6 +6,7 @@
 import os
 import pathlib
 import re
+import shutil
 import sys
 import time
 import urllib.parse
@@ -21,9 +22,6 @@ FULL = (0, 0, W, H)
 INSET = 4
 # Per channel: 8-bit premultiplied arithmetic rounds each step of a blend.
 TOLERANCE = 6
-# The blend modes Ruffle's canvas renderer draws by their formulas; it draws the others as normal.
-CANVAS_MODES = ("normal", "layer", "multiply", "screen", "lighten", "darken", "difference", "add",
-                "overlay", "hardlight")
 # So the player knows the machine's GL as software whatever this machine has.
 SOFTWARE_GL = {"LIBGL_ALWAYS_SOFTWARE": "1"}
 
@@ -245,20 +243,20 @@ class FlashEffects(harness.E2ETestCase):
         self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
         self.assertIn("flash: the movie's drawing: effects (its scripts use filters)", d.proc.stdout())
 
-    def test_blend_modes_canvas_draws_take_canvas_and_keep_their_formulas(self):
+    def test_blend_modes_keep_their_formulas_at_the_quality_software_gl_plays_at(self):
         s = self.session
-        tiles = swfgen.BlendTiles(modes=CANVAS_MODES)
+        tiles = swfgen.BlendTiles()
         x, y, w, h = tiles.box(0)
         d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
         self.play(d, tiles, "blend.swf", [(x + w // 2, y + h // 2, colour(tiles.source))])
         time.sleep(0.5)
         img = s.screenshot()
-        s.save(img, "canvas-blend-modes")
+        s.save(img, "software-gl-blend-modes")
         self.assertEqual(blend_errors(img, tiles), {})
-        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
-        self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
+        self.assertIn("Ruffle draws with its wgpu-webgl renderer (asked for wgpu-webgl): it draws "
+                      "every movie, GL: software; quality low", d.proc.stdout())
 
-    def test_a_plain_movie_plays_on_canvas_under_software_gl(self):
+    def test_a_plain_movie_plays_on_wgpu_under_software_gl(self):
         s = self.session
         movie = swfgen.Movie(fps=4.0)
         d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
@@ -270,7 +268,7 @@ class FlashEffects(harness.E2ETestCase):
         below = (int(left) + 4, int(top + (movie.first[1] + movie.rect_h + 10) * scale),
                  int(right) - 4, int(top + (movie.second[1] - 10) * scale))
         self.assertGreater(harness.fraction_near(shots[1], colour(movie.background), below, 8), 0.99)
-        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
         self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
 
     def test_a_scaled_bitmap_is_smoothed_only_where_its_fill_asks(self):
@@ -284,7 +282,6 @@ class FlashEffects(harness.E2ETestCase):
         img = s.screenshot()
         s.save(img, "bitmap")
         self.assertEqual(smoothing_errors(img, bitmap), [])
-        # Canvas blends a smoothed fill's edge texels with the stage around it.
         self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
         self.assertIn("flash: the movie's drawing: effects (a smoothed bitmap fill)", d.proc.stdout())
         # Clipped fills stop at the shape's edge: no texel bleeds into the stage around it.
@@ -296,7 +293,7 @@ class FlashEffects(harness.E2ETestCase):
                 self.assertTrue(harness.is_uniform(
                     img, colour(bitmap.background), (bx + bw + 2, by + 10, bx + bw + 20, by + bh - 10), 4))
 
-    def test_an_unsmoothed_bitmap_alone_takes_canvas_and_keeps_its_texels(self):
+    def test_an_unsmoothed_bitmap_alone_keeps_its_texels(self):
         s = self.session
         bitmap = swfgen.ScaledBitmap(boxes={"unsmoothed": (200, 400)})
         x, y, w, h = bitmap.box("unsmoothed")
@@ -307,8 +304,7 @@ class FlashEffects(harness.E2ETestCase):
         img = s.screenshot()
         s.save(img, "unsmoothed-bitmap")
         self.assertEqual(smoothing_errors(img, bitmap), [])
-        self.assertEqual(first_renderer(d.proc.stdout())[0], "canvas")
-        self.assertIn("flash: the movie's drawing: plain", d.proc.stdout())
+        self.assertEqual(first_renderer(d.proc.stdout())[0], "wgpu-webgl")
 
     def test_a_movie_embedded_in_a_page_gets_the_same_drawing(self):
         s = self.session
@@ -363,7 +359,7 @@ class FlashRendererChoice(harness.E2ETestCase):
                                    0.97)
 
 
-    def test_an_http_movie_is_fetched_once_and_drawn_by_what_it_needs(self):
+    def test_an_http_movie_is_fetched_once(self):
         # The program reads an http movie while its player page loads, and Ruffle gets that copy.
         s = self.session
         plain, tiles = swfgen.Movie(fps=4.0), swfgen.BlendTiles()
@@ -379,7 +375,7 @@ class FlashRendererChoice(harness.E2ETestCase):
         flashdriver.wait_for_frames(s, plain, FULL, frames=(1, 2))
         m = d.mark()
         played = "\n".join(d.lines())
-        self.assertEqual(first_renderer(played)[0], "canvas")
+        self.assertEqual(first_renderer(played)[0], "wgpu-webgl")
         self.assertIn("flash: the movie's drawing: plain", played)
         # One download a start (a start the engine broke comes again, with its own).
         self.assertEqual(gets("plain"), played.count("flash: the movie's drawing:"))
@@ -411,18 +407,17 @@ class FlashRendererChoice(harness.E2ETestCase):
         d.eval(lost)
         d.wait_eval("location.search.includes('retried=1')", what="the player started again")
         self.assertEqual(d.eval("new URLSearchParams(location.search).get('renderer')"),
-                         "canvas")
+                         "wgpu-webgl")
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         self.assertEqual(d.address(), swf)
-        self.assertIn("flash: the start on the canvas renderer failed (Ruffle 在播放中出错",
+        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 在播放中出错",
                       d.proc.stdout())
 
 
     def test_a_renderer_whose_start_failed_twice_gives_way_to_the_next(self):
         # What the wgpu renderer's shader validator does in this engine now and then, then the
         # trap it ends in. Should the engine break by itself on the way, the steps below still
-        # come in this order, one of them for real. The movie's script names filters, so it
-        # starts on the wgpu renderer.
+        # come in this order, one of them for real.
         s = self.session
         movie = swfgen.Movie(fps=2.0, names_filters=True)
         swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
@@ -439,7 +434,7 @@ class FlashRendererChoice(harness.E2ETestCase):
         self.assertEqual(d.eval(renderer), "wgpu-webgl")
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         d.eval(panic)
-        d.wait_eval("location.search.includes('fallback=1')", what="the player on the next renderer")
+        d.wait_eval("location.search.includes('retried=2')", what="the player on the next renderer")
         self.assertEqual(d.eval(renderer), "webgl")
         shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         s.save(shots[2], "on-webgl")
@@ -448,6 +443,44 @@ class FlashRendererChoice(harness.E2ETestCase):
         self.assertIn("Ruffle draws with its webgl renderer (asked for webgl)", d.proc.stdout())
         self.assertIn("once more on webgl", d.proc.stdout())
 
+
+    def test_a_start_that_hangs_once_ruffle_has_its_module_is_retried(self):
+        # Planted in a copy of Ruffle: the first start's instance of the module never comes, as
+        # when the engine stalls inside Ruffle's start. The loading screen stays meanwhile, and
+        # the start after it plays.
+        s = self.session
+        folder = os.path.join(s.tmp, "program")
+        for part in ("ruffle", "flash"):
+            shutil.copytree(os.path.join(flashdriver.resources_dir(), part),
+                            os.path.join(folder, part))
+        ruffle_js = os.path.join(folder, "ruffle", "ruffle.js")
+        with open(ruffle_js, encoding="utf-8") as f:
+            original = f.read()
+        with open(ruffle_js, "w", encoding="utf-8") as f:
+            f.write('if (!location.search.includes("retried")) '
+                    'WebAssembly.instantiate = () => new Promise(() => {});\n' + original)
+        movie = swfgen.Movie(fps=2.0)
+        swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
+        d = flashdriver.Driver(s, resources=folder)
+        d.navigate(swf)
+        shots = []
+        deadline = time.monotonic() + 60
+        while not shots or flashdriver.frame_shown(shots[-1], movie, FULL) is None:
+            self.assertLess(time.monotonic(), deadline, "the movie never showed")
+            shots.append(s.screenshot())
+            time.sleep(0.2)
+        self.assertEqual(d.eval("new URLSearchParams(location.search).get('retried')"), "1")
+        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 没有启动。); once "
+                      "more on wgpu-webgl", d.proc.stdout())
+        self.assertEqual(d.address(), swf)
+        # Until the movie showed: the loading screen, black with its text, never a frame of
+        # anything else.
+        for i, shot in enumerate(shots[:-1]):
+            with self.subTest(shot=i):
+                self.assertGreater(harness.fraction_near(shot, (0, 0, 0), None, 8) +
+                                   harness.fraction_near(shot, colour(movie.background), None, 8),
+                                   0.97)
+        flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
 
     def test_an_embedded_movie_the_engine_broke_is_started_again(self):
         s = self.session
