@@ -28,9 +28,10 @@ bool isInside(const std::string& path, const std::string& folder);
 // (plain or zlib-compressed). Anything unreadable counts as not set: the movie keeps to files.
 bool swfUsesNetwork(std::string_view head);
 
-// What a movie's drawing needs of Ruffle's renderers.
+// What a movie's drawing uses, for the debug log: every movie takes the same renderer, since no
+// scan sees all a renderer may draw wrong (nor what a script draws later).
 enum class MovieDrawing {
-  Plain,    // nothing that Ruffle's canvas renderer draws wrong
+  Plain,    // none of the effects below
   Effects,  // filters, blend modes canvas lacks, cached bitmaps, BitmapData, Stage3D, shaders
   Unknown,  // unreadable: LZMA, cut short, broken, too big to read through
 };

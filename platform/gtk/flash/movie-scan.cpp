@@ -1,4 +1,4 @@
-// Reads a movie's tags for what its drawing needs of Ruffle's renderers. The bytes come from
+// Reads a movie's tags for the effects its drawing uses, for the debug log. The bytes come from
 // anywhere: every read is bounds-checked, inflating stops at a cap, sprites nest only so deep.
 #include <gio/gio.h>
 
@@ -316,7 +316,7 @@ class Walker {
         }
       }
     }
-    return {MovieDrawing::Plain, "nothing canvas draws wrong"};
+    return {MovieDrawing::Plain, "nothing among the effects it looks for"};
   }
 
  private:
