@@ -244,7 +244,8 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   // still probe a GL display for its DMA-BUF renderer when the web context is made: ~100 ms and
   // libLLVM's 40 MB, for nothing. Set before any thread starts, so the web processes inherit it.
   posix::setOwnDefault("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
-  if (const char* threads = flash::llvmpipeThreads()) posix::setOwnDefault("LP_NUM_THREADS", threads);
+  if (const char* threads = flash::llvmpipeThreads())
+    posix::setOwnDefault("LP_NUM_THREADS", threads);
   // Its trial run of bubblewrap overlaps GTK's start and the main window's making.
   const bool sandboxed = web::startSandboxCheck();
   // Only the engine's processes inherit it: the programs the viewer starts get the machine's
