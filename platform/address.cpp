@@ -234,4 +234,24 @@ std::string displayAddress(std::string_view uri) {
   return out;
 }
 
+std::string shownAddress(std::string_view uri) {
+  if (uri.size() <= kLongestShownAddress) return displayAddress(uri);
+  std::size_t cut = kLongestShownAddress;
+  if (uri[cut - 1] == '%') {
+    cut -= 1;
+  } else if (uri[cut - 2] == '%') {
+    cut -= 2;
+  }
+  std::string shown = displayAddress(uri.substr(0, cut));
+  // A character of the last escapes decoded is not left cut in half.
+  std::size_t last = shown.size();
+  while (last > 0 && shown.size() - last < 4 &&
+         (static_cast<unsigned char>(shown[last - 1]) & 0xC0) == 0x80)
+    --last;
+  if (last > 0 && static_cast<unsigned char>(shown[last - 1]) >= 0xC0 &&
+      utf8::sequenceLength(shown, last - 1) != shown.size() - (last - 1))
+    shown.resize(last - 1);
+  return shown;
+}
+
 }  // namespace zelmora::platform

@@ -29,6 +29,13 @@ std::string toUri(std::string_view address, const std::vector<Drive>& drives);
 // invalid bytes stay escaped.
 std::string displayAddress(std::string_view uri);
 
+// The address as the address box shows it: displayAddress of at most the first
+// kLongestShownAddress bytes of uri, cut before an escape it would split. A page may set an
+// address of any length (location.hash); nobody reads past the first screenfuls, and a text
+// field laid out at megabytes a line takes the program's memory and time.
+inline constexpr std::size_t kLongestShownAddress = 32 * 1024;
+std::string shownAddress(std::string_view uri);
+
 // What Go makes of a text typed into the address box.
 enum class TypedKind {
   Address,  // opened as it is: empty, schemed, a drive or Windows path, an absolute path, an

@@ -114,4 +114,13 @@ MediaSource mediaSourceFor(std::string_view address, const std::vector<Drive>& d
   return source;
 }
 
+bool riffHeaderOverstates(std::string_view head, std::uint64_t size) {
+  if (head.size() < 8 || head.substr(0, 4) != "RIFF") return false;
+  std::uint64_t claimed = 0;
+  for (int i = 3; i >= 0; --i) claimed = claimed << 8 | static_cast<unsigned char>(head[4 + i]);
+  if (claimed == 0 || claimed == 0xFFFFFFFFu) return false;
+  claimed += 8;  // the chunk's own id and size
+  return claimed > size && claimed - size > (1u << 20) && claimed / 4 > size;
+}
+
 }  // namespace zelmora::platform

@@ -2,6 +2,7 @@
 // What the music player may open for a playlist row, decided before anything is opened: a
 // playlist file comes from anywhere, and opening a pipe blocks, a device never ends.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ struct MediaSource {
 // element for them is installed. The empty text gives an empty, unrefused source.
 MediaSource mediaSourceFor(std::string_view address, const std::vector<Drive>& drives,
                            Files& files);
+
+// Whether a file's first bytes (head) are a RIFF header (WAV, AVI) whose size claims far
+// more than the file (of size bytes) holds: four times as much and a megabyte more. GStreamer
+// plays such a file for what it holds, a moment, and a one-row list then starts it again and
+// again. The unknown-length marks of streaming writers (0 and 0xFFFFFFFF) claim nothing, and a
+// file cut short by a broken download still plays.
+bool riffHeaderOverstates(std::string_view head, std::uint64_t size);
 
 // The local path of a file:// URI, percent-escapes decoded; empty when the URI names another
 // host or decodes to a zero byte.

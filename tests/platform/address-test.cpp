@@ -126,6 +126,36 @@ TEST(Address, DisplayAddress) {
   }
 }
 
+TEST(Address, ShownAddressKeepsABoundedPrefix) {
+  const std::string head = "http://x/#";
+  const std::string longTail(100'000, 'a');
+  struct Row {
+    const char* what;
+    std::string uri;
+    std::string shown;
+  };
+  const std::string fill(kLongestShownAddress - head.size() - 1, 'b');
+  const std::vector<Row> rows = {
+      {"short: as displayAddress", "file:///x/%E5%8A%A8.swf", "file:///x/动.swf"},
+      {"exactly the longest", head + std::string(kLongestShownAddress - head.size(), 'c'),
+       head + std::string(kLongestShownAddress - head.size(), 'c')},
+      {"long: its first bytes", head + longTail,
+       head + longTail.substr(0, kLongestShownAddress - head.size())},
+      {"an escape at the cut is left out whole", head + fill + "%41%42", head + fill},
+      {"an escape one byte before the cut", head + fill.substr(1) + "%41%42",
+       head + fill.substr(1)},
+      {"a raw character at the cut is left out whole", head + fill + "动动", head + fill},
+      {"an escaped character at the cut stays escaped",
+       head + fill.substr(3) + "%E5%8A%A8" + longTail, head + fill.substr(3) + "%E5"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string shown = shownAddress(r.uri);
+    EXPECT_LE(shown.size(), kLongestShownAddress);
+    EXPECT_EQ(shown, r.shown);
+  }
+}
+
 TEST(Address, ClassifyTyped) {
   struct Row {
     const char* text;

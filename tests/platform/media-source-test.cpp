@@ -146,5 +146,36 @@ TEST(FileUriPath, Table) {
   }
 }
 
+TEST(RiffHeader, ClaimsFarMoreThanTheFileHolds) {
+  auto head = [](std::uint32_t size, const char* id = "RIFF") {
+    std::string h(id, 4);
+    for (int i = 0; i < 4; ++i) h += static_cast<char>((size >> (8 * i)) & 0xFF);
+    return h + "WAVEfmt ";
+  };
+  constexpr std::uint64_t MB = 1 << 20;
+  struct Row {
+    const char* what;
+    std::string head;
+    std::uint64_t size;
+    bool overstates;
+  };
+  const Row rows[] = {
+      {"4 GB claimed over 9 KB", head(0xFFFFF000), 9000, true},
+      {"as long as the file", head(9000 - 8), 9000, false},
+      {"a download cut at a third", head(30 * MB - 8), 10 * MB, false},
+      {"four times and more, but less than a megabyte over", head(400 * 1024), 100 * 1024, false},
+      {"a 4 GB file with a 4 GB header", head(0xFFFFFFF0), 4096 * MB, false},
+      {"the streaming writers' unknown length", head(0xFFFFFFFF), 9000, false},
+      {"and their zero", head(0), 9000, false},
+      {"not RIFF", head(0xFFFFF000, "RIFX"), 9000, false},
+      {"too short to say", std::string("RIFF\xff\xff"), 9000, false},
+      {"nothing", std::string(), 0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(riffHeaderOverstates(r.head, r.size), r.overstates);
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::platform

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <list>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ struct UriUnref {
 };
 using UriPtr = std::unique_ptr<GUri, UriUnref>;
 
+// Past the longest address the program opens (2 MB); a page's own longer ones are refused by
+// the web view.
+constexpr std::size_t kLongestLookedAtAddress = 4 * 1024 * 1024;
 // Hosts inside the two schemes. A player page runs at a host of its own store (see storeHost).
 constexpr std::string_view kLocalHost = "local";    // zelmora-flash://local/…: pages' embeds
 constexpr std::string_view kRuffleHost = "ruffle";  // zelmora-ruffle://ruffle/…
@@ -1727,6 +1731,8 @@ class Broker {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* target = request ? webkit_uri_request_get_uri(request) : nullptr;
     if (!target) return false;
+    // An address past any a page may take is the web view's to refuse; not copied here.
+    if (std::strlen(target) > kLongestLookedAtAddress) return false;
     switch (judge(view, action, target, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
       case rules::Verdict::Let:
       case rules::Verdict::LetAndGrant: return false;

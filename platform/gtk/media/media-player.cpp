@@ -1,7 +1,9 @@
 // The music player control: the members the playback rules read, over the playbin pipeline,
 // drawn by the player widget inside its rect. A row is checked before anything opens it.
 
+#include <fcntl.h>
 #include <gtkmm.h>
+#include <unistd.h>
 
 #include <deque>
 #include <memory>
@@ -48,6 +50,16 @@ class KnownFailures {
   };
   std::deque<Failure> failures_;
 };
+
+// The first bytes of a regular file (the source checks rule out pipes and devices).
+std::string headOf(const std::string& path) {
+  char buffer[16];
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {};
+  ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
 
 class GstMediaPlayer final : public platform::MediaPlayer, public platform::PlayerControls {
  public:
@@ -109,8 +121,11 @@ class GstMediaPlayer final : public platform::MediaPlayer, public platform::Play
     }
     source_ = platform::mediaSourceFor(url, platform::listDrives(), files_);
     if (source_.refusal.empty() && !source_.path.empty()) {
-      if (const std::string* known = failures_.reasonFor(source_.path, source_.facts))
+      if (const std::string* known = failures_.reasonFor(source_.path, source_.facts)) {
         source_.refusal = *known;
+      } else if (platform::riffHeaderOverstates(headOf(source_.path), source_.facts.size)) {
+        source_.refusal = "文件头所说的长度比文件长得多";
+      }
     }
     if (!source_.refusal.empty() || !gst_uri_is_valid(source_.uri.c_str())) {
       if (source_.refusal.empty()) source_.refusal = "不支持这种地址";

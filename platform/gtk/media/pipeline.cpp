@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/media-player.h"
@@ -44,6 +45,7 @@ Pipeline::Pipeline(std::function<void()> changed) : changed_(std::move(changed))
 Pipeline::~Pipeline() {
   // The watch first, so no message of the dying pipeline reaches a half-destroyed owner.
   watch_.reset();
+  if (opening_ != 0) g_source_remove(opening_);
 }
 
 bool Pipeline::load(const std::string& uri, const std::string& name) {
@@ -179,6 +181,29 @@ void Pipeline::start() {
   }
   // A live stream (a radio) is never paused to fill its buffer.
   live_ = ret == GST_STATE_CHANGE_NO_PREROLL;
+  armOpening();
+}
+
+void Pipeline::armOpening() {
+  if (opening_ != 0) g_source_remove(opening_);
+  opening_ = g_timeout_add_seconds(
+      isNetwork(uri_) ? kNetworkOpeningSeconds : kLocalOpeningSeconds,
+      [](gpointer data) {
+        auto* self = static_cast<Pipeline*>(data);
+        self->opening_ = 0;
+        self->onOpeningTimeout();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void Pipeline::onOpeningTimeout() {
+  if (target_ != GST_STATE_PLAYING || playState_ != kPlayStateTransitioning) return;
+  if (buffering_) {
+    armOpening();
+    return;
+  }
+  fail("not playing in time", "未能及时开始播放");
 }
 
 // The pipeline down to NULL, and whatever it said before forgotten, so a late message of the
@@ -187,6 +212,7 @@ void Pipeline::halt() {
   target_ = GST_STATE_NULL;
   buffering_ = false;
   live_ = false;
+  if (opening_ != 0) g_source_remove(std::exchange(opening_, 0));
   duration_ = -1;
   position_ = 0;
   if (!pipeline_) return;

@@ -20,6 +20,13 @@ inline constexpr const char* kStatusConnecting = "正在连接";
 inline constexpr const char* kStatusPlaying = "正在播放";
 inline constexpr const char* kStatusPaused = "已暂停";
 
+// A media that is not playing this long after it was asked to is given up like one that
+// failed: a local file starts in a fraction of a second unless it is not what it claims (a
+// header leading the parser through gigabytes of nothing); a network stream that is still
+// buffering gets the same time again as long as it is.
+inline constexpr unsigned kLocalOpeningSeconds = 4;
+inline constexpr unsigned kNetworkOpeningSeconds = 20;
+
 class Pipeline {
  public:
   // changed runs after every change of status or play state, and after a failure.
@@ -83,6 +90,8 @@ class Pipeline {
   void handle(GstMessage* msg);
   void onPipelineState(GstState state, GstState pending);
   void onBuffering(int percent);
+  void armOpening();
+  void onOpeningTimeout();
   void applyVolume();
 
   std::function<void()> changed_;
@@ -102,6 +111,7 @@ class Pipeline {
   std::unique_ptr<GstElement, PipelineDeleter> pipeline_;
   std::unique_ptr<GstBus, BusDeleter> bus_;
   BusWatch watch_;
+  guint opening_ = 0;  // the opening timeout's source, while one runs
 };
 
 }  // namespace zelmora::gtk

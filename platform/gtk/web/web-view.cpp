@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +41,11 @@ using web::hasScheme;
 // Longer addresses are not handed to WebKit: a 50 MB "address" read from a file would only
 // stall the web process. Browsers stop at about the same length.
 constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
+// No page gives itself a longer address (location.hash, history.pushState, a navigation it
+// starts): the engine keeps every address of its history in the program's process, a page
+// setting megabytes of address a few times a second would take the program's memory with it,
+// and a page's own state in its address stays far below this.
+constexpr std::size_t kLongestPageAddress = 256 * 1024;
 // A shortcut file is a few hundred bytes; anything much larger is not one.
 constexpr goffset kLargestShortcut = 64 * 1024;
 // Shortcuts that lead to shortcuts: this many hops, then we give up.
@@ -150,6 +156,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     followShortcut_.disconnect();
     showListing_.disconnect();
     loadFound_.disconnect();
+    refuseLongAddress_.disconnect();
     for (gulong id : handlers_) g_signal_handler_disconnect(view_.get(), id);
     g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(view_.get()),
                                 historyHandler_);
@@ -237,7 +244,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     const gchar* uri = webkit_web_view_get_uri(view_.get());
     if (!uri) return {};
     std::string swf = flash::swfAddressOf(uri);
-    return platform::displayAddress(swf.empty() ? std::string(uri) : swf);
+    return platform::shownAddress(swf.empty() ? std::string_view(uri) : swf);
   }
 
   void command(BrowserCommand command) override {
@@ -354,6 +361,17 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                  "此网页的脚本一直在运行，程序已将它停止。按“刷新”可以再试一次。");
   }
 
+  // A page gave itself an address longer than any it may: it goes, with its process (which
+  // would go on doing it), before its history grows further.
+  void refuseLongAddress(const std::string& shown, std::size_t kb) {
+    refuseLongAddress_.disconnect();
+    g_debug("the page gave itself an address of %zu KB: ending it", kb);
+    webkit_web_view_terminate_web_process(view_.get());
+    showOwnError(shown, "about:blank", "此网页的地址太长",
+                 "此网页把自己的地址设成了 " + std::to_string(kb) +
+                     " KB，超过了允许的长度，已停止显示。");
+  }
+
   // The user goes somewhere else. A page caught in dialogs, or in a script that never
   // returns, would never take the navigation: its web process is ended first.
   void leavePage() {
@@ -465,6 +483,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (self->provisional_) return;
     const gchar* uri = webkit_web_view_get_uri(view);
     if (!uri || self->keptUri_ == uri) return;
+    if (std::strlen(uri) > kLongestPageAddress) {
+      self->refuseLongAddress(platform::shownAddress(uri), std::strlen(uri) / 1024);
+      return;
+    }
     self->keptUri_ = self->reloadUri_ = uri;
     if (self->errorOverride_ == Override::Shown) self->errorOverride_ = Override::None;
     self->raiseAfterNavigation();
@@ -491,6 +513,19 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (!uri) return FALSE;
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
+    if (!fromProgram && std::strlen(uri) > kLongestPageAddress) {
+      webkit_policy_decision_ignore(decision);
+      self->provisional_ = false;  // this load never starts
+      // Not ended inside the engine's own signal.
+      std::string shown = platform::shownAddress(uri);
+      const std::size_t kb = std::strlen(uri) / 1024;
+      self->refuseLongAddress_.disconnect();
+      self->refuseLongAddress_ = Glib::signal_idle().connect([self, shown, kb] {
+        self->refuseLongAddress(shown, kb);
+        return false;
+      });
+      return TRUE;
+    }
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (gesture) self->recovery_.reset();
     if ((gesture || fromProgram) && hasScheme(uri, "file")) {
@@ -690,7 +725,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
   std::string currentAddressFor(const std::string& uri) const {
     std::string swf = flash::swfAddressOf(uri);
-    return platform::displayAddress(swf.empty() ? uri : swf);
+    return platform::shownAddress(swf.empty() ? uri : swf);
   }
 
   std::shared_ptr<web::SharedContext> shared_;
@@ -710,6 +745,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   sigc::connection showListing_;
   sigc::connection loadFound_;
   std::vector<std::string> usersLoads_;  // the last local addresses the user's actions opened
+  sigc::connection refuseLongAddress_;
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;

@@ -1,0 +1,130 @@
+#!/usr/bin/python3
+# What a page sets cannot grow the program's own process: a page that sets a 10 MB
+# location.hash sixty times, or a 10 MB title, or pushes sixty 10 MB history entries is ended
+# at the first long address (or, for the title, left alone: the program keeps none), so the
+# program's main process keeps under 300 MB and answers. The engine itself takes some 150-250 MB
+# for a moment to pass one 10 MB address to the program, hence the bound on the peak.
+# ctest-timeout: 300
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import viewer  # noqa: E402
+
+PAGE = (60, 130, 90)
+AFTER = (200, 120, 40)
+BELOW_TOOLBAR = (0, 60, 1024, 768)
+BOX = (450, 16)
+KEPT_MB = 300     # what the process holds once the page is done
+PEAK_MB = 600     # one 10 MB address on its way through the engine, never sixty
+
+
+def attack(statement):
+    """A page that runs statement sixty times, 150 ms apart, with big a 10 MB text and n the
+    round; its title says when it is done."""
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>start</title></head>"
+            "<body style='margin:0;background:#%02x%02x%02x'><script>"
+            "const big = 'x'.repeat(10 << 20); let n = 0;"
+            "function step() { %s; n++; if (n < 60) setTimeout(step, 150);"
+            " else document.body.dataset.done = '1'; }"
+            "setTimeout(step, 300);</script></body></html>" % (PAGE + (statement,))).encode()
+
+
+def rss_kb(pid, field="VmRSS"):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def cpu_s(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class Peak:
+    def __init__(self, pid):
+        self.pid, self.kb, self.anon_kb = pid, 0, 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            self.kb = max(self.kb, rss_kb(self.pid))
+            self.anon_kb = max(self.anon_kb, rss_kb(self.pid, "RssAnon"))
+            time.sleep(0.005)
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+        return self.kb // 1024
+
+
+class HugeValues(harness.E2ETestCase):
+    wm = True
+
+    def test_the_program_stays_small_whatever_the_page_sets(self):
+        s = self.session
+        cases = [
+            ("location.hash", "location.hash = big + n"),
+            ("document.title", "document.title = big + n"),
+            ("history.pushState", "history.pushState(null, '', '#' + big + n)"),
+        ]
+        figures = []
+        for n, (what, statement) in enumerate(cases):
+            with self.subTest(what):
+                s.server.route(f"/attack{n}", attack(statement))
+                s.server.route("/after", harness.solid_page("#%02x%02x%02x" % AFTER))
+                s.move(500, 400)
+                app = s.start_zelmora(one_txt=s.server.url(f"/attack{n}"), name=f"attack{n}",
+                                      debug=True)
+                try:
+                    wid = app.wait_for_window()
+                    peak = Peak(app.pid)
+                    s.wait_for_colour(PAGE, fraction=0.9, box=BELOW_TOOLBAR)
+                    cpu0, t0 = cpu_s(app.pid), time.monotonic()
+                    time.sleep(0.3 + 60 * 0.15 + 3)   # the sixty rounds and a little more
+                    busy = (cpu_s(app.pid) - cpu0) / (time.monotonic() - t0)
+                    # The program still answers: an address typed now opens.
+                    s.move(*BOX)
+                    time.sleep(0.6)
+                    s.click(*BOX)
+                    s.key("ctrl+a")
+                    s.type(s.server.url("/after"))
+                    s.key("Return")
+                    s.wait_for_colour(AFTER, fraction=0.9, box=BELOW_TOOLBAR, timeout=60)
+                    mb = peak.stop()
+                    kept = rss_kb(app.pid) // 1024
+                    figures.append(f"{what}: main process peak {mb} MB (heap {peak.anon_kb // 1024} MB), {kept} MB after, "
+                                   f"main thread {busy:.0%} busy")
+                    self.assertLessEqual(kept, KEPT_MB)
+                    self.assertLessEqual(mb, PEAK_MB)
+                    self.quit(app, wid)
+                finally:
+                    if app.running():
+                        app.stop()
+        harness.log("figures: " + "; ".join(figures))
+
+    def quit(self, app, wid):
+        s = self.session
+        s.activate(wid)
+        s.move(300, 500)
+        s.request_close(wid)
+        s.wait_until(lambda: viewer.popups(s), timeout=15, what="the popup menu")
+        s.key("Up")
+        time.sleep(0.3)
+        s.key("Return")
+        self.assertEqual(app.wait(timeout=20), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
