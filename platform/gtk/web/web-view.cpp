@@ -145,6 +145,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
     connect("load-failed", G_CALLBACK(&GtkWebView::onLoadFailed));
     connect("scroll-event", G_CALLBACK(&GtkWebView::onScroll));
+    connect("permission-request", G_CALLBACK(&GtkWebView::onPermissionRequest));
     historyHandler_ = g_signal_connect_swapped(
         webkit_web_view_get_back_forward_list(view), "changed",
         G_CALLBACK(+[](gpointer self) { static_cast<GtkWebView*>(self)->historyChanged.raise(); }),
@@ -320,6 +321,17 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
  private:
   enum class Override { None, Pending, Shown };
+
+  // The pointer is the program's: a page that locked it would keep it from the corner button
+  // and the toolbar's band, and a page's full screen would take one Escape and its lock
+  // another. The engine grants the lock to any page that asks on a click; here none gets it.
+  // Other requests are left to the engine, which refuses what it is not told to grant.
+  static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) return FALSE;
+    g_debug("refused the page's pointer lock");
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
 
   // Ctrl with the wheel zooms the page a step per notch, as browsers do.
   static gboolean onScroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
