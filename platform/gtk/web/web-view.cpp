@@ -379,9 +379,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     refuseLongAddress_.disconnect();
     g_debug("the page gave itself an address of %zu KB: ending it", kb);
     webkit_web_view_terminate_web_process(view_.get());
-    showOwnError(shown, "about:blank", "此网页的地址太长",
-                 "此网页把自己的地址设成了 " + std::to_string(kb) +
-                     " KB，超过了允许的长度，已停止显示。");
+    showOwnError(
+        shown, "about:blank", "此网页的地址太长",
+        "此网页把自己的地址设成了 " + std::to_string(kb) + " KB，超过了允许的长度，已停止显示。");
   }
 
   // The user goes somewhere else. A page caught in dialogs, or in a script that never
