@@ -382,7 +382,7 @@ class PortableInBareRoot(harness.E2ETestCase):
         # GCC's copy lacks it: the folder's own copy must serve the whole tree instead.
         s = self.session
         needs = re.search(r"^needs='(.*)'$", open(os.path.join(portable_dir(), "zelmora")).read(), re.M).group(1).split()
-        newest = [v for g, lib, v in zip(needs[0::3], needs[1::3], needs[2::3])
+        newest = [v for g, lib, vs in zip(needs[0::3], needs[1::3], needs[2::3]) for v in vs.split(",")
                   if lib == "libstdc++.so.6" and v.startswith("GLIBCXX_")][0]
         lib_dir = "/usr/lib/x86_64-linux-gnu"
         real = os.path.realpath(ROOT + lib_dir + "/libstdc++.so.6")

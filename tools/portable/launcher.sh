@@ -75,15 +75,31 @@ unset GTK_MODULES GTK3_MODULES
 # runtime): the machine's copy serves the whole process wherever it defines every version the
 # folder's files need, being then at least as new as they need and what the driver was built
 # against; the folder's copy, in lib/<group>, only where the machine's lacks one or there is
-# none. Each line of needs: group, library, a version its series must reach (filled in when
-# the folder is made).
+# none. needs holds, for each library, its group, its name and the version each series must
+# reach, comma-separated (filled in when the folder is made).
 needs=
 folder_groups=
-machine_lacks() {  # group library version
+machine_lacks() {  # group library versions (its own positional parameters, not the program's)
   case " $folder_groups " in *" $1 "*) return 1 ;; esac
   for d in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib; do
-    # A version name is a word of the library's string table.
-    [ -e "$d/$2" ] && { grep -qawF -e "$3" "$d/$2" 2>/dev/null; return $(( ! $? )); }
+    [ -e "$d/$2" ] || continue
+    file=$d/$2 versions=$3
+    old_ifs=$IFS IFS=,
+    set -- $versions
+    IFS=$old_ifs
+    for v; do set -- "$@" -e "$v"; shift; done
+    # A version name is a word of the library's string table: one grep finds them all.
+    found=$(grep -awoF "$@" "$file" 2>/dev/null)
+    IFS=,
+    for v in $versions; do
+      case "
+$found
+" in *"
+$v
+"*) ;; *) IFS=$old_ifs; return 0 ;; esac
+    done
+    IFS=$old_ifs
+    return 1
   done
   return 0
 }

@@ -522,8 +522,8 @@ def main():
     lines = []
     for group, names in sorted(MACHINE_IF_NEW_ENOUGH.items()):
         for name in names:
-            if name in libs:
-                lines += ["%s %s %s" % (group, name, v) for v in highest_needs(needs.get(name, ()))]
+            if name in libs and needs.get(name):
+                lines.append("%s %s %s" % (group, name, ",".join(highest_needs(needs[name]))))
     with open(os.path.join(HERE, "launcher.sh")) as f:
         launcher = f.read()
     if "\nneeds=\n" not in launcher:
