@@ -52,6 +52,7 @@ def measure(s, sides, runs):
     found = {name: [] for name in sides}
     for i in range(runs):
         for name, start in sides.items():
+            getattr(start, "prepare", lambda: None)()  # outside the time measured
             t = common.measure_start(s, start, COLOUR, idle_seconds=1.0)["start to covered (s)"]
             found[name].append(t)
             print(f"  run {i + 1} {name}: {t:.2f} s", flush=True)
@@ -95,14 +96,20 @@ def main():
         copies = []
 
         def side(folder, env=None, source=None):
-            def start():
-                e, where = env, folder
-                if e is None:
+            # Cold (no env given): a fresh HOME and folder copy, made before each start.
+            fresh = {}
+
+            def prepare():
+                if env is None:
                     n = len(os.listdir(s.tmp))
-                    _, e = s.make_home(f"home-{n}")
-                    where = folder_copy(source, os.path.join(s.tmp, f"copy-{n}"), url)
-                    copies.append(where)
+                    fresh["env"] = s.make_home(f"home-{n}")[1]
+                    fresh["where"] = folder_copy(source, os.path.join(s.tmp, f"copy-{n}"), url)
+                    copies.append(fresh["where"])
+
+            def start():
+                e, where = fresh.get("env", env), fresh.get("where", folder)
                 return s.start(os.path.basename(folder), [os.path.join(where, "zelmora")], env=e, cwd=where)
+            start.prepare = prepare
             return start
 
         print("cold: a fresh HOME and folder copy for every start", flush=True)

@@ -7,6 +7,7 @@
 # on to the next row, the toolbar at the top edge, 退出 with 0; every file the process tree maps
 # under the root's /usr must be one the folder leaves to the machine. Once from a plain path,
 # once from a read-only folder whose path has blanks and Chinese characters.
+import hashlib
 import importlib.util
 import os
 import re
@@ -27,7 +28,9 @@ W, H = harness.DEFAULT_SCREEN[:2]
 SOURCE = os.environ.get("ZELMORA_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.path.dirname(
     os.path.abspath(__file__))))
 BINARY = os.environ.get("ZELMORA_BINARY_DIR") or os.path.join(SOURCE, "build")
-ROOT = os.path.join(os.environ.get("ZELMORA_E2E_CACHE", "/var/cache/zelmora-e2e"), "bookworm-minbase")
+CACHE = os.environ.get("ZELMORA_E2E_CACHE", "/var/cache/zelmora-e2e")
+ROOT = os.path.join(CACHE, "bookworm-minbase")
+DESKTOP_ROOT = os.path.join(CACHE, "trixie-desktop")
 HOME_IN = "/home/学生"
 
 _builder = importlib.util.spec_from_file_location(
@@ -37,9 +40,13 @@ _builder.loader.exec_module(make_portable)
 
 # What may come from the root's /usr: the libraries the folder leaves to the machine, the GPU
 # driver Mesa loads with what it alone needs, and the C library's locale and gconv data.
-MESA_OWN = re.compile(r"^(libLLVM-\d+\.so\.\d+|libedit\.so\.2|libtinfo\.so\.6|libbsd\.so\.0|libmd\.so\.0|"
+MESA_OWN = re.compile(r"^(libLLVM(-\d+)?\.so\.\d+|libgallium-.*\.so|libedit\.so\.2|libtinfo\.so\.6|libbsd\.so\.0|libmd\.so\.0|"
                       r"libsensors\.so\.5|libpciaccess\.so\.0|libz3\.so\.4|libXxf86vm\.so\.1|libelf\.so\.1)")
-ALLOWED_DIRS = ("/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib/locale/", "/usr/lib/x86_64-linux-gnu/gconv/")
+# The machine's data the folder reads beside its own, in formats that do not change: its fonts
+# (fonts.conf reads the machine's configuration first), and through XDG_DATA_DIRS its icon
+# themes, MIME database and compiled settings schemas.
+ALLOWED_DIRS = ("/usr/lib/x86_64-linux-gnu/dri/", "/usr/lib/locale/", "/usr/lib/x86_64-linux-gnu/gconv/",
+                "/usr/share/fonts/", "/usr/share/icons/", "/usr/share/mime/", "/usr/share/glib-2.0/schemas/")
 
 SAMPLE = "永和九年"
 PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head><body style="margin:0;background:#fff">'
@@ -108,15 +115,16 @@ def rendered(font_path, index=0):
 class Sandbox:
     """The folder running inside the bare root through bubblewrap."""
 
-    def __init__(self, test, folder, inside, read_only, binds=(), folder_groups=()):
+    def __init__(self, test, folder, inside, read_only, binds=(), folder_groups=(), root=ROOT, uid=None):
         self.test, self.s = test, test.session
+        self.root, self.uid = root, uid  # uid: run as that ordinary user, in a user namespace
         self.folder_groups = set(folder_groups)  # the groups kept apart the folder must supply
         self.folder, self.inside, self.read_only = folder, inside, read_only
         # Files put over the root's own: the root stays read-only, a throw-away overlay of each
         # folder lets a bind create the file it lands on.
         self.binds = []
         for folder in sorted({os.path.dirname(dest) for src, dest in binds}):
-            self.binds += ["--overlay-src", ROOT + folder, "--tmp-overlay", folder]
+            self.binds += ["--overlay-src", root + folder, "--tmp-overlay", folder]
         self.binds += [w for src, dest in binds for w in ("--ro-bind", src, dest)]
         self.home = os.path.join(self.s.tmp, "home")
         os.makedirs(os.path.join(self.home, "媒体"), exist_ok=True)
@@ -126,7 +134,8 @@ class Sandbox:
         display = self.s.display.name.lstrip(":")
         sock = f"/tmp/.X11-unix/X{display}"
         bus = self.s.env["DBUS_SESSION_BUS_ADDRESS"].split("path=", 1)[1].split(",")[0]
-        return ["bwrap", "--ro-bind", ROOT, "/", "--dev", "/dev", "--proc", "/proc",
+        user = ["--unshare-user", "--uid", str(self.uid), "--gid", str(self.uid)] if self.uid else []
+        return ["bwrap", *user, "--ro-bind", self.root, "/", "--dev", "/dev", "--proc", "/proc",
                 "--tmpfs", "/tmp", "--dir", "/tmp/.X11-unix", "--ro-bind", sock, sock,
                 "--tmpfs", "/run", "--dir", "/run/user", "--bind", bus, "/run/user/bus",
                 "--tmpfs", "/home", "--tmpfs", "/opt",
@@ -219,17 +228,8 @@ class Sandbox:
         return code
 
 
-class PortableInBareRoot(harness.E2ETestCase):
-    wm = True
-    dbus = True
-
-    @classmethod
-    def setUpClass(cls):
-        subprocess.run(["bash", os.path.join(SOURCE, "tools/portable/minimal-root.sh"), ROOT], check=True)
-        for banned in ["usr/lib/x86_64-linux-gnu/libgtk-3.so.0", "usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0",
-                       "usr/share/fonts", "usr/lib/x86_64-linux-gnu/libfontconfig.so.1"]:
-            if os.path.exists(os.path.join(ROOT, banned)):
-                raise harness.HarnessError(f"the bare root at {ROOT} holds {banned}")
+class PortableChecks:
+    """What every root the folder is tried in must show."""
 
     def copy_folder(self, parent):
         """The build's folder hard-linked under parent (same file system), removed at the end."""
@@ -276,11 +276,16 @@ class PortableInBareRoot(harness.E2ETestCase):
         box.sample_maps()
         self.assertEqual(box.quit(), 0)
         self.assert_modules_of_the_folder(box, "im-ibus.so")
-        # The folder's font cache served the first start: fontconfig wrote none of its own (the
-        # root has no fonts of its own to cache).
+        # The folder's font cache served the first start: fontconfig wrote none of its own for
+        # the folder's fonts (named by the fixed path fonts.conf maps them to).
         cache = os.path.join(box.home, ".cache", "fontconfig")
-        self.assertEqual([n for n in (os.listdir(cache) if os.path.isdir(cache) else []) if ".cache-" in n], [],
+        with open(os.path.join(box.folder, "etc/fonts/fonts.conf")) as f:
+            as_path = re.search(r'as-path="([^"]+)"', f.read()).group(1)
+        made = [n for n in (os.listdir(cache) if os.path.isdir(cache) else []) if ".cache-" in n]
+        self.assertEqual([n for n in made if n.startswith(hashlib.md5(as_path.encode()).hexdigest())], [],
                          "fontconfig made its own cache of the folder's fonts")
+        if box.root == ROOT:  # no fonts of its own to cache
+            self.assertEqual(made, [])
 
         # The address box with the fcitx module, as on a desktop running fcitx 5.
         box.start(env={"GTK_IM_MODULE": "fcitx"})
@@ -350,9 +355,18 @@ class PortableInBareRoot(harness.E2ETestCase):
         self.assertLessEqual({"zelmora-bin", "WebKitWebProces", "WebKitNetworkPr"}, web)
         harness.log(f"{len(box.maps)} files mapped, {len(from_folder)} from the folder")
 
-    def test_from_a_plain_folder(self):
-        folder = self.copy_folder("plain")
-        self.run_everything(Sandbox(self, folder, "/opt/zelmora", read_only=False))
+
+class PortableInBareRoot(PortableChecks, harness.E2ETestCase):
+    wm = True
+    dbus = True
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["bash", os.path.join(SOURCE, "tools/portable/minimal-root.sh"), ROOT], check=True)
+        for banned in ["usr/lib/x86_64-linux-gnu/libgtk-3.so.0", "usr/lib/x86_64-linux-gnu/libgstreamer-1.0.so.0",
+                       "usr/share/fonts", "usr/lib/x86_64-linux-gnu/libfontconfig.so.1"]:
+            if os.path.exists(os.path.join(ROOT, banned)):
+                raise harness.HarnessError(f"the bare root at {ROOT} holds {banned}")
 
     def test_an_engine_sandbox_that_fails_after_a_passing_trial_turns_it_off(self):
         # A bubblewrap that runs the program's trial but refuses the engine's own command line
@@ -408,9 +422,36 @@ class PortableInBareRoot(harness.E2ETestCase):
                                  for p in box.maps if library_name(p) == name})
                 self.assertEqual(copies, ["folder"])
 
+    def test_from_a_plain_folder(self):
+        folder = self.copy_folder("plain")
+        self.run_everything(Sandbox(self, folder, "/opt/zelmora", read_only=False))
+
     def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
         folder = self.copy_folder("我的 教程 (副本)")
         self.run_everything(Sandbox(self, folder, "/home/学生/桌面/我的 教程/zelmora", read_only=True))
+
+
+class PortableOnADebian13Desktop(PortableChecks, harness.E2ETestCase):
+    """A newer system than the folder's, with its own GTK, WebKitGTK, GStreamer, fonts, the ibus
+    and fcitx GTK modules, the canberra module, bubblewrap and xdg-dbus-proxy, run as an ordinary
+    user (tools/portable/desktop-root.sh). Its Mesa needs a newer C++ runtime than the folder's
+    and its GTK modules a newer GLib: the folder must take the root's runtime and its own
+    modules. Nested in this test's own bubblewrap, the root's bubblewrap cannot mount a /proc:
+    the trial must see that and leave the sandbox off, the program running."""
+    wm = True
+    dbus = True
+
+    @classmethod
+    def setUpClass(cls):
+        subprocess.run(["bash", os.path.join(SOURCE, "tools/portable/desktop-root.sh"), DESKTOP_ROOT], check=True)
+
+    def test_from_a_read_only_folder_with_blanks_and_chinese_in_its_path(self):
+        folder = self.copy_folder("我的 教程 (13)")
+        box = Sandbox(self, folder, "/home/学生/桌面/我的 教程/zelmora", read_only=True, root=DESKTOP_ROOT, uid=1000)
+        self.run_everything(box)
+        out = box.proc.stdout()
+        self.assertIn("sandbox off", out)
+        self.assertRegex(out, r"without the engine's sandbox: bubblewrap cannot make its namespaces here: .*proc")
 
 
 class PortableWithWebKitsSandbox(harness.E2ETestCase):
