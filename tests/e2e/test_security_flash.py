@@ -87,6 +87,7 @@ class EndlessServer:
 
     def __init__(self, pause=0.005):
         self.sent = 0
+        self.gets = 0
         self.closed = threading.Event()
         self.started = threading.Event()
         owner = self
@@ -103,6 +104,7 @@ class EndlessServer:
                 self.end_headers()
 
             def do_GET(self):
+                owner.gets += 1
                 self.send_response(200)
                 self.send_header("Content-Type", "application/x-shockwave-flash")
                 self.end_headers()
@@ -330,10 +332,15 @@ class FlashAttacks(harness.E2ETestCase):
         harness.log(f"endless: {endless.sent >> 20} MB sent, program RSS {before >> 10} MB before, "
                     f"{peak >> 10} MB at most")
         self.assertTrue(endless.closed.is_set(), "the download did not stop at the limit")
-        # Each start of the player (it tries twice) stops at the limit; nothing is kept beyond it.
-        self.assertLess(endless.sent, 3 * (limit_mb << 20) + (8 << 20))
+        self.assertLess(endless.sent, (limit_mb << 20) + (8 << 20))
         self.assertLess(peak - before, 2 * limit_mb << 10, "the program kept the download")
-        d.wait_eval("document.getElementById('zelmora-flash-error') !== null", timeout=60)
+        text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
+                           "document.getElementById('zelmora-flash-error').innerText", timeout=60)
+        self.assertIn("太大", text)
+        # Refused for its size, it is not fetched again by the same start: not by Ruffle, not
+        # by the player's own second try.
+        time.sleep(3)
+        self.assertEqual(endless.gets, 1, "the movie refused for its size was fetched again")
 
         # Stop, then the address box, while it downloads well below the limit.
         endless = EndlessServer()

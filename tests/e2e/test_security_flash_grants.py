@@ -226,6 +226,10 @@ class Grants(harness.E2ETestCase):
              area("div", f"onclick=\"location.href='{out}'\""), "", "click"),
             ("Enter on a link the page focused",
              area("a", f"href='{out}'"), "document.getElementById('user').focus();", "enter"),
+            ("Enter on a link the page focused when the user pressed Tab",
+             "<a id='first' href='#stay'>first</a>" + area("a", f"href='{out}'"),
+             "addEventListener('keydown', (e) => { if (e.key === 'Tab') {"
+             " e.preventDefault(); document.getElementById('user').focus(); } }, true);", "tab-enter"),
         ]
         d = flashdriver.Driver(s)
         for what, body, script, act in attacks:
@@ -236,6 +240,9 @@ class Grants(harness.E2ETestCase):
                     self.click_area()
                 else:
                     s.activate(s.wait_for_window(name="^flash-driver$"))
+                    if act == "tab-enter":
+                        s.key("Tab")
+                        time.sleep(0.5)
                     s.key("Return")
                 time.sleep(3)
                 self.assertEqual(d.address().split("#")[0], shown, f"{what}: the view went elsewhere")
@@ -243,6 +250,14 @@ class Grants(harness.E2ETestCase):
                                   f"{what}: the movie outside the tutorial plays")
                 self.assertEqual(leaked([s.server]), [])
 
+        with self.subTest(case="control: Enter on the link the user moved the focus to"):
+            self.open_menu(d, "tab.html", menu_page(area("a", f"href='{out}'")))
+            s.activate(s.wait_for_window(name="^flash-driver$"))
+            s.key("Tab")
+            time.sleep(0.5)
+            s.key("Return")
+            flashdriver.wait_for_frames(s, self.outside, FULL, frames=(1, 2))
+            self.assertEqual(d.address(), out)
         with self.subTest(case="control: the user's own click on the link"):
             self.open_menu(d, "menu.html", menu_page(area("a", f"href='{out}'")))
             self.click_area()

@@ -49,6 +49,8 @@ constexpr std::string_view kWebHost = "web";        // zelmora-ruffle://web/…:
 constexpr std::string_view kPlayerPath = "/player.html";
 constexpr std::string_view kFilePrefix = "/file/";
 constexpr std::string_view kGetPrefix = "/get/";
+// The script world of keys.js: no page script reaches into it.
+constexpr char kKeysWorld[] = "zelmora-flash-keys";
 
 bool startsWith(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
@@ -464,6 +466,8 @@ gsize takePrefix(CappedStream* self, void* buffer, gsize count) {
   gsize n = std::min<gsize>(count, self->prefix->size() - self->prefixAt);
   std::copy_n(self->prefix->data() + self->prefixAt, n, static_cast<char*>(buffer));
   self->prefixAt += n;
+  // Given out whole: the engine holds it now, the program need not as well.
+  if (self->prefixAt >= self->prefix->size()) std::string().swap(*self->prefix);
   return n;
 }
 
@@ -895,6 +899,7 @@ class Broker {
     ruffleDir_ = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
     pageDir_ = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
     embedScript_ = readFile(pageDir_ + "/embed.js");
+    keysScript_ = readFile(pageDir_ + "/keys.js");
     resourceDir_ = resourceDir;
     webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this,
                                            nullptr);
@@ -910,6 +915,7 @@ class Broker {
   }
 
   const std::string& embedScript() const { return embedScript_; }
+  const std::string& keysScript() const { return keysScript_; }
 
   std::string playerPageFor(const std::string& swfUri) {
     lookAtMediaRegistry();
@@ -953,6 +959,11 @@ class Broker {
     if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
       g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
                               G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
+    }
+    if (webkit_user_content_manager_register_script_message_handler_in_world(
+            manager, "zelmoraFlashKeys", kKeysWorld)) {
+      g_signal_connect_object(manager, "script-message-received::zelmoraFlashKeys",
+                              G_CALLBACK(&Broker::onKeyedLink), view, GConnectFlags(0));
     }
   }
 
@@ -1594,6 +1605,7 @@ class Broker {
   // What the program knows of a view beyond its address.
   struct ViewState {
     std::string pointed;           // the link under the pointer, comparable; empty: none
+    std::string keyed;             // the link the user's Tab focused, Enter pressed on it
     std::set<std::string> opened;  // the movies the user opened in the view, comparable
   };
 
@@ -1615,6 +1627,16 @@ class Broker {
                            ? webkit_hit_test_result_get_link_uri(hit)
                            : nullptr;
     stateOf(view).pointed = link ? comparable(link) : std::string();
+  }
+
+  // Enter on the link the user moved the focus to (keys.js, in the program's own script world):
+  // its activation comes next, and counts as the user's once.
+  static void onKeyedLink(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                          gpointer view) {
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (!jsc_value_is_string(value)) return;
+    GCharPtr text(jsc_value_to_string(value));
+    stateOf(static_cast<WebKitWebView*>(view)).keyed = comparable(text.get());
   }
 
   static rules::NavigationKind kindOf(WebKitNavigationType type) {
@@ -1691,6 +1713,9 @@ class Broker {
     n.gesture = webkit_navigation_action_is_user_gesture(action);
     n.mouseButton = webkit_navigation_action_get_mouse_button(action);
     n.pointedLink = !state.pointed.empty() && state.pointed == wanted;
+    n.keyedLink =
+        !state.keyed.empty() && state.keyed == wanted && n.kind == rules::NavigationKind::Link;
+    if (n.kind == rules::NavigationKind::Link) state.keyed.clear();
     n.from = placeOf(shown);
     n.to = placeOf(uri);
     n.toPlayer = !swf.empty();
@@ -1701,10 +1726,11 @@ class Broker {
     n.keptToFiles = keptToFiles(shown);
     rules::Verdict verdict = rules::decideNavigation(n);
     if (verdict != rules::Verdict::Let || isSwfAddress(uri) || n.toPlayer) {
-      g_debug("flash: %s %s (kind %d%s, gesture %d, button %u, pointed %d, in the tree %d)",
-              rules::verdictName(verdict), uri.c_str(), static_cast<int>(n.kind),
-              n.newWindow ? ", new window" : "", n.gesture, n.mouseButton, n.pointedLink,
-              n.insideTree);
+      g_debug(
+          "flash: %s %s (kind %d%s, gesture %d, button %u, pointed %d, keyed %d, in the tree %d)",
+          rules::verdictName(verdict), uri.c_str(), static_cast<int>(n.kind),
+          n.newWindow ? ", new window" : "", n.gesture, n.mouseButton, n.pointedLink, n.keyedLink,
+          n.insideTree);
     }
     switch (verdict) {
       case rules::Verdict::Refuse:
@@ -1776,6 +1802,7 @@ class Broker {
   std::string ruffleDir_;  // resolved folder of Ruffle's files
   std::string pageDir_;    // resolved folder of the player page
   std::string embedScript_;
+  std::string keysScript_;
   std::string resourceDir_;
   bool registryLooked_ = false;
   Grant grant_;           // what the user's last navigation allows
@@ -1989,6 +2016,14 @@ const char* llvmpipeThreads() {
 void install(WebKitWebContext* context) { installFrom(context, programDir()); }
 
 void addToPage(WebKitUserContentManager* manager) {
+  const std::string& keys = Broker::instance().keysScript();
+  if (!keys.empty()) {
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        keys.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kKeysWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
   const std::string& source = Broker::instance().embedScript();
   if (source.empty()) return;
   WebKitUserScript* script =

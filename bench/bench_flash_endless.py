@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""Flash: an http movie that never ends, at the default 512 MB limit. The memory of the
+program's process (the Flash test window, wired as the program's view is) and of its web
+process, how far the movie is downloaded and how often, and how long a new address, Stop and
+the window's end take to leave it while it downloads and once it was cut off. Figures, not
+pass/fail; no peer plays a movie without end to its limit.
+
+ZELMORA_BENCH_BUILDS="before=/path/to/build,after=/path/to/other/build" measures several
+builds in one run (each build's dist/ and tests/gtk/flash/flash-driver); the default is this
+checkout's build/."""
+
+import http.server
+import os
+import socketserver
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import common  # noqa: E402
+from common import harness  # noqa: E402
+
+sys.path.insert(0, os.path.join(harness.SOURCE_DIR, "tests", "e2e"))
+import flashdriver  # noqa: E402
+
+SIZE = (1024, 768, 24)
+
+
+class Endless:
+    """/endless.swf: a SWF header, then zeros without end, as fast as loopback goes."""
+
+    def __init__(self):
+        self.sent = 0
+        self.gets = 0
+        self.open = 0
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def log_message(self, *a):
+                pass
+
+            def do_HEAD(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-shockwave-flash")
+                self.end_headers()
+
+            def do_GET(self):
+                owner.gets += 1
+                owner.open += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-shockwave-flash")
+                self.end_headers()
+                chunk = b"\0" * 65536
+                try:
+                    self.wfile.write(b"FWS\x0a\xff\xff\xff\x7f")
+                    while True:
+                        self.wfile.write(chunk)
+                        owner.sent += len(chunk)
+                except OSError:
+                    pass
+                finally:
+                    owner.open -= 1
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}{path}"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def web_processes(pid):
+    out = []
+    for p in harness.descendants(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                if f.read().strip().startswith("WebKitWebProces"):
+                    out.append(p)
+        except OSError:
+            pass
+    return out
+
+
+def rss_mb(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1]) / 1024
+    except OSError:
+        pass
+    return 0.0
+
+
+def leave(s, d, how, page_url, colour):
+    """Seconds from a new address (or Stop) until the view shows the page (or the download
+    has let go)."""
+    t0 = time.monotonic()
+    if how == "address":
+        m = d.mark()
+        d.navigate(page_url)
+        d.wait_line("address " + page_url, after=m, timeout=120)
+        s.wait_for_colour(colour, fraction=0.9, timeout=120)
+    return time.monotonic() - t0
+
+
+def measure(s, name, build):
+    flashdriver.BINARY_DIR = build
+    os.environ["ZELMORA_DIST"] = os.path.join(build, "dist")
+    page = "/plain"
+    s.server.route(page, harness.solid_page("#00ff00"))
+    s.server.route("/other", harness.solid_page("#ff00ff"))
+    d = flashdriver.Driver(s)
+    d.navigate(s.server.url(page))
+    s.wait_for_colour("#00ff00", fraction=0.9, timeout=60)
+    time.sleep(2)
+    pid = d.proc.popen.pid
+    base_own = rss_mb(pid)
+    base_web = sum(rss_mb(p) for p in web_processes(pid))
+    rows = {}
+
+    # The whole start: to the limit, and whatever the player does after it.
+    endless = Endless()
+    t0 = time.monotonic()
+    d.navigate(endless.url("/endless.swf"))
+    peak_own, peak_web = base_own, base_web
+    shown_error = None
+    while time.monotonic() - t0 < 150:
+        peak_own = max(peak_own, rss_mb(pid))
+        peak_web = max(peak_web, sum(rss_mb(p) for p in web_processes(pid)))
+        if shown_error is None and endless.gets and not endless.open:
+            try:
+                if d.eval("document.getElementById('zelmora-flash-error') !== null", timeout=5):
+                    shown_error = time.monotonic() - t0
+            except (harness.HarnessError, TimeoutError):
+                pass  # the page is busy: the next round asks again
+        if shown_error is not None and time.monotonic() - t0 > shown_error + 10:
+            break
+        time.sleep(0.2)
+    rows["program RSS before, MB"] = base_own
+    rows["program RSS at most, MB"] = peak_own
+    rows["web process RSS before, MB"] = base_web
+    rows["web process RSS at most, MB"] = peak_web
+    rows["downloads of the movie"] = endless.gets
+    rows["MB sent"] = endless.sent / 2 ** 20
+    rows["s until the error page"] = shown_error if shown_error is not None else float("nan")
+    # Once it was cut off and the player gave up (or is still at it): a new address.
+    rows["s to leave, after the limit"] = leave(s, d, "address", s.server.url("/other"), "#ff00ff")
+    endless.stop()
+
+    # Midway through the download: a new address, then Stop.
+    for how, key in (("address", "s to leave, mid-download"), ("stop", "s until Stop lets go")):
+        endless = Endless()
+        d.navigate(endless.url(f"/endless.swf?{how}"))
+        harness.wait_until(lambda: endless.sent > (128 << 20), timeout=120, what="128 MB sent")
+        if how == "address":
+            rows[key] = leave(s, d, "address", s.server.url(page), "#00ff00")
+        else:
+            t0 = time.monotonic()
+            d.stop()
+            harness.wait_until(lambda: endless.open == 0, timeout=120, interval=0.02,
+                               what="the download to end")
+            rows[key] = time.monotonic() - t0
+        endless.stop()
+        d.navigate(s.server.url(page))
+        s.wait_for_colour("#00ff00", fraction=0.9, timeout=120)
+
+    # The window's end (the program's 退出 ends its process the same way) while it downloads.
+    endless = Endless()
+    d.navigate(endless.url("/endless.swf?quit"))
+    harness.wait_until(lambda: endless.sent > (128 << 20), timeout=120, what="128 MB sent")
+    t0 = time.monotonic()
+    d.send("quit")
+    try:
+        d.proc.popen.wait(timeout=60)
+    except subprocess.TimeoutExpired:
+        pass
+    rows["s until quit ends the process"] = time.monotonic() - t0
+    endless.stop()
+    return rows
+
+
+def main():
+    spec = os.environ.get("ZELMORA_BENCH_BUILDS") or f"this=" + flashdriver.BINARY_DIR
+    builds = [tuple(part.split("=", 1)) for part in spec.split(",")]
+    results = {}
+    for name, build in builds:
+        with harness.Session(f"bench_flash_endless_{name}", size=SIZE, wm=True) as s:
+            results[name] = measure(s, name, build)
+    load = os.getloadavg()
+    print(f"\nAn endless http movie, 512 MB limit (load average {load[0]:.1f} {load[1]:.1f} "
+          f"{load[2]:.1f})")
+    names = [n for n, _ in builds]
+    print("| figure | " + " | ".join(names) + " |")
+    print("|---|" + "---|" * len(names))
+    for key in results[names[0]]:
+        print(f"| {key} | " + " | ".join(f"{results[n][key]:.1f}" for n in names) + " |")
+
+
+if __name__ == "__main__":
+    main()
