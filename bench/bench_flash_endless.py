@@ -189,6 +189,71 @@ def measure(s, name, build):
     return rows
 
 
+BOX = (450, 16)  # the address box 搜索框
+STOP = (148, 14)  # 停止
+BELOW_TOOLBAR = (0, 60, 1024, 768)
+
+
+def measure_program(s, build):
+    """The program itself: a typed address, 停止 and 退出 while an endless movie downloads."""
+    os.environ["ZELMORA_DIST"] = os.path.join(build, "dist")
+    s.server.route("/other", harness.solid_page("#ff00ff"))
+    rows = {}
+
+    def start(endless, tag):
+        s.move(500, 400)
+        app = s.start_zelmora(one_txt=endless.url(f"/endless.swf?{tag}"), debug=True)
+        wid = app.wait_for_window()
+        harness.wait_until(lambda: endless.sent > (128 << 20), timeout=120, what="128 MB sent")
+        return app, wid
+
+    def toolbar():
+        s.move(*BOX)
+        time.sleep(0.6)  # the toolbar shows on the next tick
+
+    endless = Endless()
+    app, wid = start(endless, "typed")
+    own = rss_mb(app.pid)
+    web = sum(rss_mb(p) for p in web_processes(app.pid))
+    toolbar()
+    s.click(*BOX)
+    s.key("ctrl+a")
+    s.type(s.server.url("/other"))
+    t0 = time.monotonic()
+    s.key("Return")
+    s.wait_for_colour("#ff00ff", fraction=0.9, box=BELOW_TOOLBAR, timeout=120)
+    rows["program: s to leave for a typed address"] = time.monotonic() - t0
+    rows["program: its RSS at 128 MB sent, MB"] = own
+    rows["program: web process RSS at 128 MB sent, MB"] = web
+    app.stop()
+    endless.stop()
+
+    endless = Endless()
+    app, wid = start(endless, "stop")
+    toolbar()
+    t0 = time.monotonic()
+    s.click(*STOP)
+    harness.wait_until(lambda: endless.open == 0, timeout=120, interval=0.02,
+                       what="the download to end")
+    rows["program: s until 停止 lets go of the download"] = time.monotonic() - t0
+    endless.stop()
+
+    endless = Endless()
+    app, wid = start(endless, "quit")
+    s.activate(wid)
+    s.move(300, 500)
+    s.request_close(wid)
+    time.sleep(1.0)  # the popup menu
+    s.key("Up")  # 退出, the last item
+    time.sleep(0.3)
+    t0 = time.monotonic()
+    s.key("Return")
+    app.wait(timeout=120)
+    rows["program: s until 退出 ends it"] = time.monotonic() - t0
+    endless.stop()
+    return rows
+
+
 def main():
     spec = os.environ.get("ZELMORA_BENCH_BUILDS") or f"this=" + flashdriver.BINARY_DIR
     builds = [tuple(part.split("=", 1)) for part in spec.split(",")]
@@ -196,6 +261,8 @@ def main():
     for name, build in builds:
         with harness.Session(f"bench_flash_endless_{name}", size=SIZE, wm=True) as s:
             results[name] = measure(s, name, build)
+        with harness.Session(f"bench_flash_endless_program_{name}", size=SIZE, wm=True) as s:
+            results[name].update(measure_program(s, build))
     load = os.getloadavg()
     print(f"\nAn endless http movie, 512 MB limit (load average {load[0]:.1f} {load[1]:.1f} "
           f"{load[2]:.1f})")
