@@ -91,6 +91,10 @@ IconvCodec::~IconvCodec() = default;
 
 std::string IconvCodec::decode(std::string_view bytes) const {
   if (utf::isValid(bytes)) return std::string(bytes);
+  return decodeGbk(bytes);
+}
+
+std::string IconvCodec::decodeGbk(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   // glibc's GB18030 reads every two-byte code of its CP936 the same way, and the four-byte

@@ -19,6 +19,9 @@ class IconvCodec : public platform::Codec {
   // Valid UTF-8 as it is (a byte-order mark included); otherwise CP936 with GB18030's
   // four-byte forms, one U+FFFD for each byte that starts no character. Zero bytes stay.
   std::string decode(std::string_view bytes) const override;
+  // The same bytes read as CP936 with GB18030's four-byte forms even where they are valid
+  // UTF-8 too ("\xCD\xBC\xC6\xAC" is 图片 in GBK, "ͼƬ" in UTF-8).
+  std::string decodeGbk(std::string_view bytes) const;
   // CP936, falling back per character to GB18030. Invalid UTF-8 is encoded as U+FFFD. The
   // 24 private-use code points that glibc's GB18030 cannot write become U+FFFD too.
   std::string encode(std::string_view text) const override;

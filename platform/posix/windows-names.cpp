@@ -60,15 +60,10 @@ std::string joined(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-std::string WindowsNames::comparable(std::string_view name) const {
-  std::string text;
-  if (utf::isValid(name)) {
-    text = name;
-  } else {
-    text = codec_.decode(name);
-    // Bytes that are neither UTF-8 nor GBK name nothing that could be asked for otherwise.
-    if (text.find("\xEF\xBF\xBD") != std::string::npos) return {};
-  }
+namespace {
+
+// Text folded character by character; empty when it is not UTF-8.
+std::string folded(std::string_view text) {
   std::string folded;
   folded.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -78,6 +73,31 @@ std::string WindowsNames::comparable(std::string_view name) const {
     i += n;
   }
   return folded;
+}
+
+}  // namespace
+
+std::string WindowsNames::gbkReading(std::string_view name) const {
+  bool ascii = std::all_of(name.begin(), name.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return {};
+  // The codec takes valid UTF-8 as it is; a name that is both is read as GBK here all the same.
+  std::string text;
+  if (utf::isValid(name)) {
+    // "\xCD\xBC\xC6\xAC" is 图片 in GBK and two letters in UTF-8: both readings count.
+    text = codec_.decodeGbk(name);
+  } else {
+    text = codec_.decode(name);
+  }
+  // Bytes that are not GBK name nothing that could be asked for otherwise.
+  if (text.empty() || text.find("\xEF\xBF\xBD") != std::string::npos) return {};
+  return text;
+}
+
+std::string WindowsNames::comparable(std::string_view name) const {
+  if (utf::isValid(name)) return folded(name);
+  const std::string text = gbkReading(name);
+  return text.empty() ? std::string() : folded(text);
 }
 
 const WindowsNames::Folder* WindowsNames::listing(const std::string& folder) {
@@ -101,9 +121,15 @@ const WindowsNames::Folder* WindowsNames::listing(const std::string& folder) {
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
+    // A name on disk counts under each way Windows may have written it.
     std::string key = comparable(name);
-    if (key.empty()) continue;
-    f.byName[key].emplace_back(name);
+    if (!key.empty()) f.byName[key].emplace_back(name);
+    if (utf::isValid(name)) {
+      if (std::string gbk = gbkReading(name); !gbk.empty()) {
+        std::string other = folded(gbk);
+        if (other != key) f.byName[other].emplace_back(name);
+      }
+    }
     ++f.entries;
   }
   for (auto& [key, names] : f.byName) std::sort(names.begin(), names.end());
@@ -160,12 +186,11 @@ std::optional<std::string> WindowsNames::find(std::string_view path, std::string
   auto root = componentsOf(within);
   if (!parts || !root || parts->size() <= root->size()) return std::nullopt;
   if (!std::equal(root->begin(), root->end(), parts->begin())) return std::nullopt;
-  std::string folder;
-  for (std::string_view part : *root) {
-    folder += '/';
-    folder += part;
+  std::string folder = "/";
+  for (std::size_t i = 0; i < root->size(); ++i) {
+    if (i > 0) folder.push_back('/');
+    folder.append((*root)[i].data(), (*root)[i].size());
   }
-  if (folder.empty()) folder = "/";
   const std::vector<std::string_view> rest(parts->begin() + static_cast<long>(root->size()),
                                            parts->end());
   int tries = 0;

@@ -36,12 +36,16 @@ class WindowsNames {
   // a name that is neither.
   std::string comparable(std::string_view name) const;
 
+  // A name on disk read as GBK, when it holds anything but ASCII and all of it is GBK; empty
+  // otherwise. A name may be valid as both: then it counts under both readings.
+  std::string gbkReading(std::string_view name) const;
+
  private:
   struct Folder {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
-    // Entries by comparable name, each list in byte order.
+    // Entries by comparable name (and by their GBK reading too), each list in byte order.
     std::unordered_map<std::string, std::vector<std::string>> byName;
     std::size_t entries = 0;
   };

@@ -8,6 +8,7 @@ import io
 import os
 import pathlib
 import sys
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flashdriver  # noqa: E402
@@ -79,6 +80,21 @@ class TutorialFolders(harness.E2ETestCase):
         self.wait_page("names-in-another-case")
         self.assertTrue(app.running())
 
+    def test_a_gbk_folder_from_a_gbk_1txt(self):
+        # Unpacked from a zip made on Chinese Windows: every name GBK bytes on disk, 1.txt in
+        # GBK, the page in UTF-8 naming its files in Chinese (the engine asks in UTF-8).
+        s = self.session
+        folder = gbk("课程")
+        files = {
+            f"{folder}/{gbk('第一课.html')}": page("图片/红.PNG", "样式.css", "脚本.JS"),
+            f"{folder}/{gbk('图片')}/{gbk('红.png')}": png(RED),
+            f"{folder}/{gbk('样式.css')}": STYLE,
+            f"{folder}/{gbk('脚本.js')}": SCRIPT,
+        }
+        app = s.start_zelmora(one_txt="\\课程\\第一课.html", one_txt_encoding="gbk", files=files, debug=True)
+        app.wait_for_window()
+        self.wait_page("gbk-folder")
+
     def test_a_page_link_in_another_case(self):
         # The user clicks a link whose name differs from the file's by case: the page opens,
         # and the frame it names in another case shows.
@@ -102,26 +118,33 @@ class TutorialFolders(harness.E2ETestCase):
         self.wait_page("link-in-another-case")
 
     def test_what_lies_outside_the_tutorial_is_not_found_by_case(self):
-        # A page of the tutorial names a file beside the program folder in another case: as
-        # an exact miss, the picture stays broken; the same name as written loads.
+        # A page of the tutorial names files beside the program folder: in another case, or
+        # under a GBK name (the program's own scheme for those), each stays the miss an exact
+        # miss is; the same name as written loads, as it always did.
         s = self.session
         beside = os.path.join(s.tmp, "beside")
         harness.write_text(os.path.join(beside, "secret.png"), png(RED))
+        harness.write_text(os.path.join(beside, gbk("秘密.png")), png(RED))
         secret = pathlib.Path(beside).as_uri()
+        gbk_secret = "zelmora-names://" + urllib.parse.quote(
+            os.fsencode(os.path.join(beside, gbk("秘密.png"))))
+
+        def image(src, left):
+            return (f'<img src="{src}" style="position:absolute;left:{left}px;top:100px;'
+                    'width:200px;height:200px">')
         files = {
-            "index.html": ('<!doctype html><body style="margin:0;background:rgb(0,200,0)">'
-                           f'<img src="{secret}/SECRET.PNG" style="position:absolute;left:100px;'
-                           'top:100px;width:300px;height:300px">'
-                           f'<img src="{secret}/secret.png" style="position:absolute;left:500px;'
-                           'top:100px;width:300px;height:300px"></body>'),
+            "index.html": ('<!doctype html><body style="margin:0;background:rgb(0,200,0)">' +
+                           image(f"{secret}/SECRET.PNG", 50) + image(f"{secret}/秘密.PNG", 300) +
+                           image(gbk_secret, 550) + image(f"{secret}/secret.png", 800) +
+                           "</body>"),
         }
         app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
         app.wait_for_window()
-        s.wait_for_colour(RED, box=SCRIPTED_INSIDE, fraction=0.95, timeout=60)
+        s.wait_for_colour(RED, box=(810, 110, 990, 290), fraction=0.95, timeout=60)
         img = s.screenshot("outside-not-found")
-        self.assertLess(harness.fraction_near(img, RED, INSIDE), 0.05,
-                        "a name outside the tutorial was found in another case")
-
+        for what, left in (("another case", 50), ("a GBK name", 300), ("the GBK scheme", 550)):
+            self.assertLess(harness.fraction_near(img, RED, (left + 10, 110, left + 190, 290)), 0.05,
+                            f"a file outside the tutorial was found by {what}")
 
 class MoviesOfTutorialFolders(harness.E2ETestCase):
     def moved(self, movie, seconds=8.0):

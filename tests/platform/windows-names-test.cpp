@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 // 课程 and 第一课 as Chinese Windows writes them into a zip.
 const std::string kGbCourse = "\xBF\xCE\xB3\xCC";
 const std::string kGbLesson = "\xB5\xDA\xD2\xBB\xBF\xCE";
+// 图片 in GBK: valid UTF-8 as well ("ͼƬ").
+const std::string kGbPictures = "\xCD\xBC\xC6\xAC";
 
 void put(const std::string& path, const std::string& bytes = "x") {
   fs::create_directories(fs::path(path).parent_path());
@@ -53,6 +55,7 @@ class WindowsNamesTest : public ::testing::Test {
     put(root_ + "/ωmega/ärger.txt");
     put(root_ + "/straße.txt");
     put(root_ + "/" + kGbCourse + "/" + kGbLesson + ".html");
+    put(root_ + "/" + kGbPictures + "/a.png");
     put(root_ + "/.hidden/key.txt");
     put(root_ + "/\xFF\xFE.txt");
     put(top_ + "/outside/secret.txt");
@@ -90,6 +93,10 @@ TEST_F(WindowsNamesTest, FindsNamesAsWindowsDoes) {
        "/" + kGbCourse + "/" + kGbLesson + ".html"},
       {"GBK names from GBK bytes", "/" + kGbCourse + "/" + kGbLesson + ".HTML",
        "/" + kGbCourse + "/" + kGbLesson + ".html"},
+      {"GBK bytes that are UTF-8 too, asked in Chinese", "/图片/A.PNG",
+       "/" + kGbPictures + "/a.png"},
+      {"GBK bytes that are UTF-8 too, asked as those letters", "/ͼƬ/a.png",
+       "/" + kGbPictures + "/a.png"},
       {"dot segments by name", "/Lesson/./../PICS/A.png", "/pics/a.png"},
       {"through a link to a folder", "/LINK/INTRO.HTML", "/link/intro.html"},
       {"through a link out, as the system follows it", "/OUT/Secret.txt", "/out/secret.txt"},

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/gtk/glib-handles.h"
+#include "platform/posix/iconv-codec.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -21,8 +22,13 @@ std::string escaped(const std::string& text) {
   return out ? out.get() : std::string();
 }
 
-// A name as people read it: bytes that are not UTF-8 become replacement characters.
+// A name as people read it: bytes that are not UTF-8 are read as GBK (what a zip from Chinese
+// Windows leaves), and what is neither becomes replacement characters.
 std::string shownName(const std::string& name) {
+  if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) {
+    static const posix::IconvCodec codec;
+    return codec.decode(name);
+  }
   GCharPtr shown(g_filename_display_name(name.c_str()));
   return shown ? shown.get() : name;
 }

@@ -12,11 +12,18 @@
 #include "platform/address.h"
 #include "platform/drives.h"
 #include "platform/gtk/glib-handles.h"
+#include "platform/gtk/web/gbk-files.h"
+#include "platform/posix/utf.h"
 #include "platform/posix/windows-names.h"
 
 namespace {
 
 using zelmora::gtk::GCharPtr;
+
+std::string fileUri(const std::string& path) {
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  return uri ? uri.get() : std::string();
+}
 
 std::string& programFolder() {
   static std::string folder;
@@ -73,10 +80,12 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
   } else if (!mapped) {
     return FALSE;
   }
-  GCharPtr target(g_filename_to_uri(path.c_str(), nullptr, nullptr));
-  if (!target) return FALSE;
-  g_debug("page names: %s is there as %s", uri, target.get());
-  webkit_uri_request_set_uri(request, target.get());
+  // The engine reads a file:// address as UTF-8: a GBK name comes through the program.
+  const std::string target =
+      zelmora::posix::utf::isValid(path) ? fileUri(path) : zelmora::gtk::web::gbkFileUri(path);
+  if (target.empty()) return FALSE;
+  g_debug("page names: %s is there as %s", uri, target.c_str());
+  webkit_uri_request_set_uri(request, target.c_str());
   return FALSE;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/gtk/flash/flash.h"
+#include "platform/gtk/web/gbk-files.h"
 #include "platform/gtk/web/save-page.h"
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/trial-run.h"
@@ -426,6 +427,7 @@ SharedContext::SharedContext()
   downloadStarted_ =
       g_signal_connect(context_.get(), "download-started", G_CALLBACK(&onDownloadStarted), nullptr);
   flash::install(context_.get());
+  serveGbkFiles(context_.get(), posix::PosixFiles().programDirectory());
   watchStartUp(context_.get());
 }
 

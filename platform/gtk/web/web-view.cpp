@@ -19,6 +19,7 @@
 #include "platform/gtk/glib-handles.h"
 #include "platform/gtk/web/create-web-view.h"
 #include "platform/gtk/web/find-bar.h"
+#include "platform/gtk/web/gbk-files.h"
 #include "platform/gtk/web/leave-watch.h"
 #include "platform/gtk/web/listing.h"
 #include "platform/gtk/web/load-feedback.h"
@@ -27,7 +28,9 @@
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/gtk/web/web-support.h"
+#include "platform/posix/iconv-codec.h"
 #include "platform/posix/posix-files.h"
+#include "platform/posix/utf.h"
 #include "platform/posix/windows-names.h"
 
 namespace zelmora::gtk {
@@ -50,6 +53,8 @@ constexpr std::size_t kLongestPageAddress = 256 * 1024;
 constexpr goffset kLargestShortcut = 64 * 1024;
 // Shortcuts that lead to shortcuts: this many hops, then we give up.
 constexpr int kShortcutHops = 8;
+// A page under a GBK name is read whole by the program; a larger file is no page.
+constexpr goffset kLargestGbkNamed = goffset{64} << 20;
 
 std::string_view env(const char* name) {
   const char* value = std::getenv(name);
@@ -523,6 +528,11 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri) return FALSE;
+    // A page's own files under GBK names, never a page or a window of their own.
+    if (hasScheme(uri, web::kGbkFileScheme)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
     bool fromProgram = self->programUri_ == uri;
     self->programUri_.clear();
     if (!fromProgram && std::strlen(uri) > kLongestPageAddress) {
@@ -714,8 +724,8 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       within = posix::namesFolderFor(page.get(), posix::PosixFiles().programDirectory());
     }
     auto found = posix::windowsNames().find(path.get(), within);
-    // There as written (a name the engine cannot open): nothing else to load.
-    if (!found || *found == path.get()) return {};
+    // There as written: nothing else to load, unless it is a GBK name the engine cannot open.
+    if (!found || (*found == path.get() && posix::utf::isValid(*found))) return {};
     GCharPtr out(g_filename_to_uri(found->c_str(), nullptr, nullptr));
     return out ? std::string(out.get()) : std::string();
   }
@@ -730,9 +740,54 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         flash::noteUserNavigation(found);
         programUri_ = found;
       }
-      load(found);
+      GCharPtr path(g_filename_from_uri(found.c_str(), nullptr, nullptr));
+      if (path && !posix::utf::isValid(path.get())) {
+        loadGbkNamed(path.get());
+      } else {
+        load(found);
+      }
       return false;
     });
+  }
+
+  // A file or folder whose name on disk is GBK: the engine reads a file:// address as UTF-8
+  // and cannot open it, so the program reads it and gives the page the address it was asked by
+  // (its names decoded), where the page's own loads find their files again.
+  void loadGbkNamed(const std::string& path) {
+    GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+    if (!uri) return;
+    if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+      scheduleListing(uri.get());
+      return;
+    }
+    std::string decoded;
+    for (std::size_t at = 0; at < path.size();) {
+      std::size_t slash = path.find('/', at);
+      if (slash == std::string::npos) slash = path.size();
+      decoded += codec_.decode(std::string_view(path).substr(at, slash - at));
+      if (slash < path.size()) decoded += '/';
+      at = slash + 1;
+    }
+    GCharPtr shown(g_filename_to_uri(decoded.c_str(), nullptr, nullptr));
+    gchar* data = nullptr;
+    gsize size = 0;
+    GStatBuf info;
+    if (!shown || g_stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > kLargestGbkNamed ||
+        !g_file_get_contents(path.c_str(), &data, &size, nullptr)) {
+      showOwnError(platform::displayAddress(uri.get()), "about:blank", "无法显示此网页",
+                   "无法读取这个文件。");
+      return;
+    }
+    GBytesPtr bytes(g_bytes_new_take(data, size));
+    GCharPtr type(g_content_type_guess(
+        path.c_str(), static_cast<const guchar*>(g_bytes_get_data(bytes.get(), nullptr)), size,
+        nullptr));
+    GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
+    errorOverride_ = Override::None;
+    provisional_ = true;
+    webkit_web_view_load_bytes(view_.get(), bytes.get(), mime ? mime.get() : "text/html", nullptr,
+                               shown.get());
   }
 
   std::string currentAddressFor(const std::string& uri) const {
@@ -758,6 +813,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   sigc::connection loadFound_;
   std::vector<std::string> usersLoads_;  // the last local addresses the user's actions opened
   sigc::connection refuseLongAddress_;
+  posix::IconvCodec codec_;
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;

@@ -90,6 +90,7 @@ TEST(Listing, EveryNameIsTextAndEveryLinkAFileUri) {
       {"a\"b'c&d.url", EntryKind::Shortcut},
       {"</a><script>x()</script>", EntryKind::Other},
       {std::string("\xff\xfe bad bytes"), EntryKind::Other},
+      {std::string("\xBF\xCE\xB3\xCC.html"), EntryKind::Page},  // 课程.html in GBK
   };
   const std::string html = listingHtml("/tmp/<文件夹>", entries, "");
   EXPECT_EQ(html.find("<img"), std::string::npos);
@@ -105,6 +106,12 @@ TEST(Listing, EveryNameIsTextAndEveryLinkAFileUri) {
       << html;
   // Bytes that are not UTF-8 are shown as replacement characters, linked by their bytes.
   EXPECT_NE(html.find("%FF%FE%20bad%20bytes"), std::string::npos);
+  EXPECT_NE(html.find("\xEF\xBF\xBD\xEF\xBF\xBD bad bytes</a>"), std::string::npos);
+  // A GBK name (a zip from Chinese Windows) is shown decoded, linked by its bytes.
+  EXPECT_NE(html.find("href=\"file:///tmp/%3C%E6%96%87%E4%BB%B6%E5%A4%B9%3E/%BF%CE%B3%CC.html\">"
+                      "课程.html</a>"),
+            std::string::npos)
+      << html;
   EXPECT_TRUE(g_utf8_validate(html.data(), static_cast<gssize>(html.size()), nullptr));
   // Chinese captions; the page runs no script at all.
   EXPECT_NE(html.find(">名称<"), std::string::npos);

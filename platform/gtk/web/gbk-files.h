@@ -1,0 +1,29 @@
+#pragma once
+// Files whose names on disk are GBK bytes (a zip unpacked from Chinese Windows). The engine
+// reads a file:// address as UTF-8 and so cannot open them; a local page's own loads of them
+// come through this scheme instead, from the folder the page's names may reach, and nothing else.
+
+#include <glib.h>
+
+#include <string>
+
+#include "platform/gtk/glib-handles.h"
+
+// Also seen by the web-process module, which may not include the program's side of the engine.
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace zelmora::gtk::web {
+
+inline constexpr const char kGbkFileScheme[] = "zelmora-names";
+
+// Registers the scheme on the context: only local pages may load from it.
+void serveGbkFiles(WebKitWebContext* context, const std::string& programFolder);
+
+// The address a page's load of path (a name that is not UTF-8) goes to.
+inline std::string gbkFileUri(const std::string& path) {
+  GCharPtr escaped(
+      g_uri_escape_bytes(reinterpret_cast<const guint8*>(path.data()), path.size(), "/"));
+  return std::string(kGbkFileScheme) + "://" + (escaped ? escaped.get() : "");
+}
+
+}  // namespace zelmora::gtk::web
