@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flashdriver  # noqa: E402
 import harness  # noqa: E402
 import swfgen  # noqa: E402
+import viewer  # noqa: E402
 from swfgen import load_variables  # noqa: E402
 
 from PIL import Image  # noqa: E402
@@ -145,6 +146,26 @@ class TutorialFolders(harness.E2ETestCase):
         for what, left in (("another case", 50), ("a GBK name", 300), ("the GBK scheme", 550)):
             self.assertLess(harness.fraction_near(img, RED, (left + 10, 110, left + 190, 290)), 0.05,
                             f"a file outside the tutorial was found by {what}")
+
+class PlaylistsOfTutorialFolders(harness.E2ETestCase):
+    wm = True
+
+    def test_a_playlist_row_in_another_case_plays_a_gbk_named_song(self):
+        # A GBK list written on Windows: the row names the song with backslashes and in
+        # capitals, the zip left its folder and name as GBK bytes.
+        s = self.session
+        media = os.path.join(s.tmp, "媒体")
+        os.makedirs(os.path.join(media, gbk("课程")))
+        viewer.make_wav(os.path.join(media, gbk("课程"), gbk("歌.wav")), 1.0)
+        row = media + "\\课程\\歌.WAV"
+        app = viewer.open_music_list(s, media, [row])
+        s.double_click(viewer.MUSIC_LIST_LEFT + 120, viewer.MUSIC_LIST_TOP + 30)
+        s.wait_until(lambda: ("正在播放", row) in viewer.player_statuses(app), timeout=30,
+                     what="the row playing")
+        s.wait_until(lambda: viewer.player_statuses(app)[-1:] == [("已停止", row)], timeout=30,
+                     what="the song played to its end")
+        self.assertNotIn("player: cannot play", app.stdout())
+
 
 class MoviesOfTutorialFolders(harness.E2ETestCase):
     def moved(self, movie, seconds=8.0):
