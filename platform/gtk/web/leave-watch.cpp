@@ -34,8 +34,13 @@ void LeaveWatch::leave(std::function<void()> act) {
 void LeaveWatch::leave(std::function<void()> act, std::function<void()> stuck) {
   timeout_.disconnect();
   probe_.reset();
+  if (!pageUp_) {
+    act();
+    return;
+  }
   if (!webkit_web_view_get_is_web_process_responsive(view_)) {
     g_debug("the page's process does not answer: ending it before the user's action");
+    pageUp_ = false;
     webkit_web_view_terminate_web_process(view_);
     stuck();
     return;
@@ -78,6 +83,7 @@ void LeaveWatch::onProbeTimeout() {
   std::shared_ptr<Probe> probe = std::move(probe_);
   if (!probe || probe->answered) return;
   g_debug("the page's process has not answered the user for %u ms: ending it", kAnswerMs);
+  pageUp_ = false;
   webkit_web_view_terminate_web_process(view_);
   probe->again();
 }

@@ -31,6 +31,10 @@ class LeaveWatch {
   void leave(std::function<void()> act, std::function<void()> stuck);
   // The page's process showed it is not stuck: a policy decision, a load event.
   void answered();
+  // A page is up in the view's process (a load committed), or the process is gone. Before a
+  // page is up there is nothing to be stuck in, and a process still starting (on a machine
+  // under load, the first start of all) is not taken for a stuck one.
+  void setPageUp(bool up) { pageUp_ = up; }
 
  private:
   struct Probe;
@@ -39,6 +43,7 @@ class LeaveWatch {
   WebKitWebView* view_;
   std::shared_ptr<Probe> probe_;
   sigc::connection timeout_;
+  bool pageUp_ = false;
 };
 
 }  // namespace zelmora::gtk::web

@@ -464,6 +464,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         break;
       case WEBKIT_LOAD_COMMITTED: {
         self->provisional_ = false;
+        self->leaving_->setPageUp(true);
         self->ownPageUri_.clear();
         if (self->errorOverride_ == Override::Pending) {
           self->errorOverride_ = Override::Shown;
@@ -650,6 +651,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   static gboolean onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                          gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
+    self->leaving_->setPageUp(false);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
     self->leaving_->answered();
     self->provisional_ = false;
