@@ -7,8 +7,15 @@ side or one page only; figures are medians. Figures, not pass/fail. The idle CPU
 start-up is bench_idle.py's.
 
 Warm starts: each side reuses one HOME whose caches a first, unmeasured start has filled (every
-later start of a user); the program's folder is fresh for each start, as a copy would be."""
+later start of a user); the program's folder is fresh for each start, as a copy would be.
 
+Two sessions side by side, each its own display: one with a session bus of its own
+(dbus-daemon), as every desktop has, where the engine's bubblewrap sandbox and its bus proxy
+start with each web process; one without, where the engine runs unsandboxed. Their starts take
+turns in the same rounds; each prints its tables, which sides had bubblewrap in their process
+tree, and what the bus added to each side. ZELMORA_BENCH_BUS=yes or no runs one of them."""
+
+import contextlib
 import os
 import statistics
 import sys
@@ -25,6 +32,8 @@ COLOUR = (30, 140, 90)
 PAGE = ('<!DOCTYPE html><html><head><meta charset="utf-8"></head>'
         '<body style="margin:0;background:rgb(30,140,90)"></body></html>')
 COVERED = "start to covered (ms)"
+# A start whose page is not on screen by then counts as stalled, not as a figure.
+STALLED_S = 30
 
 
 def grab(session):
@@ -38,17 +47,37 @@ def covered(session):
     return harness.fraction_near(small, COLOUR, None, 16) >= 0.95
 
 
+def sandboxed(pid):
+    """Whether bubblewrap runs in the tree under pid (the engine's sandbox, or chromium's own
+    sandbox where its helper is bwrap; chromium's setuid or namespace sandbox does not show)."""
+    for p in common.tree_pids(pid):
+        try:
+            with open(f"/proc/{p}/cmdline", "rb") as f:
+                if os.path.basename(f.read().split(b"\0")[0]) == b"bwrap":
+                    return True
+        except OSError:
+            pass
+    return False
+
+
 def start_once(session, start):
+    """The figures of one start, or None when the page never covered the screen."""
     proc = start()
     # From the moment the process was started: copying the program's folder comes before.
-    harness.wait_until(lambda: covered(session), timeout=120, interval=0.005)
+    try:
+        harness.wait_until(lambda: covered(session), timeout=STALLED_S, interval=0.005)
+    except TimeoutError:
+        session.screenshot(save=f"stalled-{proc.name}")
+        proc.stop()
+        return None
     shown = 1000.0 * (time.monotonic() - proc.started_at)
     mem = common.memory_kb(proc.pid)
+    boxed = sandboxed(proc.pid)
     proc.stop()
     # The page must be gone before the next start is timed.
     harness.wait_until(lambda: harness.fraction_near(grab(session), COLOUR) < 0.5, timeout=30)
     return {COVERED: shown, "PSS (MB)": mem["pss"] / 1024, "RSS (MB)": mem["rss"] / 1024,
-            "processes": mem["processes"]}
+            "processes": mem["processes"], "bubblewrap in the tree": int(boxed)}
 
 
 def chromium_argv(home):
@@ -62,6 +91,9 @@ def sides_for(s, page_name, url, page_file):
     """{side: start() -> Proc} for one start page; each side keeps one HOME across its runs."""
     sides = {}
     _, zenv = s.make_home(f"zelmora-{page_name}")
+    # As a desktop runs it, and as the peers run here: GTK's accessibility bridge on (the
+    # test harness turns it off).
+    zenv["NO_AT_BRIDGE"] = None
     if page_file:
         sides["zelmora"] = lambda: s.start_zelmora(one_txt="\\start.html",
                                                    files={"start.html": PAGE}, env=zenv)
@@ -78,23 +110,30 @@ def sides_for(s, page_name, url, page_file):
     return sides
 
 
-def measure(s, pages, runs):
-    """pages: {page: {side: start}}. Every round starts each side on each page once, the
-    order reversed every other round, so a busy moment of the machine (or a slow drift over
-    the run) falls on both pages and every side alike. Answers {page: {side: medians}}."""
-    starts = [(page, side, start) for page, sides in pages.items() for side, start in sides.items()]
-    for _, _, start in starts:   # fills each side's caches, unmeasured
+def measure(groups, runs):
+    """groups: {(mode, page): (session, {side: start})}. Every round starts each side on each
+    page in each mode once, the order reversed every other round, so a busy moment of the
+    machine (or a slow drift over the run) falls on every page, side and mode alike. Answers
+    {(mode, page): {side: medians}}."""
+    starts = [(key, side, s, start) for key, (s, sides) in groups.items()
+              for side, start in sides.items()]
+    for _, _, s, start in starts:   # fills each side's caches, unmeasured
         start_once(s, start)
-    figures = {page: {side: [] for side in sides} for page, sides in pages.items()}
+    figures = {key: {side: [] for side in sides} for key, (_, sides) in groups.items()}
     for i in range(runs):
-        for page, side, start in (starts if i % 2 == 0 else starts[::-1]):
+        for key, side, s, start in (starts if i % 2 == 0 else starts[::-1]):
+            name = f"run {i + 1} {key[0]}, {key[1]}, {side}"
             f = start_once(s, start)
-            figures[page][side].append(f)
-            print(f"  run {i + 1} {page} {side}: {f[COVERED]:.0f} ms, PSS {f['PSS (MB)']:.0f} MB",
-                  flush=True)
-    return {page: {side: {k: statistics.median(r[k] for r in rows) for k in rows[0]}
-                   for side, rows in sides.items()}
-            for page, sides in figures.items()}
+            if f is None:
+                print(f"  {name}: stalled (no page after {STALLED_S} s), left out", flush=True)
+                continue
+            figures[key][side].append(f)
+            print(f"  {name}: {f[COVERED]:.0f} ms, PSS {f['PSS (MB)']:.0f} MB"
+                  + (", sandboxed" if f["bubblewrap in the tree"] else ""), flush=True)
+    return {key: {side: dict({k: statistics.median(r[k] for r in rows) for k in rows[0]},
+                             **{"starts measured": len(rows)})
+                  for side, rows in sides.items() if rows}
+            for key, sides in figures.items()}
 
 
 def report(title, medians):
@@ -114,24 +153,39 @@ def main():
     if "surf" not in common.peers():
         print("surf is not installed: no peer to compare with")
         return 1
-    with harness.Session("bench_startup", size=(1024, 768, 24), wm=True) as s:
-        s.server.route("/start", PAGE)
-        s.server.route("/start.html", PAGE)
-        pages = {}
-        for page_name, page_file in (("http", False), ("file", True)):
-            # Peers get the same page by http: neither is given the program's folder.
-            url = s.server.url("/start.html" if page_file else "/start")
-            pages[page_name] = sides_for(s, page_name, url, page_file)
+    chosen = os.environ.get("ZELMORA_BENCH_BUS", "both")
+    modes = [(name, bus) for name, bus in (("session bus", True), ("no session bus", False))
+             if chosen == "both" or chosen == ("yes" if bus else "no")]
+    with contextlib.ExitStack() as stack:
+        groups = {}
+        for mode, bus in modes:
+            s = stack.enter_context(harness.Session(
+                "bench_startup-" + ("bus" if bus else "nobus"), size=(1024, 768, 24), wm=True,
+                dbus=bus))
+            s.server.route("/start", PAGE)
+            s.server.route("/start.html", PAGE)
+            for page_name, page_file in (("http", False), ("file", True)):
+                # Peers get the same page by http: neither is given the program's folder.
+                url = s.server.url("/start.html" if page_file else "/start")
+                groups[(mode, page_name)] = (s, sides_for(s, page_name, url, page_file))
         load = os.getloadavg()
-        results = measure(s, pages, RUNS)
-        print(f"\nload average {load[0]:.1f} before the runs, {os.getloadavg()[0]:.1f} after")
-        for page_name, medians in results.items():
-            report(f"{page_name} start page: exec to page colour on screen, median of {RUNS} "
-                   "warm starts each (1024x768, openbox; both pages interleaved)", medians)
-        for page_name, medians in results.items():
-            for peer in (p for p in medians if p != "zelmora"):
-                common.record(f"start page on screen, {page_name} (ms)",
-                              medians["zelmora"][COVERED], peer, medians[peer][COVERED])
+        results = measure(groups, RUNS)
+    print(f"\nload average {load[0]:.1f} before the runs, {os.getloadavg()[0]:.1f} after")
+    for (mode, page_name), medians in results.items():
+        report(f"{mode}, {page_name} start page: exec to page colour on screen, median of "
+               f"{RUNS} warm starts each (1024x768, openbox; pages and modes interleaved)",
+               medians)
+    for (mode, page_name), medians in results.items():
+        for peer in (p for p in medians if p != "zelmora"):
+            common.record(f"start page on screen, {page_name}, {mode} (ms)",
+                          medians["zelmora"][COVERED], peer, medians[peer][COVERED])
+    if len(modes) == 2:
+        print("\nwhat the session bus (the engine's sandbox and bus proxy) adds, same rounds:")
+        for page_name in ("http", "file"):
+            on, off = results[("session bus", page_name)], results[("no session bus", page_name)]
+            for side in on:
+                if side in off:
+                    print(f"  {page_name} {side}: {on[side][COVERED] - off[side][COVERED]:+.0f} ms")
     return 0
 
 

@@ -292,7 +292,8 @@ class Session(XQueries, Input):
         """Copy the portable folder into a fresh folder and start the program there.
         one_txt: text (encoded with one_txt_encoding) or bytes written exactly as 1.txt;
         None keeps the folder's own 1.txt. files: {relative path: bytes|str} written into
-        the folder. favorites: see make_home. cwd: defaults to the folder. debug: sets
+        the folder. favorites: see make_home. env: added last; None removes a variable.
+        cwd: defaults to the folder. debug: sets
         G_MESSAGES_DEBUG=zelmora. args: command-line arguments after the program's name.
         wrapper: a command put before the program that ends by exec'ing it (so the pid stays).
         Returns an App."""
@@ -317,7 +318,12 @@ class Session(XQueries, Input):
         e["NO_AT_BRIDGE"] = "1"
         if debug:
             e["G_MESSAGES_DEBUG"] = "zelmora" if debug is True else debug
-        e.update(env or {})
+        # A value of None takes the variable out (NO_AT_BRIDGE, for a start as desktops run it).
+        for k, v in (env or {}).items():
+            if v is None:
+                e.pop(k, None)
+            else:
+                e[k] = v
         app = App(self, name, [*wrapper, os.path.join(folder, "zelmora"), *args], e, cwd or folder,
                   folder, home)
         self._own(app)
