@@ -155,18 +155,25 @@ bool preloadable(const std::string& path) {
   return path.starts_with("/usr/") || path.starts_with("/lib/") || path.starts_with("/lib64/");
 }
 
-std::string enginePreload(const std::string& voice, const std::string& libDir, bool sandboxed) {
-  std::string preload = preloadable(voice) ? voice : "";
-  if (sandboxed || libDir.empty() || isSet("__EGL_VENDOR_LIBRARY_FILENAMES") ||
+std::string mesaLlvm(const std::string& libDir) {
+  if (libDir.empty() || isSet("__EGL_VENDOR_LIBRARY_FILENAMES") ||
       isSet("__EGL_VENDOR_LIBRARY_DIRS") || isSet("LIBGL_DRIVERS_PATH") || !mesaIsTheOnlyVendor())
-    return preload;
+    return {};
   for (const std::string& name : neededLibraries(libDir + "/dri/swrast_dri.so")) {
     if (!name.starts_with("libLLVM") || name.find('/') != std::string::npos) continue;
     const std::string llvm = libDir + "/" + name;
-    if (!preloadable(llvm) || !exists(llvm)) break;
+    if (!preloadable(llvm) || !exists(llvm)) return {};
+    return llvm;
+  }
+  return {};
+}
+
+std::string enginePreload(const std::string& voice, const std::string& libDir, bool sandboxed) {
+  std::string preload = preloadable(voice) ? voice : "";
+  if (sandboxed) return preload;
+  if (std::string llvm = mesaLlvm(libDir); !llvm.empty()) {
     if (!preload.empty()) preload += ":";
     preload += llvm;
-    break;
   }
   return preload;
 }

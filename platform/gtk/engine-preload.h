@@ -35,4 +35,9 @@ bool preloadable(const std::string& path);
 // and the same file as the others in Debian's), its folder is libDir.
 std::string enginePreload(const std::string& voice, const std::string& libDir, bool sandboxed);
 
+// The LLVM that Mesa's software driver links, where enginePreload would preload it unsandboxed
+// (the same conditions); empty where it would not. Sandboxed, the web-process module of
+// platform/gtk/web/early-llvm.h loads it instead.
+std::string mesaLlvm(const std::string& libDir);
+
 }  // namespace zelmora::gtk

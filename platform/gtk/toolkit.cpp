@@ -23,6 +23,7 @@
 #include "platform/gtk/tray.h"
 #include "platform/gtk/units.h"
 #include "platform/gtk/web/create-web-view.h"
+#include "platform/gtk/web/early-llvm.h"
 #include "platform/gtk/web/start-timeline.h"
 #include "platform/gtk/web/web-context.h"
 #include "platform/posix/iconv-codec.h"
@@ -226,6 +227,12 @@ std::string enginePreload(bool sandboxed) {
                             slash == std::string::npos ? "" : engine.substr(0, slash), sandboxed);
 }
 
+std::string mesaLlvm() {
+  const std::string engine = loadedPath("libwebkit2gtk-4.1.so");
+  const std::size_t slash = engine.rfind('/');
+  return slash == std::string::npos ? std::string() : gtk::mesaLlvm(engine.substr(0, slash));
+}
+
 gboolean onMapHook(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
   if (count < 1 || !GTK_IS_WINDOW(g_value_get_object(&values[0]))) return TRUE;
   timeline::mark("first window mapped");
@@ -258,6 +265,11 @@ std::unique_ptr<platform::Toolkit> createToolkit(const char* programName) {
   if (const char* set = std::getenv("LD_PRELOAD"); set && set == voice) {
     if (std::string preload = enginePreload(sandboxed); preload != voice)
       web::preloadWebProcesses(preload);
+  }
+  // Sandboxed, the web processes load Mesa's LLVM themselves, ahead of their EGL display.
+  if (sandboxed) {
+    if (std::string llvm = mesaLlvm(); !llvm.empty())
+      posix::setOwnDefault(web::kEarlyLlvmVariable, llvm.c_str());
   }
   // The program takes no arguments, so GTK is given none: --display, --class, --name or
   // --gtk-debug on the command line change nothing.

@@ -3,8 +3,8 @@
 # such as --display, --class or --name change nothing) and nothing written into the home folder
 # by a start, a page, the popup menu and "退出" (GLib's settings stay in memory); and what it
 # gives: the engine's processes load the self-bound speech voice first, and an unsandboxed web
-# process Mesa's LLVM too, while a tool started from the menu gets the machine's environment
-# without either.
+# process Mesa's LLVM too (a sandboxed one loads it itself, ahead of its EGL display), while a
+# tool started from the menu gets the machine's environment without any of it.
 import os
 import re
 import shutil
@@ -83,6 +83,8 @@ LIBS = "/usr/lib/x86_64-linux-gnu"
 ENGINE = os.path.join(LIBS, "webkit2gtk-4.1")
 VOICE = "libflite_cmu_time_awb.so"
 PRELOAD = "LD_PRELOAD="
+# Names Mesa's LLVM to the web process, which loads it itself where it is sandboxed.
+EARLY = "ZELMORA_WEB_EARLY_LLVM="
 
 
 def environment_of(pid):
@@ -168,8 +170,13 @@ class EngineLinking(harness.E2ETestCase):
                     self.assertIn(VOICE, maps, comm)
                     if not want_llvm and comm.startswith("WebKitNetworkPr"):
                         self.assertNotIn("libLLVM", maps)
-                    if want_llvm:
-                        # The page was drawn: Mesa's driver came, with the one LLVM preloaded.
+                    # Sandboxed, the web process is told which LLVM to load itself.
+                    early = [e[len(EARLY):] for e in environment_of(pid) if e.startswith(EARLY)]
+                    self.assertEqual([os.path.basename(e) for e in early],
+                                     [llvm] if sandboxed and llvm else [], comm)
+                    if llvm and comm.startswith("WebKitWebProces"):
+                        # The page was drawn: Mesa's driver came, with the one LLVM, preloaded
+                        # or loaded ahead of it.
                         self.assertIn("swrast_dri.so", maps)
                         self.assertEqual(sorted({os.path.basename(w) for w in maps.split()
                                                  if w.startswith("/") and
@@ -177,6 +184,10 @@ class EngineLinking(harness.E2ETestCase):
                                          [llvm])
                     if comm.startswith("WebKitWebProces"):
                         self.assertEqual(os.readlink(f"/proc/{pid}/ns/pid") != own_pid_ns, sandboxed)
+                ahead = "loaded ahead of the EGL display"
+                with open(app.stdout_path, encoding="utf-8", errors="replace") as f:
+                    said = [line for line in f if ahead in line]
+                self.assertEqual(len(said), 1 if sandboxed and llvm else 0, said)
                 # 工具 (the menu's sixth item) > 计算器 (its second).
                 if os.path.exists(told):
                     os.remove(told)
@@ -197,6 +208,7 @@ class EngineLinking(harness.E2ETestCase):
                     given = f.read().splitlines()
                 self.assertEqual([e for e in given if e.startswith(PRELOAD)], [])
                 self.assertEqual([e for e in given if e.startswith("ZELMORA_OUTER")], [])
+                self.assertEqual([e for e in given if e.startswith(EARLY)], [])
                 app.stop()
 
 
