@@ -16,13 +16,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   const char* llvm = g_getenv(zelmora::gtk::web::kEarlyLlvmVariable);
   // Only an absolute name from the system's library folders, as the program's preload takes.
   if (!llvm || (std::strncmp(llvm, "/usr/", 5) != 0 && std::strncmp(llvm, "/lib/", 5) != 0)) return;
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer's runtime refuses RTLD_DEEPBIND.
-  return;
-#else
   // RTLD_DEEPBIND: LLVM's own symbols are found in LLVM and its libraries first, which is
   // where they are; the handle is kept for the life of the process, as the driver's would be.
   if (dlopen(llvm, RTLD_LAZY | RTLD_DEEPBIND))
     g_debug("web process: %s loaded ahead of the EGL display", llvm);
-#endif
 }
