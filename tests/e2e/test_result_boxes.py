@@ -150,33 +150,33 @@ class ResultBoxes(Boxes):
                     known = produce()
                     box, _ = self.new_window(known, f"the box {what}")
                     s.save(s.screenshot(), f"box-{n}")
-                    # The corner button, with the box up.
-                    s.click(*BUTTON_CENTRE)
-                    self.menu_then_escape(f"the-corner-{n}")
-                    # The close request of the main window (Alt+F4 as the window manager
-                    # sends it).
-                    s.activate(self.main)
-                    s.move(500, 400)
-                    s.request_close(self.main)
-                    self.menu_then_escape(f"close-request-{n}")
+                    with self.subTest(what, way="the corner button"):
+                        s.click(*BUTTON_CENTRE)
+                        self.menu_then_escape(f"the-corner-{n}")
+                    with self.subTest(what, way="the close request"):
+                        # Alt+F4 on the main window, as the window manager sends it.
+                        s.activate(self.main)
+                        s.move(500, 400)
+                        s.request_close(self.main)
+                        self.menu_then_escape(f"close-request-{n}")
                     self.assertIn(box, self.app.windows(), "the box is still there")
-                    # The tray's menu, and 退出 from it.
-                    _, (x, y, w, h) = s.wait_until(lambda: s.tray_icons(pid=self.app.pid),
-                                                   timeout=30, what="the tray icon")[0]
-                    holder = s.start(f"holder{n}", ["xmessage", "-title", f"zelmora-e2e-holder{n}",
-                                                    "-geometry", "+300+300", "another window"])
-                    s.activate(s.wait_for_window(name=f"^zelmora-e2e-holder{n}$"))
-                    s.wait_until(lambda: s.fraction_near(s.screenshot(), START, box=(x, y, x + w, y + h)) < 0.9
-                                 and s.fraction_near(s.screenshot(), LESSON, box=(x, y, x + w, y + h)) < 0.9,
-                                 timeout=15, what="the tray icon in view")
-                    s.right_click(x + w // 2, y + h // 2)
-                    s.wait_until(lambda: viewer.popups(s), timeout=15, what="the tray's menu")
-                    s.save(s.screenshot(), f"tray-menu-{n}")
-                    s.key("Up")          # 退出, the last item
-                    time.sleep(0.3)
-                    s.key("Return")
-                    self.assertEqual(self.app.wait(timeout=20), 0)
-                    holder.stop()
+                    with self.subTest(what, way="the tray's menu and 退出"):
+                        _, (x, y, w, h) = s.wait_until(lambda: s.tray_icons(pid=self.app.pid),
+                                                       timeout=30, what="the tray icon")[0]
+                        holder = s.start(f"holder{n}", ["xmessage", "-title", f"zelmora-e2e-holder{n}",
+                                                        "-geometry", "+300+300", "another window"])
+                        s.activate(s.wait_for_window(name=f"^zelmora-e2e-holder{n}$"))
+                        s.wait_until(lambda: s.fraction_near(s.screenshot(), START, box=(x, y, x + w, y + h)) < 0.9
+                                     and s.fraction_near(s.screenshot(), LESSON, box=(x, y, x + w, y + h)) < 0.9,
+                                     timeout=15, what="the tray icon in view")
+                        s.right_click(x + w // 2, y + h // 2)
+                        s.wait_until(lambda: viewer.popups(s), timeout=15, what="the tray's menu")
+                        s.save(s.screenshot(), f"tray-menu-{n}")
+                        s.key("Up")          # 退出, the last item
+                        time.sleep(0.3)
+                        s.key("Return")
+                        self.assertEqual(self.app.wait(timeout=20), 0)
+                        holder.stop()
                 finally:
                     if self.app.running():
                         self.app.stop()
