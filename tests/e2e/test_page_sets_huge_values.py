@@ -94,6 +94,7 @@ class HugeValues(harness.E2ETestCase):
                     cpu0, t0 = cpu_s(app.pid), time.monotonic()
                     time.sleep(0.3 + 60 * 0.15 + 3)   # the sixty rounds and a little more
                     busy = (cpu_s(app.pid) - cpu0) / (time.monotonic() - t0)
+                    s.save(s.screenshot(), f"after-the-page-{n}")
                     # The program still answers: an address typed now opens.
                     s.move(*BOX)
                     time.sleep(0.6)
