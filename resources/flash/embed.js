@@ -3,10 +3,26 @@
 (() => {
   "use strict";
   const RUFFLE = "zelmora-ruffle://ruffle/";
-  if (window.__zelmoraFlash || location.protocol === "zelmora-flash:" ||
-      location.protocol === "zelmora-ruffle:") {
-    return;
-  }
+  if (window.__zelmoraFlash || location.protocol === "zelmora-ruffle:") return;
+  // Escape closes Ruffle's right-click menu, as it closes any menu, so it never stays open
+  // beside the program's own. On the player page too, where this script goes no further.
+  window.addEventListener("keydown", (event) => {
+    if (event.key !== "Escape") return;
+    let closed = false;
+    for (const player of document.querySelectorAll("ruffle-player, ruffle-embed, ruffle-object")) {
+      const menu = player.shadowRoot && player.shadowRoot.getElementById("context-menu-overlay");
+      if (menu && !menu.classList.contains("hidden")) {
+        menu.classList.add("hidden");
+        closed = true;
+      }
+    }
+    // The key was the menu's: the movie and the program do not see it.
+    if (closed) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+    }
+  }, true);
+  if (location.protocol === "zelmora-flash:") return;
   window.__zelmoraFlash = true;
   const localPage = location.protocol === "file:";
 
@@ -79,32 +95,125 @@
     watchFaults();
   }
 
-  // The engine's WebAssembly breaks now and then inside Ruffle (see player.js); what is left says
-  // so on the console on every tick. Which movie broke is hidden from the page, so each movie of
-  // the page is put back once as the page had it, and Ruffle starts it afresh.
+  // The engine's WebAssembly breaks now and then inside Ruffle (see player.js): a start stops
+  // with Ruffle's panic screen, or never gets going and leaves the box empty; a running movie
+  // stands still, and what is left says so on the console on every tick. All the page's movies
+  // share one instance of Ruffle's module, which a fault can leave broken for every later start,
+  // so a fault loads the page again, as the player page starts again: at most RELOADS times in a
+  // row for one address, counted for the tab's session, until its movies run. Where the count
+  // cannot be kept, the movies are put back in the page once instead.
+  const RELOADS = 2;
+  // A start with nothing to show this long after its player was made, the movie not still
+  // downloading, did not get going.
+  const START_LIMIT_MS = 8000;
+  const COUNT = "zelmora-flash-reloads " + location.href;
+
+  let recovering = false;
+  function fault(why) {
+    if (recovering) return;
+    recovering = true;
+    let reloads = null;
+    try {
+      reloads = Number(sessionStorage.getItem(COUNT)) || 0;
+      if (reloads < RELOADS) sessionStorage.setItem(COUNT, String(reloads + 1));
+    } catch (e) {
+      reloads = null;
+    }
+    if (reloads === null) {
+      for (const player of players()) restartMovie(player);
+    } else if (reloads < RELOADS) {
+      console.warn(`zelmora: a movie broke (${why}); loading the page again`);
+      location.reload();
+    }
+  }
+
+  // Every movie of the page runs: the next fault has its reloads again.
+  function running() {
+    if (players().some((p) => p.readyState !== 2)) return;
+    try {
+      sessionStorage.removeItem(COUNT);
+    } catch (e) {
+      // nothing kept
+    }
+  }
+
   function watchFaults() {
-    let restarted = false;
     for (const level of ["log", "error"]) {
       const original = console[level];
       console[level] = function (...args) {
-        if (!restarted && args.some((a) => typeof a === "string" &&
-                                            /Unable to lock Ruffle core|panicked at/.test(a))) {
-          restarted = true;
-          setTimeout(restartMovies, 0);
+        if (args.some((a) => typeof a === "string" &&
+                             /Unable to lock Ruffle core|panicked at/.test(a))) {
+          setTimeout(() => fault("a stopped core"), 0);
         }
         return original.apply(this, args);
       };
     }
+    // Each player Ruffle makes is watched until its movie runs.
+    new MutationObserver((records) => {
+      for (const record of records) {
+        for (const node of record.addedNodes) {
+          if (node.nodeType !== Node.ELEMENT_NODE) continue;
+          if (isPlayer(node)) watchStart(node);
+          if (node.querySelectorAll) for (const p of node.querySelectorAll(PLAYERS)) watchStart(p);
+        }
+      }
+    }).observe(document, {childList: true, subtree: true});
+    for (const player of players()) watchStart(player);
+
+    // Back or forward to a page the engine kept in memory: Ruffle would cover each movie with
+    // its notice that the content was restored from a previous session. The movies start
+    // afresh instead, as the plug-in's did.
+    window.addEventListener("pageshow", (event) => {
+      if (!event.persisted) return;
+      recovering = false;
+      for (const player of players()) restartMovie(player);
+    });
   }
 
-  function restartMovies() {
-    for (const player of document.querySelectorAll("ruffle-embed, ruffle-object")) {
-      const element = document.createElement(player.localName === "ruffle-embed" ? "embed" : "object");
-      for (const attribute of player.attributes) element.setAttribute(attribute.name, attribute.value);
-      for (const param of player.querySelectorAll(":scope > param")) element.append(param.cloneNode());
-      if (localPage) rewrite(element);
-      player.replaceWith(element);
-    }
+  const PLAYERS = "ruffle-embed, ruffle-object";
+  const isPlayer = (node) => node.localName === "ruffle-embed" || node.localName === "ruffle-object";
+  const players = () => [...document.querySelectorAll(PLAYERS)];
+  const watched = new WeakSet();
+
+  function watchStart(player) {
+    if (watched.has(player)) return;
+    watched.add(player);
+    let started = false;
+    player.addEventListener("loadeddata", () => {
+      started = true;
+      running();
+    });
+    // Ruffle's panic screen, at the start or later while the movie plays.
+    const panicked = () => player.shadowRoot && player.shadowRoot.getElementById("panic");
+    const watch = new MutationObserver(() => {
+      if (!panicked()) return;
+      watch.disconnect();
+      fault("Ruffle's panic screen");
+    });
+    if (player.shadowRoot) watch.observe(player.shadowRoot, {childList: true, subtree: true});
+    const since = performance.now();
+    const check = () => {
+      if (!player.isConnected) return watch.disconnect();
+      if (started || panicked()) return;
+      // Still reading the movie (Ruffle's Loading): a slow server is no broken start.
+      if (player.readyState === 1 || performance.now() - since < START_LIMIT_MS) {
+        setTimeout(check, 1000);
+        return;
+      }
+      watch.disconnect();
+      fault("a start that did not get going");
+    };
+    setTimeout(check, 1000);
+  }
+
+  // Replaces a player with the element the page had, which Ruffle then plays anew.
+  function restartMovie(player) {
+    if (!player.isConnected) return;
+    const element = document.createElement(player.localName === "ruffle-embed" ? "embed" : "object");
+    for (const attribute of player.attributes) element.setAttribute(attribute.name, attribute.value);
+    for (const param of player.querySelectorAll(":scope > param")) element.append(param.cloneNode());
+    if (localPage) rewrite(element);
+    player.replaceWith(element);
   }
 
   function scan(root) {

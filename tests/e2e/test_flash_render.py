@@ -508,13 +508,19 @@ class FlashRendererChoice(harness.E2ETestCase):
         pages["remote object"] = s.server.url("/o.html")
         lost = ('console.log("%cERROR%c web/src/lib.rs:1117%c Unable to lock Ruffle core", '
                 '"color: red", "color: gray", "color: inherit"); return 1;')
+        # Ruffle's panic screen where the movie was, as a fault at its start leaves it.
+        panic = ("const root = document.querySelector('ruffle-embed, ruffle-object').shadowRoot;"
+                 "const screen = document.createElement('div'); screen.id = 'panic';"
+                 "(root.getElementById('container') || root).append(screen); return 1;")
         d = flashdriver.Driver(s)
-        for name, uri in pages.items():
+        cases = [(name, uri, lost) for name, uri in pages.items()] + \
+            [("local embed, panic screen", pages["local embed"], panic)]
+        for name, uri, fault in cases:
             with self.subTest(case=name):
                 d.navigate(uri)
                 flashdriver.wait_for_frames(s, movie, box, frames=(1, 2))
                 started = d.proc.stderr().count("New Ruffle instance created")
-                d.eval(lost)
+                d.eval(fault)
                 harness.wait_until(
                     lambda: d.proc.stderr().count("New Ruffle instance created") > started,
                     timeout=60, what="a new Ruffle instance for the movie")
