@@ -39,17 +39,18 @@ class PointerStaysTheProgramS(harness.E2ETestCase):
         app.wait_for_window()
         s.wait_for_colour(IDLE, fraction=0.9, box=BELOW_TOOLBAR)
         s.click(500, 400)
-        # Full screen comes; the lock never does.
-        s.wait_for_colour(FULL, fraction=0.9, box=BELOW_TOOLBAR)
         time.sleep(1.0)
-        img = s.screenshot(save="after-the-click")
-        self.assertLess(harness.fraction_near(img, LOCKED, BELOW_TOOLBAR), 0.1, "the pointer locked")
-        # The corner button at once.
+        # The corner button at once, whatever the page asked for on the click.
         s.click(*CORNER)
         s.wait_until(lambda: viewer.popups(s), timeout=3, interval=0.05,
                      what="the menu from the corner right after the page's click")
         s.key("Escape")
         s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the menu closing")
+        # Full screen came; the lock never did.
+        s.move(500, 400)
+        s.wait_for_colour(FULL, fraction=0.9, box=BELOW_TOOLBAR)
+        img = s.screenshot(save="after-the-click")
+        self.assertLess(harness.fraction_near(img, LOCKED, BELOW_TOOLBAR), 0.1, "the pointer locked")
         # One Escape in the page: its full screen ends.
         s.move(500, 400)
         s.click(500, 400)     # the page's click again asks for both; then Escape
