@@ -186,6 +186,37 @@ class BusyPage(harness.E2ETestCase):
                     if app.running():
                         app.stop()
 
+    def test_a_favorite_opens_while_the_main_page_loops(self):
+        from test_favorites_panel import FAVORITES_BUTTON, link_rows
+        s = self.session
+        s.server.route("/first", solid(FIRST))
+        s.server.route("/busy", BUSY.encode())
+        s.server.route("/fav", solid(AFTER))
+        s.move(500, 400)
+        app = s.start_zelmora(one_txt=s.server.url("/first"), debug=True,
+                              favorites={"课.url": "[InternetShortcut]\r\nURL=" + s.server.url("/fav") + "\r\n"})
+        wid = app.wait_for_window()
+        s.wait_for_colour(FIRST, fraction=0.95)
+        self.go_busy(app)
+        s.move(*FAVORITES_BUTTON)
+        time.sleep(0.6)
+        s.click(*FAVORITES_BUTTON)
+        listing = s.wait_until(
+            lambda: (lambda i: i if link_rows(i, 40) else None)(s.screenshot()),
+            timeout=DEADLINE, what="the Favorites listing beside the looping page")
+        s.move(600, 400)       # the toolbar hides, the panel's row moves up
+        time.sleep(6)
+        rows = link_rows(s.screenshot(), 30)
+        self.assertTrue(rows, "the favorite in the listing")
+        since = time.monotonic()
+        s.click(*rows[0])
+        s.server.wait_for_request(lambda r: r.route == "/fav", after=since, timeout=DEADLINE)
+        s.wait_for_colour(AFTER, fraction=0.9, box=(0, 40, 224, 700), timeout=DEADLINE)
+        harness.log(f"a favorite beside the looping page: shown {time.monotonic() - since:.2f} s "
+                    f"after the click")
+        s.save(listing, "favorites-beside-the-loop")
+        self.quit(app, wid)
+
 
 if __name__ == "__main__":
     harness.main()
