@@ -147,6 +147,30 @@ class TutorialFolders(harness.E2ETestCase):
             self.assertLess(harness.fraction_near(img, RED, (left + 10, 110, left + 190, 290)), 0.05,
                             f"a file outside the tutorial was found by {what}")
 
+class DriveLetters(harness.E2ETestCase):
+    def test_a_pages_windows_absolute_names_go_through_the_drive_table(self):
+        # D: is the home folder: a tutorial's page names its picture D:\课程\红.png and links
+        # file:///D:/课程/下一页.html, as the author's Windows machine had them.
+        s = self.session
+        favorites = {"../课程/红.png": png(RED),
+                     "../课程/下一页.html": page("红.png", "../style.css", "../run.js"),
+                     "../style.css": STYLE, "../run.js": SCRIPT}
+        files = {"index.html": ('<!doctype html><meta charset="utf-8"><body style="margin:0">'
+                                '<img src="D:\\课程\\红.png" style="position:absolute;left:100px;'
+                                'top:100px;width:300px;height:300px">'
+                                '<a href="file:///D:/%E8%AF%BE%E7%A8%8B/%E4%B8%8B%E4%B8%80%E9%A1%B5.html" '
+                                'style="position:absolute;left:500px;top:100px;width:300px;'
+                                'height:300px;background:rgb(0,0,220)">next</a></body>')}
+        app = s.start_zelmora(one_txt="\\index.html", files=files, favorites=favorites, debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(RED, box=INSIDE, fraction=0.95, timeout=60)
+        s.wait_for_colour(BLUE, box=SCRIPTED_INSIDE, fraction=0.95, timeout=30)
+        s.click(650, 250)
+        self.wait_page("drive-letter-link")
+
+    wait_page = TutorialFolders.wait_page
+
+
 class PlaylistsOfTutorialFolders(harness.E2ETestCase):
     wm = True
 

@@ -16,7 +16,11 @@ namespace zelmora::gtk::web {
 
 inline constexpr const char kGbkFileScheme[] = "zelmora-names";
 
-// Registers the scheme on the context: only local pages may load from it.
+// A URI whose scheme is one letter: a Windows drive ("D:\\课程\\1.html" as a page wrote it).
+inline bool isDriveUri(const char* uri) { return uri && g_ascii_isalpha(uri[0]) && uri[1] == ':'; }
+
+// Registers the scheme on the context, and one scheme per drive letter for a local page's
+// "D:\\…" names: only local pages may load from them.
 void serveGbkFiles(WebKitWebContext* context, const std::string& programFolder);
 
 // The address a page's load of path (a name that is not UTF-8) goes to.

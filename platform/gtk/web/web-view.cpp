@@ -551,6 +551,17 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     }
     bool gesture = webkit_navigation_action_is_user_gesture(action);
     if (gesture) self->recovery_.reset();
+    // A local page's "D:\课程\1.html": the drive table says where that is.
+    if (web::isDriveUri(uri)) {
+      webkit_policy_decision_ignore(decision);
+      self->provisional_ = false;  // this load never starts
+      if (!fromProgram && !isLocalPage(webkit_web_view_get_uri(view))) return TRUE;
+      GCharPtr text(g_uri_unescape_string(uri, nullptr));
+      if (!text) return TRUE;
+      const std::string target = asValidUri(platform::toUri(text.get(), platform::listDrives()));
+      self->loadFoundInstead(target, gesture || fromProgram);
+      return TRUE;
+    }
     if ((gesture || fromProgram) && hasScheme(uri, "file")) {
       // Which local loads the user asked for: one that misses may be found as Windows would.
       self->usersLoads_.push_back(uri);
@@ -734,8 +745,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
 
   // Not from inside the failure's own signal: the engine is still ending that load.
   void loadFoundInstead(const std::string& missed, const std::string& found) {
-    const bool users =
-        std::find(usersLoads_.begin(), usersLoads_.end(), missed) != usersLoads_.end();
+    loadFoundInstead(
+        found, std::find(usersLoads_.begin(), usersLoads_.end(), missed) != usersLoads_.end());
+  }
+  void loadFoundInstead(const std::string& found, bool users) {
     loadFound_.disconnect();
     loadFound_ = Glib::signal_idle().connect([this, found, users] {
       if (users) {
