@@ -463,15 +463,23 @@ class PortableWithWebKitsSandbox(harness.E2ETestCase):
     dbus = True
 
     def test_the_sandboxed_web_process_runs_from_the_folder(self):
+        self.run_sandboxed(portable_dir(), carries_the_engine=True)
+
+    def test_the_program_folder_from_such_a_path_too(self):
+        # build/dist, on the machine's engine: the start-up preload and the sandbox's binds
+        # from a path with blanks and quotes.
+        self.run_sandboxed(harness.dist_dir(), carries_the_engine=False)
+
+    def run_sandboxed(self, source, carries_the_engine):
         s = self.session
         for tool in ["/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"]:
             if not os.access(tool, os.X_OK):
                 raise harness.HarnessError(f"{tool} is not installed here (tools/debian-packages.txt)")
         base = os.path.join(BINARY, "tests", "e2e", "tmp-portable", os.path.basename(s.tmp))
-        folder = os.path.join(base, "我的 教程 (沙盒)", "zelmora")
+        folder = os.path.join(base, "我的 \"教程\" '沙盒' (副本)", "zelmora")
         os.makedirs(os.path.dirname(folder))
         self.addCleanup(shutil.rmtree, base, True)
-        subprocess.run(["cp", "-al", portable_dir(), folder], check=True)
+        subprocess.run(["cp", "-al", source, folder], check=True)
         os.unlink(os.path.join(folder, "1.txt"))
         harness.write_text(os.path.join(folder, "1.txt"), "\\页.html")
         harness.write_text(os.path.join(folder, "页.html"), PAGE)
@@ -481,7 +489,10 @@ class PortableWithWebKitsSandbox(harness.E2ETestCase):
         env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "NO_AT_BRIDGE": "1",
                     "G_MESSAGES_DEBUG": "zelmora"})
         env.pop("WEBKIT_FORCE_SANDBOX", None)
-        proc = s.start("portable", [os.path.join(folder, "zelmora")], env=env, cwd=home)
+        # build/dist reads the working directory's 1.txt: started in its folder, as a file
+        # manager does; the portable folder's launcher goes there itself.
+        proc = s.start("portable", [os.path.join(folder, "zelmora")], env=env,
+                       cwd=home if carries_the_engine else folder)
         s.wait_until(lambda: page_painted(s.screenshot()), timeout=60, what="the test page painted")
         s.save(s.screenshot(), "sandboxed")
         web = []
@@ -493,7 +504,7 @@ class PortableWithWebKitsSandbox(harness.E2ETestCase):
                     status = f.read()
             except OSError:
                 continue
-            if argv[0].endswith(b"libexec/webkit2gtk-4.1/WebKitWebProcess"):
+            if argv[0].endswith(b"webkit2gtk-4.1/WebKitWebProcess"):
                 parent = int(re.search(r"^PPid:\s*(\d+)", status, re.M).group(1))
                 with open(f"/proc/{parent}/comm") as f:
                     web.append((p, f.read().strip(), re.search(r"^NSpid:\s*(.*)$", status, re.M).group(1).split()))
@@ -503,8 +514,9 @@ class PortableWithWebKitsSandbox(harness.E2ETestCase):
                 self.assertEqual(parent, "bwrap")
                 self.assertEqual(len(nspid), 2, "the web process is not in a PID namespace of its own")
                 seen = f"/proc/{pid}/root"
-                self.assertTrue(os.path.exists(seen + os.path.join(folder, "lib", "libwebkit2gtk-4.1.so.0")))
-                self.assertTrue(os.path.exists(seen + os.path.join(folder, "libexec/webkit2gtk-4.1/WebKitWebProcess")))
+                if carries_the_engine:
+                    self.assertTrue(os.path.exists(seen + os.path.join(folder, "lib", "libwebkit2gtk-4.1.so.0")))
+                    self.assertTrue(os.path.exists(seen + os.path.join(folder, "libexec/webkit2gtk-4.1/WebKitWebProcess")))
                 self.assertFalse(os.path.exists(seen + secret), "the sandbox shows what lies beside the folder")
         proc.stop()
         out = proc.stdout() + proc.stderr()
