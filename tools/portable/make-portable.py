@@ -212,13 +212,13 @@ def fetched_packages(out, names):
     base = out.rstrip("/") + ".debs"
     root = os.path.join(base, "root")
     marker = os.path.join(base, ".complete")
+    policy = subprocess.run(["apt-cache", "policy"] + names, capture_output=True, text=True).stdout
+    candidates = dict(re.findall(r"^(\S+?)(?::\S+)?:\n\s+Installed: .*\n\s+Candidate: (\S+)", policy, re.M))
     versions = []
     for name in names:
-        policy = subprocess.run(["apt-cache", "policy", name], capture_output=True, text=True).stdout
-        m = re.search(r"Candidate: (\S+)", policy)
-        if not m or m.group(1) == "(none)":
+        if candidates.get(name, "(none)") == "(none)":
             raise SystemExit("make-portable: no Debian package %s here" % name)
-        versions.append("%s=%s" % (name, m.group(1)))
+        versions.append("%s=%s" % (name, candidates[name]))
     try:
         with open(marker) as f:
             if f.read() == "\n".join(versions):
@@ -324,8 +324,8 @@ def font_cache(out, folder, fonts_conf):
     stamp = (newest // 2_000_000_000) * 2_000_000_000
     os.utime(fonts, ns=(stamp, stamp))
     as_path = re.search(r'as-path="([^"]+)"', fonts_conf).group(1)
-    key = [sorted((n, os.stat(os.path.join(fonts, n)).st_size, os.stat(os.path.join(fonts, n)).st_mtime_ns)
-                  for n in os.listdir(fonts)), stamp, as_path, BUILDER]
+    key = [sorted([n, os.stat(os.path.join(fonts, n)).st_size, os.stat(os.path.join(fonts, n)).st_mtime_ns]
+                  for n in os.listdir(fonts)), stamp, as_path, BUILDER]  # as the manifest keeps it
     old = folder.old.get(".font-cache") or {}
     if old.get("key") == key and os.path.exists(os.path.join(out, old.get("file", "-"))):
         folder.new[".font-cache"] = old
