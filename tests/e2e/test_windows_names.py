@@ -8,6 +8,7 @@ import io
 import os
 import pathlib
 import sys
+import time
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -117,6 +118,25 @@ class TutorialFolders(harness.E2ETestCase):
         s.wait_for_colour(BLUE, box=(300, 300, 700, 700), fraction=0.95, timeout=60)
         s.click(600, 600)
         self.wait_page("link-in-another-case")
+
+    def test_a_typed_address_in_another_case(self):
+        # The user types a Windows path in another case into the address box: the user's own
+        # address is found wherever it points, here beside the program folder.
+        s = self.session
+        folder = os.path.join(s.tmp, "course")
+        for rel, data in {"lesson/intro.html": page("../pics/a.png", "../css/main.css", "../js/run.js"),
+                          "pics/a.png": png(RED), "css/main.css": STYLE, "js/run.js": SCRIPT}.items():
+            harness.write_text(os.path.join(folder, rel), data)
+        app = s.start_zelmora(one_txt=b"", debug=True)
+        app.wait_for_window()
+        s.move(450, 16)
+        time.sleep(1)  # the toolbar shows while the pointer is at the top
+        s.click(450, 16)
+        s.key("ctrl+a")
+        s.type(folder.replace("/course", "/COURSE").replace("/", "\\") + "\\Lesson\\Intro.HTML")
+        s.key("Return")
+        s.move(500, 600)
+        self.wait_page("typed-in-another-case")
 
     def test_what_lies_outside_the_tutorial_is_not_found_by_case(self):
         # A page of the tutorial names files beside the program folder: in another case, or
