@@ -49,9 +49,9 @@ StartPlan planStart(std::string_view address, platform::Files& files) {
   if (address.empty()) return {};
   const std::string page = startPage(address, files.programDirectory());
   if (isNetworkAddress(page)) return {page, page};
-  // A line break alone is what an editor saves for an empty 1.txt: no start page, not the
-  // program folder's listing.
-  if (withoutTrailingBlanks(address).empty()) return {};
+  // A line break or a byte-order mark alone is what an editor saves for an empty 1.txt: no
+  // start page, not the program folder's listing.
+  if (namesNothing(address)) return {};
   std::string found = existingStartPage(page, files);
   if (found.empty()) return {page, {}};
   return {found, found};
@@ -158,6 +158,23 @@ StartPageMessage missingStartPageMessage(std::string_view path) {
   return message;
 }
 
+bool namesNothing(std::string_view address) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (address.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    address.remove_prefix(kByteOrderMark.size());
+  return withoutTrailingBlanks(address).empty();
+}
+
+StartPageMessage emptyStartFileMessage() {
+  StartPageMessage message;
+  message.heading = "1.txt 里没有写起始页";
+  message.text =
+      "程序文件夹里的 1.txt 是空的，所以没有可以显示的起始页。请在 1.txt 里写上起始页的地址："
+      "程序文件夹里的文件以反斜杠开头，比如“\\动画.swf”或“\\文件夹\\动画.swf”；"
+      "网上的文件写完整的网址，比如“http://www.example.com/1.swf”。";
+  return message;
+}
+
 void onMainWindowCreated(Viewer& v) {
   platform::Toolkit& tk = v.toolkit;
   const MainWindow& m = v.main;
@@ -181,7 +198,15 @@ void onMainWindowCreated(Viewer& v) {
   m.图片框2->move({static_cast<int>(std::trunc(left)), static_cast<int>(std::trunc(top)), {}, {}});
 
   const StartPlan plan = planStart(v.values.startAddress, tk.files());
-  if (plan.homePage.empty()) return;
+  if (plan.homePage.empty()) {
+    // The author has made the file and not yet written in it: say what goes there.
+    if (namesNothing(v.values.startAddress) &&
+        tk.files().facts(kStartFile).kind == platform::FileFacts::Kind::Regular) {
+      const StartPageMessage message = emptyStartFileMessage();
+      m.超文本浏览框1->showMessage("", message.heading, message.text);
+    }
+    return;
+  }
   v.values.homePage = plan.homePage;
   if (plan.found.empty()) {
     const StartPageMessage message =

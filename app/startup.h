@@ -44,10 +44,19 @@ struct StartPageMessage {
 // cut to a readable length.
 StartPageMessage missingStartPageMessage(std::string_view path);
 
+// The main view's message for a 1.txt that is there but names nothing (empty, or only blanks,
+// line breaks and a byte-order mark): what to write in it.
+StartPageMessage emptyStartFileMessage();
+
+// True for a start address that names nothing: empty, or only blanks, tabs, line breaks and a
+// UTF-8 byte-order mark.
+bool namesNothing(std::string_view address);
+
 // Main window, created: covers the screen, puts up the tray icon, starts the watch timer, reads
 // the start address, parks the music panel and sends the main view to the start page (a local
 // one as existingStartPage finds it, or a message where there is none), which becomes homePage.
-// A local start address of nothing but line breaks and blanks opens nothing, as an empty one.
+// A 1.txt that names nothing opens nothing and shows what to write in it; a missing one shows
+// nothing.
 void onMainWindowCreated(Viewer& v);
 
 // Main view, just made, before the rest of the window: reads the start address as

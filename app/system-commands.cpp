@@ -65,6 +65,15 @@ void startTool(Viewer& v, const ToolItem& tool) {
     shell.startDetached(argv);
     return;
   }
+  // Nothing to start: say which tool is missing and what would stand in for it.
+  std::string names;
+  for (std::size_t i = 0; i < tool.candidates.size(); ++i) {
+    if (i > 0) names += i + 1 == tool.candidates.size() ? " 或 " : "、";
+    names += tool.candidates[i].program;
+  }
+  v.toolkit.messageBox().show("找不到可以用作“" + std::string(tool.caption) +
+                                  "”的程序。安装以下任何一个后就可以使用：" + names + "。",
+                              std::string(tool.caption), platform::MessageBox::Icon::None);
 }
 
 std::string aboutText() {

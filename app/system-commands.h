@@ -25,7 +25,8 @@ struct ToolItem {
 // 显示器, 计算器, 记事本, 音量控制, in the menu's order.
 std::span<const ToolItem> toolItems();
 
-// Starts the first installed candidate of a tool item, detached; none installed: nothing.
+// Starts the first installed candidate of a tool item, detached; none installed: a message box
+// titled with the item's caption names the tool and the programs that would do.
 void startTool(Viewer& v, const ToolItem& tool);
 
 // The about message's title and its 30 lines joined by CR LF.

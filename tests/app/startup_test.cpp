@@ -62,6 +62,8 @@ std::vector<StartCase> startCases() {
        kProgramDir + "\\a.swf\n"},
       {"nothing but an editor's line break", Start::File, "\r\n", "\r\n", std::nullopt},
       {"nothing but blanks", Start::File, " \t \n", " \t \n", std::nullopt},
+      {"a byte-order mark and a line break", Start::File, "\xEF\xBB\xBF\r\n", "\xEF\xBB\xBF\r\n",
+       std::nullopt},
       {"zero byte at position 3", Start::File, std::string("htt\0p://127.0.0.1/", 18), "htt",
        kProgramDir + "htt"},
       {"UTF-8 byte-order mark stays", Start::File, "\xEF\xBB\xBFhttp://127.0.0.1/",
@@ -100,7 +102,14 @@ TEST_F(StartUpTest, StartFileCases) {
     auto& view = fake::as<fake::WebView>(viewer.main.超文本浏览框1);
     // No local page of the table is there, so those show the message instead of going.
     std::vector<std::string> went = view.navigations;
-    for (const auto& message : view.messages) went.push_back(message.address);
+    for (const auto& message : view.messages) {
+      if (!message.address.empty()) went.push_back(message.address);
+    }
+    // A 1.txt that is there and names nothing says what to write in it; nothing else does.
+    const bool namesNothing = c.kind == Start::File && !c.page;
+    EXPECT_EQ(std::count_if(view.messages.begin(), view.messages.end(),
+                            [](const auto& m) { return m.heading == "1.txt 里没有写起始页"; }),
+              namesNothing ? 1 : 0);
     if (c.page) {
       ASSERT_EQ(went.size(), 1u);
       EXPECT_TRUE(went[0] == *c.page)
@@ -324,15 +333,15 @@ TEST(StartPageHeadStart, AskedForBeforeTheOtherUnitsAreMade) {
     const char* name;
     std::string bytes;                 // 1.txt
     std::optional<std::string> opens;  // what follows the program folder, or an address
-    bool message;                      // the page is not there: the message instead
+    bool message;                      // the page is not there, or 1.txt names nothing: a message
   };
   const Case cases[] = {
       {"http", "http://127.0.0.1:8000/start", "http://127.0.0.1:8000/start", false},
       {"a local page", "\\start.html", "\\start.html", false},
       {"a local page with the editor's line break", "\\start.html\r\n", "\\start.html", false},
       {"a local page that is not there", "\\gone.html", std::nullopt, true},
-      {"nothing but a line break", "\r\n", std::nullopt, false},
-      {"empty", "", std::nullopt, false},
+      {"nothing but a line break", "\r\n", std::nullopt, true},
+      {"empty", "", std::nullopt, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -113,12 +113,29 @@ TEST_F(SystemCommandsTest, FirstProgramOfTheListWinsWhenSeveralAreInstalled) {
                                                      {"/usr/bin/pavucontrol"}}));
 }
 
-TEST_F(SystemCommandsTest, NoProgramInstalledNothingHappens) {
+TEST_F(SystemCommandsTest, NoProgramInstalledABoxNamesTheTool) {
   install("firefox");  // installed, but no stand-in for any tool
-  for (const char* item : {"显示器", "计算器", "记事本", "音量控制"}) {
-    SCOPED_TRACE(item);
-    ASSERT_TRUE(menu().choose(item));
-    expectNothingHappened();
+  struct Case {
+    const char* item;
+    const char* programs;
+  };
+  const Case cases[] = {
+      {"显示器", "gnome-control-center、xfce4-display-settings、systemsettings、arandr 或 lxrandr"},
+      {"计算器", "gnome-calculator、galculator、kcalc、mate-calc 或 xcalc"},
+      {"记事本", "gnome-text-editor、gedit、mousepad、kate、pluma、xed 或 leafpad"},
+      {"音量控制", "pavucontrol、gnome-control-center、xfce4-mixer 或 mate-volume-control"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    tk.messageBoxFake.messages.clear();
+    ASSERT_TRUE(menu().choose(c.item));
+    EXPECT_TRUE(tk.shellFake.started.empty());
+    ASSERT_EQ(tk.messageBoxFake.messages.size(), 1u);
+    const auto& box = tk.messageBoxFake.messages[0];
+    EXPECT_EQ(box.title, c.item);
+    EXPECT_EQ(box.text, std::string("找不到可以用作“") + c.item +
+                            "”的程序。安装以下任何一个后就可以使用：" + c.programs + "。");
+    EXPECT_TRUE(v.main.window->visible());
   }
 }
 

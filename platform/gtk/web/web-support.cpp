@@ -1,6 +1,8 @@
 #include "platform/gtk/web/web-support.h"
 
+#include <gio/gio.h>
 #include <glib.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cctype>
@@ -135,16 +137,18 @@ bool isShortcutUri(std::string_view uri) {
 }
 
 std::string errorPageHtml(std::string_view heading, std::string_view detail,
-                          std::string_view address) {
+                          std::string_view address, ErrorPageActions actions) {
   std::string shown(clipUtf8(address, 300));
   if (shown.size() < address.size()) shown += "…";
   std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
   html += platform::escapeHtml(heading);
   html +=
-      "</title><style>body{font:14px sans-serif;color:#333;background:#f4f4f4;margin:0;"
-      "padding:48px}div{max-width:640px;margin:auto;background:#fff;border:1px solid #ccc;"
-      "padding:24px 32px}h1{font-size:20px;margin:0 0 12px}p{line-height:1.6}"
-      "code{word-break:break-all;color:#555}</style></head><body><div><h1>";
+      "</title><style>body{font:14px \"Noto Sans CJK SC\",\"Noto Sans\",sans-serif;color:#333;"
+      "background:#f4f4f4;margin:0;padding:48px}div{max-width:640px;margin:auto;background:#fff;"
+      "border:1px solid #ccc;padding:24px 32px}h1{font-size:20px;margin:0 0 12px}"
+      "p{line-height:1.6}code{word-break:break-all;color:#555}"
+      "button{font:inherit;min-width:88px;padding:4px 16px;margin:8px 12px 0 0}"
+      "</style></head><body><div><h1>";
   html += platform::escapeHtml(heading);
   html += "</h1><p>";
   html += platform::escapeHtml(detail);
@@ -154,8 +158,62 @@ std::string errorPageHtml(std::string_view heading, std::string_view detail,
     html += platform::escapeHtml(shown);
     html += "</code></p>";
   }
-  html += "</div></body></html>";
+  // The same as the toolbar's 后退 and 刷新: the view's own history, the failed address again.
+  html += "<p><button onclick=\"history.back()\"";
+  html += actions.back ? ">" : " disabled>";
+  html += "返回</button><button onclick=\"location.reload()\"";
+  html += actions.reload ? ">" : " disabled>";
+  html += "刷新</button></p></div></body></html>";
   return html;
+}
+
+FailureText loadFailureText(std::string_view domain, int code) {
+  if (domain == g_quark_to_string(G_IO_ERROR)) {
+    switch (code) {
+      case G_IO_ERROR_NOT_FOUND:
+        return {"找不到这个文件", "地址指向的文件不存在，可能已被移走或改名。请检查地址是否写对。"};
+      case G_IO_ERROR_PERMISSION_DENIED: return {"无法读取这个文件", "没有读取这个文件的权限。"};
+      case G_IO_ERROR_CONNECTION_REFUSED:
+        return {"网站拒绝了连接",
+                "这个网站的服务器拒绝了连接，它可能没有运行或暂时不能使用。请稍后按“刷新”再试。"};
+      case G_IO_ERROR_TIMED_OUT:
+        return {"连接超时", "这个网站的服务器很久没有回应。请稍后按“刷新”再试。"};
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+        return {"无法连接到网络",
+                "连不上这个网站所在的网络。请检查电脑是否已连上网络，再按“刷新”。"};
+      default: break;
+    }
+  }
+  if (domain == g_quark_to_string(G_RESOLVER_ERROR))
+    return {"找不到这个网站",
+            "找不到这个网站的服务器。请检查网址是否写对，以及电脑是否已连上网络。"};
+  if (domain == g_quark_to_string(G_TLS_ERROR))
+    return {"无法建立安全连接",
+            "这个网站的安全连接没能建立，或者它的安全证书不可信。为保护你的信息，没有打开此网页。"};
+  if (domain == g_quark_to_string(WEBKIT_POLICY_ERROR)) {
+    if (code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)
+      return {"无法打开这种地址", "这个地址既不是网页，也不是本机上的文件，无法显示。"};
+    if (code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)
+      return {"此端口不能打开", "这个地址用的端口通常用于网页以外的服务，为安全起见不能打开。"};
+  }
+  if (domain == g_quark_to_string(WEBKIT_NETWORK_ERROR)) {
+    if (code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)
+      return {"找不到这个文件", "地址指向的文件不存在，可能已被移走或改名。请检查地址是否写对。"};
+    if (code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
+      return {"无法打开这种地址", "这个地址既不是网页，也不是本机上的文件，无法显示。"};
+  }
+  return {"无法显示此网页", "打开这个地址时出错了。请检查地址，或者稍后按“刷新”再试。"};
+}
+
+FailureText localRedirectText() {
+  return {"网站试图打开本机上的文件",
+          "这个网站把网页转向了本机上的文件或本程序内部的地址。网上的网页不能打开本机上的文件，"
+          "所以没有打开。"};
+}
+
+bool leavesTheWeb(std::string_view uri) {
+  return !hasScheme(uri, "http") && !hasScheme(uri, "https");
 }
 
 std::string suggestedFileName(std::string_view title, std::string_view uri,

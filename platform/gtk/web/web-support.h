@@ -26,9 +26,34 @@ bool hasScheme(std::string_view uri, std::string_view scheme);
 // True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
 bool isShortcutUri(std::string_view uri);
 
-// A small page of our own that says why the address could not be shown.
+// What the buttons of an error page may do: go back in the view's history (there is a page
+// before this one), load the address again (the page stands under the address that failed).
+struct ErrorPageActions {
+  bool back = false;
+  bool reload = false;
+};
+
+// A small page of our own that says why the address could not be shown, with 返回 and 刷新
+// (a button that cannot act is shown disabled).
 std::string errorPageHtml(std::string_view heading, std::string_view detail,
-                          std::string_view address);
+                          std::string_view address, ErrorPageActions actions = {});
+
+// Why a load failed, in words for people: the heading and the sentence of our error page for
+// an error of the engine, GIO or the network (its domain's name and code). Never the engine's
+// own English text; an error not known here gets a general sentence.
+struct FailureText {
+  std::string heading;
+  std::string detail;
+};
+FailureText loadFailureText(std::string_view domain, int code);
+
+// The page for a site whose answer sent the view on to a local file or one of the program's
+// own addresses, which a page from the network may not open.
+FailureText localRedirectText();
+
+// True when a redirect from a page of the network to uri would leave the web (anything but
+// http and https).
+bool leavesTheWeb(std::string_view uri);
 
 // A file name to offer when saving a page: the title, else the last part of the address,
 // else "网页", without characters a file name cannot carry, ending in extension (".html").

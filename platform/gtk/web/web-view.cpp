@@ -416,7 +416,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   // shownAddress, when it differs, is what currentAddress() reports meanwhile.
   void showOwnError(const std::string& shownAddress, const std::string& contentUri,
                     const std::string& heading, const std::string& detail) {
-    std::string html = web::errorPageHtml(heading, detail, shownAddress);
+    web::ErrorPageActions actions;
+    // The page shown before the failed one, if any, is where 返回 goes.
+    actions.back = webkit_web_view_can_go_back(view_.get()) ||
+                   (!keptUri_.empty() && keptUri_ != contentUri && keptUri_ != "about:blank");
+    actions.reload = contentUri != "about:blank";
+    remoteLoad_.clear();
+    std::string html = web::errorPageHtml(heading, detail, shownAddress, actions);
     ownPageUri_ = contentUri;
     overrideAddress_ = shownAddress;
     errorOverride_ = contentUri == "about:blank" ? Override::Pending : Override::None;
@@ -465,6 +471,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       case WEBKIT_LOAD_COMMITTED: {
         self->provisional_ = false;
         self->leaving_->setPageUp(true);
+        self->remoteLoad_.clear();
         self->ownPageUri_.clear();
         if (self->errorOverride_ == Override::Pending) {
           self->errorOverride_ = Override::Shown;
@@ -581,7 +588,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       self->scheduleListing(uri);
       return TRUE;
     }
-    if (!web::isShortcutUri(uri)) return FALSE;
+    if (!web::isShortcutUri(uri)) {
+      if (!web::leavesTheWeb(uri)) self->remoteLoad_ = uri;
+      return FALSE;
+    }
     webkit_policy_decision_ignore(decision);
     self->provisional_ = false;  // this load never starts
     // Only the program and local pages (the Favorites listing) may open a shortcut.
@@ -670,6 +680,16 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     // A page that ran out of memory would only do so again: it is not reloaded.
     bool tooLarge = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
                     self->shared_->memoryWatch().endedOneLately(g_get_monotonic_time());
+    // The engine ends a web process that is sent on from a site to a local file before the
+    // site's page has come: that is no crash to load again, which would ask the site again.
+    if (!tooLarge && !self->remoteLoad_.empty()) {
+      const std::string site = self->remoteLoad_;
+      g_debug("web process ended while %s was on its way: a redirect it may not follow",
+              site.c_str());
+      const web::FailureText text = web::localRedirectText();
+      self->showOwnError(self->currentAddressFor(site), site, text.heading, text.detail);
+      return TRUE;
+    }
     bool reload = !tooLarge && self->recovery_.died(g_get_monotonic_time());
     g_debug("web process of %s ended (%s), %s", address.c_str(),
             tooLarge ? "past its memory limit" : "crashed", reload ? "reloading" : "giving up");
@@ -691,6 +711,16 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                GError* error, gpointer data) {
     auto* self = static_cast<GtkWebView*>(data);
     self->provisional_ = false;
+    const std::string site = std::exchange(self->remoteLoad_, {});
+    // A site's redirect to one of the program's own addresses (or any that is not the web)
+    // ends as a cancelled load of that address.
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+        !site.empty() && failingUri && web::leavesTheWeb(failingUri)) {
+      g_debug("%s was sent on to %s: not followed", site.c_str(), failingUri);
+      const web::FailureText text = web::localRedirectText();
+      self->showOwnError(self->currentAddressFor(site), site, text.heading, text.detail);
+      return TRUE;
+    }
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR,
                         WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
@@ -715,7 +745,9 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     // Where even our page cannot take the failed address, it goes on the empty page.
     bool ownPageFailed = !self->ownPageUri_.empty() && self->ownPageUri_ == uri;
     std::string contentUri = uri.empty() || ownPageFailed ? std::string("about:blank") : uri;
-    self->showOwnError(shown, contentUri, "无法显示此网页", error->message ? error->message : "");
+    const web::FailureText text =
+        web::loadFailureText(g_quark_to_string(error->domain), error->code);
+    self->showOwnError(shown, contentUri, text.heading, text.detail);
     return TRUE;
   }
 
@@ -836,6 +868,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string reloadUri_;   // the address to come back to after a crash
   std::string programUri_;  // the program's own navigation, until its policy check
   std::string preloaded_;   // the address preload() loads, until its navigate() comes
+  std::string remoteLoad_;  // a web address on its way, until it commits or fails
   std::string ownPageUri_;  // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;  // the address an error page on about:blank stands for

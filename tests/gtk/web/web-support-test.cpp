@@ -1,6 +1,8 @@
 #include "platform/gtk/web/web-support.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <optional>
@@ -126,6 +128,63 @@ TEST(ErrorPage, EscapesWhatItShows) {
   EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
   EXPECT_NE(html.find("a &amp; b"), std::string::npos);
   EXPECT_NE(html.find("标题&lt;"), std::string::npos);
+}
+
+TEST(ErrorPage, BackAndReloadButtonsDisabledWhereTheyCannotAct) {
+  struct Case {
+    ErrorPageActions actions;
+    const char* back;
+    const char* reload;
+  } cases[] = {
+      {{true, true}, "history.back()\">返回", "location.reload()\">刷新"},
+      {{false, true}, "history.back()\" disabled>返回", "location.reload()\">刷新"},
+      {{true, false}, "history.back()\">返回", "location.reload()\" disabled>刷新"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.back) + " " + c.reload);
+    const std::string html = errorPageHtml("h", "d", "file:///a", c.actions);
+    EXPECT_NE(html.find(c.back), std::string::npos) << html;
+    EXPECT_NE(html.find(c.reload), std::string::npos) << html;
+  }
+}
+
+TEST(ErrorPage, EveryFailureIsToldInChinese) {
+  struct Case {
+    GQuark domain;
+    int code;
+    const char* heading;
+  } cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "找不到这个文件"},
+      {G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "无法读取这个文件"},
+      {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "网站拒绝了连接"},
+      {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, "连接超时"},
+      {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, "无法连接到网络"},
+      {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "找不到这个网站"},
+      {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "无法建立安全连接"},
+      {G_TLS_ERROR, G_TLS_ERROR_MISC, "无法建立安全连接"},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, "无法打开这种地址"},
+      {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "此端口不能打开"},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, "找不到这个文件"},
+      {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, "无法显示此网页"},
+      {g_quark_from_static_string("some-other-quark"), 7, "无法显示此网页"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(g_quark_to_string(c.domain)) + " " + std::to_string(c.code));
+    const FailureText text = loadFailureText(g_quark_to_string(c.domain), c.code);
+    EXPECT_EQ(text.heading, c.heading);
+    EXPECT_FALSE(text.detail.empty());
+    // Not a letter of English in what the page says.
+    for (char ch : text.heading + text.detail) EXPECT_FALSE(g_ascii_isalpha(ch)) << text.detail;
+  }
+}
+
+TEST(ErrorPage, ARedirectLeavesTheWebForAnythingButHttpAndHttps) {
+  for (const char* uri : {"file:///etc/passwd", "FILE:///x", "zelmora-flash:///player.html",
+                          "about:blank", "data:text/html,x", "javascript:1", "ftp://h/"}) {
+    EXPECT_TRUE(leavesTheWeb(uri)) << uri;
+  }
+  for (const char* uri : {"http://127.0.0.1/", "HTTPS://h/x"})
+    EXPECT_FALSE(leavesTheWeb(uri)) << uri;
 }
 
 TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
