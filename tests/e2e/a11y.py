@@ -69,7 +69,7 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi
 pid = int(sys.argv[1])
 pages = []
-def text_of(node, depth, out):
+def text_of(node, depth, out, buttons):
     if depth > 60:
         return
     try:
@@ -81,13 +81,18 @@ def text_of(node, depth, out):
         role, name = node.get_role_name(), node.get_name()
         if name and role in ("push button", "link"):
             out.append(f"[{role}: {name}]")
+        if name and role == "push button":
+            b = node.get_extents(Atspi.CoordType.SCREEN)
+            states = node.get_state_set()
+            buttons.append({"name": name, "box": [b.x, b.y, b.width, b.height],
+                            "enabled": states.contains(Atspi.StateType.ENABLED)})
         n = node.get_child_count()
     except Exception:
         return
     for i in range(n):
         child = node.get_child_at_index(i)
         if child is not None:
-            text_of(child, depth + 1, out)
+            text_of(child, depth + 1, out, buttons)
 def walk(node, depth):
     if depth > 40:
         return
@@ -102,10 +107,10 @@ def walk(node, depth):
             where = [box.x, box.y, box.width, box.height]
         except Exception:
             where = None
-        out = []
-        text_of(node, 0, out)
+        out, buttons = [], []
+        text_of(node, 0, out, buttons)
         pages.append({"title": node.get_name() or "", "box": where, "showing": showing,
-                      "text": "\n".join(out)})
+                      "text": "\n".join(out), "buttons": buttons})
         return
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
@@ -124,9 +129,9 @@ print(json.dumps(pages))
 
 
 def pages(session, pid, timeout=30):
-    """[{title, box (x, y, w, h on the screen), showing, text}] of the program's web views:
-    the text of every accessible object of the page, one a line, links and buttons also as
-    "[link: name]" / "[push button: name]"."""
+    """[{title, box (x, y, w, h on the screen), showing, text, buttons}] of the program's web
+    views: the text of every accessible object of the page, one a line, links and buttons also
+    as "[link: name]" / "[push button: name]"; buttons as [{name, box, enabled}]."""
     r = subprocess.run([sys.executable, "-c", _PAGES, str(pid)], env=dict(session.env),
                        capture_output=True, text=True, timeout=timeout)
     if r.returncode != 0:

@@ -140,14 +140,19 @@ std::string errorPageHtml(std::string_view heading, std::string_view detail,
                           std::string_view address, ErrorPageActions actions) {
   std::string shown(clipUtf8(address, 300));
   if (shown.size() < address.size()) shown += "…";
-  std::string html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>";
+  std::string html =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-"
+      "Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\"><title>";
   html += platform::escapeHtml(heading);
   html +=
       "</title><style>body{font:14px \"Noto Sans CJK SC\",\"Noto Sans\",sans-serif;color:#333;"
       "background:#f4f4f4;margin:0;padding:48px}div{max-width:640px;margin:auto;background:#fff;"
       "border:1px solid #ccc;padding:24px 32px}h1{font-size:20px;margin:0 0 12px}"
       "p{line-height:1.6}code{word-break:break-all;color:#555}"
-      "button{font:inherit;min-width:88px;padding:4px 16px;margin:8px 12px 0 0}"
+      "a{display:inline-block;min-width:56px;text-align:center;padding:5px 16px;margin:8px 12px 0 "
+      "0;"
+      "border:1px solid #aaa;border-radius:3px;background:#f6f6f6;color:#222;text-decoration:none}"
+      "a:hover{background:#e8e8e8}a.off{color:#aaa;border-color:#ddd;background:#fafafa}"
       "</style></head><body><div><h1>";
   html += platform::escapeHtml(heading);
   html += "</h1><p>";
@@ -158,12 +163,19 @@ std::string errorPageHtml(std::string_view heading, std::string_view detail,
     html += platform::escapeHtml(shown);
     html += "</code></p>";
   }
-  // The same as the toolbar's 后退 and 刷新: the view's own history, the failed address again.
-  html += "<p><button onclick=\"history.back()\"";
-  html += actions.back ? ">" : " disabled>";
-  html += "返回</button><button onclick=\"location.reload()\"";
-  html += actions.reload ? ">" : " disabled>";
-  html += "刷新</button></p></div></body></html>";
+  // As the toolbar's 后退 and 刷新 do: links the view answers, so the page needs no script
+  // and may open no local file itself.
+  html += "<p>";
+  for (const auto& [caption, uri] :
+       {std::pair{"返回", &actions.backUri}, std::pair{"刷新", &actions.reloadUri}}) {
+    if (uri->empty()) {
+      html += std::string("<a role=\"button\" aria-disabled=\"true\" class=\"off\">") + caption +
+              "</a>";
+    } else {
+      html += "<a role=\"button\" href=\"" + platform::escapeHtml(*uri) + "\">" + caption + "</a>";
+    }
+  }
+  html += "</p></div></body></html>";
   return html;
 }
 

@@ -26,11 +26,12 @@ bool hasScheme(std::string_view uri, std::string_view scheme);
 // True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
 bool isShortcutUri(std::string_view uri);
 
-// What the buttons of an error page may do: go back in the view's history (there is a page
-// before this one), load the address again (the page stands under the address that failed).
+// What the buttons of an error page open: the view takes backUri as the sign to go back in
+// its history and reloadUri as the sign to load the failed address again (empty: the button
+// is shown disabled). The page itself runs no script.
 struct ErrorPageActions {
-  bool back = false;
-  bool reload = false;
+  std::string backUri;
+  std::string reloadUri;
 };
 
 // A small page of our own that says why the address could not be shown, with 返回 and 刷新

@@ -416,11 +416,25 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   // shownAddress, when it differs, is what currentAddress() reports meanwhile.
   void showOwnError(const std::string& shownAddress, const std::string& contentUri,
                     const std::string& heading, const std::string& detail) {
+    // The page's 返回 and 刷新 open addresses of their own, which onDecidePolicy turns into
+    // going back and into a load of the failed address; a page cannot guess them.
     web::ErrorPageActions actions;
+    // A name under .invalid never resolves, should one ever get past onDecidePolicy; an
+    // about: address would not even reach it.
+    const std::string sign = "https://zelmora.invalid/" + std::to_string(g_random_int()) +
+                             std::to_string(g_random_int());
+    backSign_.clear();
+    reloadSign_.clear();
+    reloadTarget_.clear();
     // The page shown before the failed one, if any, is where 返回 goes.
-    actions.back = webkit_web_view_can_go_back(view_.get()) ||
-                   (!keptUri_.empty() && keptUri_ != contentUri && keptUri_ != "about:blank");
-    actions.reload = contentUri != "about:blank";
+    if (webkit_web_view_can_go_back(view_.get()) ||
+        (!keptUri_.empty() && keptUri_ != contentUri && keptUri_ != "about:blank"))
+      actions.backUri = backSign_ = sign + "-back";
+    if (hasScheme(contentUri, "http") || hasScheme(contentUri, "https") ||
+        hasScheme(contentUri, "file")) {
+      reloadTarget_ = contentUri;
+      actions.reloadUri = reloadSign_ = sign + "-reload";
+    }
     remoteLoad_.clear();
     std::string html = web::errorPageHtml(heading, detail, shownAddress, actions);
     ownPageUri_ = contentUri;
@@ -536,6 +550,29 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri) return FALSE;
+    if (!self->backSign_.empty() && self->backSign_ == uri) {
+      webkit_policy_decision_ignore(decision);
+      self->backSign_.clear();
+      self->followShortcut_.disconnect();
+      self->followShortcut_ = Glib::signal_idle().connect([self] {
+        self->goBackFromOwnPage();
+        return false;
+      });
+      return TRUE;
+    }
+    if (!self->reloadSign_.empty() && self->reloadSign_ == uri) {
+      webkit_policy_decision_ignore(decision);
+      const std::string target = std::exchange(self->reloadTarget_, {});
+      self->reloadSign_.clear();
+      self->followShortcut_.disconnect();
+      self->followShortcut_ = Glib::signal_idle().connect([self, target] {
+        self->recovery_.reset();
+        self->programUri_ = target;
+        self->load(target);
+        return false;
+      });
+      return TRUE;
+    }
     // A page's own files under GBK names, never a page or a window of their own.
     if (hasScheme(uri, web::kGbkFileScheme)) {
       webkit_policy_decision_ignore(decision);
@@ -622,6 +659,23 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     provisional_ = true;
     webkit_web_view_load_alternate_html(view_.get(), html.c_str(), folderUri.c_str(),
                                         folderUri.c_str());
+  }
+
+  // An error page stands in for a load that never became a history item: the page before it
+  // is still the history's current one, so 返回 goes there.
+  void goBackFromOwnPage() {
+    WebKitWebView* view = view_.get();
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    const gchar* shown = webkit_web_view_get_uri(view);
+    if (current && shown && g_strcmp0(webkit_back_forward_list_item_get_uri(current), shown) != 0) {
+      leavePage();
+      recovery_.reset();
+      provisional_ = true;
+      webkit_web_view_go_to_back_forward_list_item(view, current);
+      return;
+    }
+    command(BrowserCommand::Back);
   }
 
   void followShortcut(const std::string& shortcutUri) {
@@ -864,12 +918,15 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
   bool provisional_ = false;
-  std::string keptUri_;     // the address after-navigation last reported
-  std::string reloadUri_;   // the address to come back to after a crash
-  std::string programUri_;  // the program's own navigation, until its policy check
-  std::string preloaded_;   // the address preload() loads, until its navigate() comes
-  std::string remoteLoad_;  // a web address on its way, until it commits or fails
-  std::string ownPageUri_;  // the address our own page is loading under, until it commits
+  std::string keptUri_;       // the address after-navigation last reported
+  std::string reloadUri_;     // the address to come back to after a crash
+  std::string programUri_;    // the program's own navigation, until its policy check
+  std::string preloaded_;     // the address preload() loads, until its navigate() comes
+  std::string remoteLoad_;    // a web address on its way, until it commits or fails
+  std::string backSign_;      // what our error page's 返回 opens
+  std::string reloadSign_;    // what its 刷新 opens
+  std::string reloadTarget_;  // the address it then loads again
+  std::string ownPageUri_;    // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;  // the address an error page on about:blank stands for
   web::CrashRecovery recovery_;

@@ -136,15 +136,25 @@ TEST(ErrorPage, BackAndReloadButtonsDisabledWhereTheyCannotAct) {
     const char* back;
     const char* reload;
   } cases[] = {
-      {{true, true}, "history.back()\">返回", "location.reload()\">刷新"},
-      {{false, true}, "history.back()\" disabled>返回", "location.reload()\">刷新"},
-      {{true, false}, "history.back()\">返回", "location.reload()\" disabled>刷新"},
+      {{"about:blank#b", "about:blank#r&\"x\""},
+       "<a role=\"button\" href=\"about:blank#b\">返回</a>",
+       "<a role=\"button\" href=\"about:blank#r&amp;&quot;x&quot;\">刷新</a>"},
+      {{"", "about:blank#r"},
+       "<a role=\"button\" aria-disabled=\"true\" class=\"off\">返回</a>",
+       "href=\"about:blank#r\">刷新</a>"},
+      {{"about:blank#b", ""},
+       "href=\"about:blank#b\">返回</a>",
+       "<a role=\"button\" aria-disabled=\"true\" class=\"off\">刷新</a>"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.back) + " " + c.reload);
+    SCOPED_TRACE(c.reload);
     const std::string html = errorPageHtml("h", "d", "file:///a", c.actions);
     EXPECT_NE(html.find(c.back), std::string::npos) << html;
     EXPECT_NE(html.find(c.reload), std::string::npos) << html;
+    // No script of any kind: the links are answered by the view.
+    EXPECT_EQ(html.find("script"), std::string::npos);
+    EXPECT_EQ(html.find("onclick"), std::string::npos);
+    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
   }
 }
 
