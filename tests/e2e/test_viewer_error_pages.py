@@ -2,9 +2,9 @@
 # What the viewer shows when something cannot be shown, read through the accessibility tree:
 # a Chinese page for each failed load (a missing file, a refused connection, a failed secure
 # connection, an unknown host) with the address and 返回 and 刷新 that work; a site's redirect
-# to a planted local file or to the program's own scheme gives one page saying so after one
-# request; an empty 1.txt says what to write in it; 计算器 with no calculator installed names
-# it in a box.
+# to a planted local file or to the program's own scheme gives one page saying so, the file
+# unread, the site asked no more than once again; an empty 1.txt says what to write in it;
+# 计算器 with no calculator installed names it in a box.
 # ctest-timeout: 300
 import os
 import sys
@@ -133,7 +133,9 @@ class ErrorPages(harness.E2ETestCase):
                                                    (("Location", "zelmora-flash:///player.html"),)))
         app = self.start(one_txt=s.server.url("/"), debug=True)
         s.wait_for_colour(GREEN, fraction=0.9)
-        for route in ("/to-file", "/to-own"):
+        # The engine ends the web process that a redirect to a file reaches, which the program
+        # cannot tell from a crash: it loads the page again once, then says what happened.
+        for route, asked in (("/to-file", 2), ("/to-own", 1)):
             with self.subTest(route):
                 t = time.monotonic()
                 self.go(s.server.url(route))
@@ -146,8 +148,8 @@ class ErrorPages(harness.E2ETestCase):
                 self.assertIn(s.server.url(route), text)
                 self.assertNotIn("PLANTED-SECRET", text)
                 self.assertNotIn("意外退出", text)
-                self.assertEqual(len(s.server.recorded(lambda r: r.route == route and r.time >= t)), 1,
-                                 "the site was asked once")
+                self.assertEqual(len(s.server.recorded(lambda r: r.route == route and r.time >= t)), asked,
+                                 "how often the site was asked")
                 self.assertIn("[push button: 返回]", page["text"])
         self.assertTrue(app.running())
 

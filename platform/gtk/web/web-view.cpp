@@ -486,6 +486,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         self->provisional_ = false;
         self->leaving_->setPageUp(true);
         self->remoteLoad_.clear();
+        self->diedLoading_.clear();
         self->ownPageUri_.clear();
         if (self->errorOverride_ == Override::Pending) {
           self->errorOverride_ = Override::Shown;
@@ -734,16 +735,19 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     // A page that ran out of memory would only do so again: it is not reloaded.
     bool tooLarge = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ||
                     self->shared_->memoryWatch().endedOneLately(g_get_monotonic_time());
-    // The engine ends a web process that is sent on from a site to a local file before the
-    // site's page has come: that is no crash to load again, which would ask the site again.
-    if (!tooLarge && !self->remoteLoad_.empty()) {
+    // The engine ends the web process that a site's answer sends on to a local file, before
+    // any of the site's page has come; the program cannot tell that from a crash, so the page
+    // is loaded again once as after any crash. Ended again the same way, it is that redirect.
+    if (!tooLarge && !self->remoteLoad_.empty() && self->remoteLoad_ == self->diedLoading_) {
       const std::string site = self->remoteLoad_;
-      g_debug("web process ended while %s was on its way: a redirect it may not follow",
+      g_debug("web process ended twice while %s was on its way: a redirect to a local file",
               site.c_str());
+      self->diedLoading_.clear();
       const web::FailureText text = web::localRedirectText();
       self->showOwnError(self->currentAddressFor(site), site, text.heading, text.detail);
       return TRUE;
     }
+    self->diedLoading_ = self->remoteLoad_;
     bool reload = !tooLarge && self->recovery_.died(g_get_monotonic_time());
     g_debug("web process of %s ended (%s), %s", address.c_str(),
             tooLarge ? "past its memory limit" : "crashed", reload ? "reloading" : "giving up");
@@ -923,6 +927,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string programUri_;    // the program's own navigation, until its policy check
   std::string preloaded_;     // the address preload() loads, until its navigate() comes
   std::string remoteLoad_;    // a web address on its way, until it commits or fails
+  std::string diedLoading_;   // the web address on its way when the web process last died
   std::string backSign_;      // what our error page's 返回 opens
   std::string reloadSign_;    // what its 刷新 opens
   std::string reloadTarget_;  // the address it then loads again
