@@ -69,10 +69,10 @@ class Navigation(harness.E2ETestCase):
             ("local path with backslashes", folder + "\\动画页.html", local_uri, None, "本地页"),
             ("file URI with escapes", escaped, local_uri, None, "本地页"),
             ("empty address", "", "about:blank", None, None),
-            ("missing file", folder + "/没有.html", "file://" + folder + "/没有.html", None, "无法显示此网页"),
-            ("refused connection", closed, closed, None, "无法显示此网页"),
-            ("a drive letter nobody has", "Y:\\", "file:///Y:/", None, "无法显示此网页"),
-            ("unknown scheme", "zelmora-nothing:x", "zelmora-nothing:x", None, "无法显示此网页"),
+            ("missing file", folder + "/没有.html", "file://" + folder + "/没有.html", None, "找不到这个文件"),
+            ("refused connection", closed, closed, None, "网站拒绝了连接"),
+            ("a drive letter nobody has", "Y:\\", "file:///Y:/", None, "找不到这个文件"),
+            ("unknown scheme", "zelmora-nothing:x", "zelmora-nothing:x", None, "无法打开这种地址"),
         ]
         for what, given, reported, request, title in cases:
             with self.subTest(what):
