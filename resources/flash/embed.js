@@ -4,10 +4,9 @@
   "use strict";
   const RUFFLE = "zelmora-ruffle://ruffle/";
   if (window.__zelmoraFlash || location.protocol === "zelmora-ruffle:") return;
-  // Escape closes Ruffle's right-click menu, as it closes any menu, so it never stays open
-  // beside the program's own. On the player page too, where this script goes no further.
-  window.addEventListener("keydown", (event) => {
-    if (event.key !== "Escape") return;
+  // Escape closes Ruffle's right-click menu, as it closes any menu (the program's own menu closes
+  // it too: see the web view). On the player page too, where this script goes no further.
+  function closeRuffleMenus() {
     let closed = false;
     for (const player of document.querySelectorAll("ruffle-player, ruffle-embed, ruffle-object")) {
       const menu = player.shadowRoot && player.shadowRoot.getElementById("context-menu-overlay");
@@ -16,8 +15,11 @@
         closed = true;
       }
     }
+    return closed;
+  }
+  window.addEventListener("keydown", (event) => {
     // The key was the menu's: the movie and the program do not see it.
-    if (closed) {
+    if (event.key === "Escape" && closeRuffleMenus()) {
       event.preventDefault();
       event.stopImmediatePropagation();
     }

@@ -79,7 +79,8 @@ class EmbeddedMovieHistory(harness.E2ETestCase):
         s = self.session
         self.start()
         x, y, w, h = self.box
-        movie_box = (x, y, x + w, y + h)
+        # Inside the movie whether or not the toolbar has pushed the view 26 rows down.
+        movie_box = (x, y + 30, x + w, y + h)
         inside = (x + w // 2, y + h - 30)
         s.move(*inside)
         s.right_click(*inside)
@@ -93,6 +94,19 @@ class EmbeddedMovieHistory(harness.E2ETestCase):
         # Escape reached nothing else: the program's menu did not open, the movie plays on.
         self.assertFalse(viewer.popups(s))
         self.playing("after Escape")
+        # Ruffle's menu open again, then the program's from the menu button: Ruffle's closes.
+        s.move(*inside)
+        s.right_click(*inside)
+        s.wait_until(lambda: self.menu_drawn(s.screenshot(), movie_box), timeout=15,
+                     what="Ruffle's right-click menu again")
+        s.move(13, 12)
+        s.click(13, 12)
+        s.wait_until(lambda: viewer.popups(s), timeout=15, what="the program's menu")
+        img = s.wait_until(lambda: (lambda i: i if not self.menu_drawn(i, movie_box) else None)(s.screenshot()),
+                           timeout=10, what="Ruffle's menu closed by the program's")
+        s.save(img, "program-menu-alone")
+        s.key("Escape")
+        s.wait_until(lambda: not viewer.popups(s), timeout=10, what="the program's menu closed")
 
     def test_a_movie_that_breaks_every_time_reloads_its_page_twice_then_stays(self):
         s = self.session

@@ -150,6 +150,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     connect("web-process-terminated", G_CALLBACK(&GtkWebView::onWebProcessTerminated));
     connect("load-failed", G_CALLBACK(&GtkWebView::onLoadFailed));
     connect("scroll-event", G_CALLBACK(&GtkWebView::onScroll));
+    connect("grab-notify", G_CALLBACK(&GtkWebView::onGrabNotify));
     connect("permission-request", G_CALLBACK(&GtkWebView::onPermissionRequest));
     historyHandler_ = g_signal_connect_swapped(
         webkit_web_view_get_back_forward_list(view), "changed",
@@ -336,6 +337,21 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     g_debug("refused the page's pointer lock");
     webkit_permission_request_deny(request);
     return TRUE;
+  }
+
+  // The program's menu or a dialog takes the input over the view: Ruffle's own right-click
+  // menu, drawn inside the page, closes first, so the two are never open at once. In a script
+  // world of the program's own, out of the page's reach.
+  static void onGrabNotify(GtkWidget*, gboolean wasGrabbed, gpointer data) {
+    if (wasGrabbed) return;
+    auto* self = static_cast<GtkWebView*>(data);
+    static constexpr char kCloseRuffleMenus[] =
+        "for (const p of document.querySelectorAll('ruffle-player, ruffle-embed, ruffle-object')) {"
+        "  const menu = p.shadowRoot && p.shadowRoot.getElementById('context-menu-overlay');"
+        "  if (menu) menu.classList.add('hidden');"
+        "}";
+    webkit_web_view_evaluate_javascript(self->view_.get(), kCloseRuffleMenus, -1, "zelmora-menus",
+                                        nullptr, nullptr, nullptr, nullptr);
   }
 
   // Ctrl with the wheel zooms the page a step per notch, as browsers do.
