@@ -207,8 +207,19 @@ class Folder:
 
 
 def fetched_packages(out, names):
-    """The files of the Debian packages names (this machine's versions), unpacked once beside the
-    folder; returns the unpacked root."""
+    """The files of the Debian packages names (the versions apt offers), unpacked once beside the
+    folder; returns the unpacked root. Where apt's lists are missing or old (a machine that had
+    every package already never ran apt-get update), they are brought up to date once."""
+    try:
+        return fetch_packages(out, names)
+    except SystemExit as e:
+        print("%s; updating apt's package lists" % e, file=sys.stderr)
+        sudo = [] if os.geteuid() == 0 else ["sudo"]
+        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True)
+        return fetch_packages(out, names)
+
+
+def fetch_packages(out, names):
     base = out.rstrip("/") + ".debs"
     root = os.path.join(base, "root")
     marker = os.path.join(base, ".complete")
