@@ -7,7 +7,7 @@ pass/fail; no peer plays a movie without end to its limit.
 
 ZELMORA_BENCH_BUILDS="before=/path/to/build,after=/path/to/other/build" measures several
 builds in one run (each build's dist/ and tests/gtk/flash/flash-driver); the default is this
-checkout's build/."""
+checkout's build/. ZELMORA_BENCH_PROGRAM=0 leaves out the program's own part."""
 
 import http.server
 import os
@@ -261,8 +261,9 @@ def main():
     for name, build in builds:
         with harness.Session(f"bench_flash_endless_{name}", size=SIZE, wm=True) as s:
             results[name] = measure(s, name, build)
-        with harness.Session(f"bench_flash_endless_program_{name}", size=SIZE, wm=True) as s:
-            results[name].update(measure_program(s, build))
+        if os.environ.get("ZELMORA_BENCH_PROGRAM") != "0":
+            with harness.Session(f"bench_flash_endless_program_{name}", size=SIZE, wm=True) as s:
+                results[name].update(measure_program(s, build))
     load = os.getloadavg()
     print(f"\nAn endless http movie, 512 MB limit (load average {load[0]:.1f} {load[1]:.1f} "
           f"{load[2]:.1f})")

@@ -217,14 +217,48 @@
       if (local ? url.protocol === "file:" : url.origin === movie.origin) return internalUrl(url.href);
       return null;
     }
+    // Each download is named, and the program told every MB how far it was read: it gives out
+    // no more than a few MB ahead of that, so a fast server never piles up in the program.
+    let downloads = 0;
+    function readAlong(response, id) {
+      const handler = window.webkit && window.webkit.messageHandlers &&
+          window.webkit.messageHandlers.zelmoraFlashRead;
+      if (!handler || !response.body) return response;
+      const reader = response.body.getReader();
+      let read = 0;
+      let told = 0;
+      const body = new ReadableStream({
+        async pull(controller) {
+          const {done, value} = await reader.read();
+          if (done) {
+            controller.close();
+            return;
+          }
+          read += value.byteLength;
+          if (read - told >= 1 << 20) {
+            told = read;
+            handler.postMessage(`${id} ${read}`);
+          }
+          controller.enqueue(value);
+        },
+        cancel(reason) {
+          return reader.cancel(reason);
+        },
+      });
+      return new Response(body, {status: response.status, statusText: response.statusText,
+                                 headers: response.headers});
+    }
     function fetchThroughOurScheme() {
       const before = window.fetch;
       window.fetch = function (input, init) {
         const asked = input instanceof Request ? input.url : String(input);
         const inner = ownPlace(asked);
         if (!inner) return before.call(this, input, init);
-        const request = input instanceof Request ? new Request(inner, input) : inner;
-        return before.call(window, request, init).then((response) => {
+        const id = String(++downloads);
+        const request = new Request(inner, input instanceof Request ? input : init);
+        request.headers.set("X-Zelmora-Read", id);
+        return before.call(window, request).then((answer) => {
+          const response = readAlong(answer, id);
           Object.defineProperty(response, "url", {value: asked});
           return response;
         });

@@ -357,6 +357,34 @@ class FlashAttacks(harness.E2ETestCase):
         self.assertEqual(d.address(), s.server.url("/after"))
 
 
+class FastEndlessMovie(harness.E2ETestCase):
+    def test_a_fast_endless_movie_piles_nothing_up_and_an_address_leaves_it(self):
+        """At the default limit and loopback speed: the engine takes the download no faster
+        than the player page reads it, so the program holds no heap of it and a new address
+        does not wait behind one."""
+        s = self.session
+        endless = EndlessServer(pause=0)
+        self.addCleanup(endless.stop)
+        d = flashdriver.Driver(s)
+        d.navigate(s.server.url("/"))
+        s.wait_for_colour("#3366cc")
+        before = d.rss_kb()
+        d.navigate(endless.url("/endless.swf"))
+        peak = before
+        while endless.sent < (128 << 20):
+            peak = max(peak, d.rss_kb())
+            time.sleep(0.05)
+        harness.log(f"fast endless: program RSS {before >> 10} MB before, {peak >> 10} MB at most "
+                    f"by 128 MB sent")
+        self.assertLess(peak - before, 64 << 10, "the program piled the download up")
+        s.server.route("/after", harness.solid_page("#00ff00"))
+        d.navigate(s.server.url("/after"))
+        s.wait_for_colour("#00ff00", fraction=0.9, timeout=120)
+        # Left long before the download could have gone on to its 512 MB.
+        self.assertLess(endless.sent, 256 << 20, "the new address waited behind the download")
+        self.assertTrue(endless.closed.wait(15), "the download went on after the view left")
+
+
 class InTheProgramsView(harness.E2ETestCase):
     """The same rules in the program's own web view, which saves what it shows."""
 

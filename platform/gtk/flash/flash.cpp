@@ -437,6 +437,17 @@ rules::Place placeOf(const std::string& uri) {
 
 // ---- The fetcher's stream: at most so many bytes, cancelled with its download. ----
 
+// How far the player page has read a download (it says so as it reads).
+struct Pace {
+  std::int64_t read = 0;
+};
+// The engine reads a stream as fast as it can and queues what it read for the web process,
+// however slowly that takes it in: a fast server then piled hundreds of MB up in the program,
+// and a new address waited behind them. So no more than this is given out ahead of what the
+// player page has read.
+constexpr std::int64_t kPaceWindow = std::int64_t{8} << 20;
+constexpr guint kPaceLookMs = 20;
+
 struct CappedStream {
   GInputStream parent;
   GInputStream* base;
@@ -446,6 +457,14 @@ struct CappedStream {
   void (*overflowed)(GCancellable*);  // told once the download went over the limit
   std::string* prefix;  // bytes already read from base by the program, given out first
   std::size_t prefixAt;
+  std::shared_ptr<Pace>* pace;  // null: given out as fast as it is read
+  std::int64_t given;
+  // A read waiting for the page to catch up.
+  GTask* parked;
+  void* parkedBuffer;
+  gsize parkedCount;
+  int parkedPriority;
+  guint parkedLook;
 };
 struct CappedStreamClass {
   GInputStreamClass parent;
@@ -466,6 +485,7 @@ gsize takePrefix(CappedStream* self, void* buffer, gsize count) {
   gsize n = std::min<gsize>(count, self->prefix->size() - self->prefixAt);
   std::copy_n(self->prefix->data() + self->prefixAt, n, static_cast<char*>(buffer));
   self->prefixAt += n;
+  self->given += static_cast<std::int64_t>(n);
   // Given out whole: the engine holds it now, the program need not as well.
   if (self->prefixAt >= self->prefix->size()) std::string().swap(*self->prefix);
   return n;
@@ -515,6 +535,7 @@ void onCappedRead(GObject* base, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   gssize n = g_input_stream_read_finish(G_INPUT_STREAM(base), result, &error);
   if (n > 0) self->left -= n;
+  if (n > 0) self->given += n;
   if (n < 0) {
     g_task_return_error(task, error);
   } else if (self->left < 0) {
@@ -526,6 +547,32 @@ void onCappedRead(GObject* base, GAsyncResult* result, gpointer data) {
   g_object_unref(task);
 }
 
+bool mustWait(CappedStream* self) {
+  return self->pace && *self->pace && self->given - (*self->pace)->read > kPaceWindow;
+}
+
+void readOn(CappedStream* self, GTask* task, void* buffer, gsize count, int priority);
+
+// Until the page has caught up, or the read or the download is given up.
+gboolean onParkedLook(gpointer data) {
+  auto* self = static_cast<CappedStream*>(data);
+  GTask* task = self->parked;
+  GCancellable* outer = g_task_get_cancellable(task);
+  bool cancelled =
+      g_cancellable_is_cancelled(self->cancellable) || (outer && g_cancellable_is_cancelled(outer));
+  if (!cancelled && mustWait(self)) return G_SOURCE_CONTINUE;
+  self->parked = nullptr;
+  self->parkedLook = 0;
+  if (cancelled) {
+    g_cancellable_cancel(self->cancellable);
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the download was left");
+    g_object_unref(task);
+  } else {
+    readOn(self, task, self->parkedBuffer, self->parkedCount, self->parkedPriority);
+  }
+  return G_SOURCE_REMOVE;
+}
+
 void capped_read_async(GInputStream* stream, void* buffer, gsize count, int priority,
                        GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
   CappedStream* self = CAPPED(stream);
@@ -535,6 +582,20 @@ void capped_read_async(GInputStream* stream, void* buffer, gsize count, int prio
     g_object_unref(task);
     return;
   }
+  if (mustWait(self) && !self->parked) {
+    // The task holds the stream until the look has given it back.
+    self->parked = task;
+    self->parkedBuffer = buffer;
+    self->parkedCount = count;
+    self->parkedPriority = priority;
+    self->parkedLook = g_timeout_add(kPaceLookMs, onParkedLook, self);
+    return;
+  }
+  readOn(self, task, buffer, count, priority);
+}
+
+void readOn(CappedStream* self, GTask* task, void* buffer, gsize count, int priority) {
+  GCancellable* cancellable = g_task_get_cancellable(task);
   if (gsize n = takePrefix(self, buffer, count)) {
     g_task_return_int(task, static_cast<gssize>(n));
     g_object_unref(task);
@@ -590,6 +651,7 @@ void capped_stream_finalize(GObject* object) {
   g_object_unref(self->base);
   g_object_unref(self->cancellable);
   delete self->prefix;
+  delete self->pace;
   G_OBJECT_CLASS(capped_stream_parent_class)->finalize(object);
 }
 
@@ -618,6 +680,10 @@ GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std
   self->overflowed = overflowed;
   self->prefix = new std::string(std::move(prefix));
   self->prefixAt = 0;
+  self->pace = nullptr;
+  self->given = 0;
+  self->parked = nullptr;
+  self->parkedLook = 0;
   return G_INPUT_STREAM(self);
 }
 
@@ -959,6 +1025,10 @@ class Broker {
     if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
       g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
                               G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
+    }
+    if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlashRead")) {
+      g_signal_connect_object(manager, "script-message-received::zelmoraFlashRead",
+                              G_CALLBACK(&Broker::onPageRead), view, GConnectFlags(0));
     }
     if (webkit_user_content_manager_register_script_message_handler_in_world(
             manager, "zelmoraFlashKeys", kKeysWorld)) {
@@ -1359,6 +1429,7 @@ class Broker {
     GObjectPtr<GInputStream> capped(cappedStreamNew(p->body.get(), p->cancellable.get(),
                                                     limits_.maxBytes, &Broker::onStreamGone,
                                                     std::move(p->data), &Broker::onOverLimit));
+    paceByPage(request.get(), p->cancellable.get(), capped.get());
     finish(request.get(), static_cast<int>(p->status), p->type.c_str(), capped.get(), p->length,
            nullptr);
   }
@@ -1568,11 +1639,46 @@ class Broker {
     GObjectPtr<GInputStream> capped(cappedStreamNew(body.get(), call->cancellable.get(),
                                                     limits_.maxBytes, &Broker::onStreamGone, {},
                                                     &Broker::onOverLimit));
+    paceByPage(call->request.get(), call->cancellable.get(), capped.get());
     finish(call->request.get(), static_cast<int>(status), type ? type : "application/octet-stream",
            capped.get(), length, nullptr);
   }
 
   static void onStreamGone(GCancellable* cancellable) { instance().forget(cancellable); }
+
+  // The player page names each download it reads (player.js) and says how far it has read it:
+  // the stream then keeps only so far ahead of it.
+  void paceByPage(WebKitURISchemeRequest* request, GCancellable* cancellable,
+                  GInputStream* capped) {
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    const char* id = headers ? soup_message_headers_get_one(headers, "X-Zelmora-Read") : nullptr;
+    if (!id || !*id) return;
+    for (auto& d : downloads_) {
+      if (d.cancellable != cancellable) continue;
+      g_debug("flash: %s is given out as the page reads it", d.asked.c_str());
+      d.readId = id;
+      d.pace = std::make_shared<Pace>();
+      delete CAPPED(capped)->pace;
+      CAPPED(capped)->pace = new std::shared_ptr<Pace>(d.pace);
+    }
+  }
+
+  static void onPageRead(WebKitUserContentManager*, WebKitJavascriptResult* message,
+                         gpointer data) {
+    auto* view = static_cast<WebKitWebView*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (!uri || !isInternalUri(uri) || !jsc_value_is_string(value)) return;
+    GCharPtr text(jsc_value_to_string(value));
+    std::string_view said(text.get());
+    auto blank = said.find(' ');
+    if (blank == std::string_view::npos) return;
+    std::string id(said.substr(0, blank));
+    std::int64_t read = g_ascii_strtoll(std::string(said.substr(blank + 1)).c_str(), nullptr, 10);
+    for (auto& d : instance().downloads_) {
+      if (d.view == view && d.pace && d.readId == id) d.pace->read = std::max(d.pace->read, read);
+    }
+  }
 
   // A download went over the limit: its address is not fetched again in this start.
   static void onOverLimit(GCancellable* cancellable) {
@@ -1796,7 +1902,9 @@ class Broker {
   struct Download {
     WebKitWebView* view;  // compared only, never used
     GCancellable* cancellable;
-    std::string asked;  // the address asked for
+    std::string asked;        // the address asked for
+    std::string readId = {};  // the player page's name for it
+    std::shared_ptr<Pace> pace = {};
   };
 
   std::string ruffleDir_;  // resolved folder of Ruffle's files
