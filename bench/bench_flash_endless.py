@@ -255,8 +255,8 @@ def measure_program(s, build):
 
 
 def main():
-    spec = os.environ.get("ZELMORA_BENCH_BUILDS") or f"this=" + flashdriver.BINARY_DIR
-    builds = [tuple(part.split("=", 1)) for part in spec.split(",")]
+    wanted = os.environ.get("ZELMORA_BENCH_BUILDS") or "this=" + flashdriver.BINARY_DIR
+    builds = [tuple(part.split("=", 1)) for part in wanted.split(",")]
     results = {}
     for name, build in builds:
         with harness.Session(f"bench_flash_endless_{name}", size=SIZE, wm=True) as s:
