@@ -237,6 +237,19 @@ class MoviesOfTutorialFolders(harness.E2ETestCase):
         d.navigate(pathlib.Path(folder, "MOVIES", "Full.SWF").as_uri())
         self.assertTrue(self.moved(full), "the full-screen movie did not find its data")
 
+    def test_a_gbk_named_movie_loads_its_gbk_named_data(self):
+        # Unpacked from a Chinese zip: the folder, the movie and its data are GBK bytes on disk;
+        # the movie is opened and asks for its data by their Chinese names.
+        s = self.session
+        folder = os.path.join(s.tmp, gbk("课程"))
+        harness.write_text(os.path.join(folder, gbk("数据.txt")), "ok=1")
+        movie = swfgen.Movie(fps=4.0, first_actions=load_variables("数据.TXT"),
+                             waits_for=("ok", "1"), colour=0x40F080)
+        harness.write_text(os.path.join(folder, gbk("动画.swf")), movie.build())
+        d = flashdriver.Driver(s)
+        d.navigate(pathlib.Path(s.tmp, "课程", "动画.swf").as_uri())
+        self.assertTrue(self.moved(movie), "the GBK-named movie did not find its data")
+
     def test_a_page_embeds_a_movie_by_another_case(self):
         s = self.session
         folder = os.path.join(s.tmp, "tutorial")
