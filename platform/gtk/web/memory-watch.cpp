@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gtk/web/web-support.h"
+#include "webview/engine-memory.h"
 
 namespace zelmora::gtk::web {
 
@@ -56,14 +56,14 @@ void appendChildren(int pid, bool everyThread, std::vector<int>& out) {
     while (const gchar* tid = g_dir_read_name(dir.get())) tids.emplace_back(tid);
   }
   for (const std::string& tid : tids) {
-    for (int child : childPids(readSmall(tasks + tid + "/children"))) out.push_back(child);
+    for (int child : webview::childPids(readSmall(tasks + tid + "/children"))) out.push_back(child);
   }
 }
 
 }  // namespace
 
 MemoryWatch::MemoryWatch(unsigned limitMb) : limitKb_(static_cast<std::uint64_t>(limitMb) * 1024) {
-  arm(msToNextCheck(limitKb_, 0, 0));
+  arm(webview::msToNextCheck(limitKb_, 0, 0));
 }
 
 MemoryWatch::~MemoryWatch() {
@@ -100,7 +100,7 @@ void MemoryWatch::walk(bool everyThread, const std::string& mainChildren) {
   for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
     std::vector<int> next;
     if (depth == 0 && !everyThread) {
-      next = childPids(mainChildren);  // read by this look already
+      next = webview::childPids(mainChildren);  // read by this look already
     } else {
       for (int pid : level) appendChildren(pid, everyThread, next);
     }
@@ -115,7 +115,7 @@ void MemoryWatch::walk(bool everyThread, const std::string& mainChildren) {
       }
       std::string proc = "/proc/" + std::to_string(pid);
       std::string name = readSmall(proc + "/comm");
-      if (!isEngineProcess(name)) {
+      if (!webview::isEngineProcess(name)) {
         if (name == "bwrap\n") level.push_back(pid);
         continue;
       }
@@ -149,7 +149,7 @@ unsigned MemoryWatch::check() {
   double fastestKbPerSecond = 0;
   bool gone = false;
   for (Watched& process : watched_) {
-    auto own = ownResidentKb(readAll(process.statm), pageKb);
+    auto own = webview::ownResidentKb(readAll(process.statm), pageKb);
     if (!own) {
       // Gone; its pid may come back as another process, which the next walk looks at anew.
       close(process.statm);
@@ -179,7 +179,8 @@ unsigned MemoryWatch::check() {
   // Walked again at the next look, whatever the children say then.
   if (gone) walkNext_ = true;
   lastCheckUs_ = now;
-  return msToNextCheck(limitKb_, highestKb, static_cast<std::uint64_t>(fastestKbPerSecond));
+  return webview::msToNextCheck(limitKb_, highestKb,
+                                static_cast<std::uint64_t>(fastestKbPerSecond));
 }
 
 }  // namespace zelmora::gtk::web

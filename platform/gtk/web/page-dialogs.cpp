@@ -9,6 +9,7 @@
 #include <gtkmm/messagedialog.h>
 
 #include "platform/gtk/glib-handles.h"
+#include "platform/gtk/web/web-support.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -69,8 +70,8 @@ bool PageDialogs::leave() {
   std::int64_t now = g_get_monotonic_time();
   // Only the page's own dialog requests count: the engine's "not responsive" also holds for a
   // process it is ending itself (a refused redirect), and a new process then lost the load.
-  bool caught =
-      throttle_.busy(now) || (lastRequestUs_ && now - lastRequestUs_ < DialogThrottle::kBurstUs);
+  bool caught = throttle_.busy(now) ||
+                (lastRequestUs_ && now - lastRequestUs_ < webview::DialogThrottle::kBurstUs);
   leaving_ = true;
   throttle_.refuseAll();
   closeScriptDialog();
@@ -123,13 +124,15 @@ gboolean PageDialogs::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog,
   }
   if (self->scriptDialog_) return TRUE;  // one at a time; the engine sends no second one
   switch (self->throttle_.open(now)) {
-    case DialogThrottle::Answer::Refuse:
+    case webview::DialogThrottle::Answer::Refuse:
       // Returns at once: alert with nothing, confirm with false, prompt with null.
       if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM)
         webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
       return TRUE;
-    case DialogThrottle::Answer::Show: self->showScriptDialog(dialog, false); return TRUE;
-    case DialogThrottle::Answer::ShowWithBlock: self->showScriptDialog(dialog, true); return TRUE;
+    case webview::DialogThrottle::Answer::Show: self->showScriptDialog(dialog, false); return TRUE;
+    case webview::DialogThrottle::Answer::ShowWithBlock:
+      self->showScriptDialog(dialog, true);
+      return TRUE;
   }
   return TRUE;
 }

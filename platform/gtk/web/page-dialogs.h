@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gtk/web/web-support.h"
+#include "webview/dialog-throttle.h"
 
 namespace Gtk {
 class CheckButton;
@@ -64,7 +64,7 @@ class PageDialogs {
 
   WebKitWebView* view_;
   std::vector<gulong> handlers_;
-  DialogThrottle throttle_;
+  webview::DialogThrottle throttle_;
   bool leaving_ = false;
   bool downloadGranted_ = false;
   bool printNoted_ = false;     // the console said once on this page why print was refused

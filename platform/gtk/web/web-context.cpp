@@ -29,6 +29,7 @@
 #include "platform/gtk/web/trial-run.h"
 #include "platform/gtk/web/web-support.h"
 #include "platform/posix/posix-files.h"
+#include "webview/engine-memory.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -318,7 +319,7 @@ SandboxCheck takeSandboxCheck() {
 }
 
 unsigned processMemoryLimitMb() {
-  return memoryLimitMb(env("ZELMORA_WEB_MEMORY_LIMIT_MB"), physicalMemoryMb());
+  return webview::memoryLimitMb(env("ZELMORA_WEB_MEMORY_LIMIT_MB"), physicalMemoryMb());
 }
 
 GObjectPtr<WebKitWebContext> makeContext(unsigned limitMb) {

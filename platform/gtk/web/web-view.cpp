@@ -32,6 +32,7 @@
 #include "platform/posix/posix-files.h"
 #include "platform/posix/utf.h"
 #include "platform/posix/windows-names.h"
+#include "webview/crash-recovery.h"
 
 namespace zelmora::gtk {
 namespace {
@@ -112,7 +113,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         visible_(design.visible),
         enabled_(design.enabled),
         cancellable_(g_cancellable_new()),
-        recovery_(web::crashWindowUs(env("ZELMORA_WEB_CRASH_WINDOW_MS"))) {
+        recovery_(webview::crashWindowUs(env("ZELMORA_WEB_CRASH_WINDOW_MS"))) {
     flash::addToPage(contentManager_.get());
     auto* view =
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared_->get(),
@@ -950,7 +951,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   std::string ownPageUri_;    // the address our own page is loading under, until it commits
   Override errorOverride_ = Override::None;
   std::string overrideAddress_;  // the address an error page on about:blank stands for
-  web::CrashRecovery recovery_;
+  webview::CrashRecovery recovery_;
   std::unique_ptr<web::PageDialogs> dialogs_;
   std::unique_ptr<web::LeaveWatch> leaving_;
   bool savingPage_ = false;
