@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 # What the viewer shows when something cannot be shown, read through the accessibility tree:
 # a Chinese page for each failed load (a missing file, a refused connection, a failed secure
-# connection, an unknown host) with the address and 返回 and 刷新 that work; a site's redirect
-# to a planted local file or to the program's own scheme gives one page saying so, the file
-# unread, the site asked no more than once again; an empty 1.txt says what to write in it;
-# 计算器 with no calculator installed names it in a box.
+# connection, an unknown host, a port the engine refuses) with the address and 返回 and 刷新
+# that work; a site's redirect to a planted local file or to the program's own scheme gives one
+# page saying so, the file unread, the site asked no more than once again; an empty 1.txt says
+# what to write in it; 计算器 with no calculator installed names it in a box.
 # ctest-timeout: 300
 import os
 import sys
@@ -86,6 +86,7 @@ class ErrorPages(harness.E2ETestCase):
             ("a refused connection", f"http://127.0.0.1:{closed_port()}/", "网站拒绝了连接", None),
             ("a failed secure connection", f"https://127.0.0.1:{port}/", "无法建立安全连接", None),
             ("an unknown host", "http://no-such-host.invalid/", "找不到这个网站", None),
+            ("a blocked port", "http://127.0.0.1:25/", "此端口不能打开", None),
         ]
         for name, address, heading, shown in cases:
             with self.subTest(name):

@@ -228,6 +228,16 @@ bool leavesTheWeb(std::string_view uri) {
   return !hasScheme(uri, "http") && !hasScheme(uri, "https");
 }
 
+bool namesOtherPort(std::string_view uri) {
+  if (leavesTheWeb(uri)) return false;
+  GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!parsed) return false;
+  const int port = g_uri_get_port(parsed);
+  const bool secure = hasScheme(uri, "https");
+  g_uri_unref(parsed);
+  return port > 0 && port != (secure ? 443 : 80);
+}
+
 std::string suggestedFileName(std::string_view title, std::string_view uri,
                               std::string_view extension) {
   std::string name(title);

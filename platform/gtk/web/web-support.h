@@ -56,6 +56,10 @@ FailureText localRedirectText();
 // http and https).
 bool leavesTheWeb(std::string_view uri);
 
+// True for an http or https address that names a port other than its scheme's own
+// ("http://h:25/"): one the engine may refuse to load.
+bool namesOtherPort(std::string_view uri);
+
 // A file name to offer when saving a page: the title, else the last part of the address,
 // else "网页", without characters a file name cannot carry, ending in extension (".html").
 std::string suggestedFileName(std::string_view title, std::string_view uri,

@@ -502,8 +502,18 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       case WEBKIT_LOAD_COMMITTED: {
         self->provisional_ = false;
         self->leaving_->setPageUp(true);
-        self->remoteLoad_.clear();
         self->diedLoading_.clear();
+        // The engine puts up an empty page for an address whose port it will not load, and
+        // says nothing else.
+        if (const std::string pending = std::exchange(self->remoteLoad_, {});
+            web::namesOtherPort(pending) &&
+            g_strcmp0(webkit_web_view_get_uri(view), "about:blank") == 0) {
+          const web::FailureText text =
+              web::loadFailureText(g_quark_to_string(WEBKIT_POLICY_ERROR),
+                                   WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT);
+          self->showOwnError(self->currentAddressFor(pending), pending, text.heading, text.detail);
+          break;
+        }
         self->ownPageUri_.clear();
         if (self->errorOverride_ == Override::Pending) {
           self->errorOverride_ = Override::Shown;

@@ -197,6 +197,14 @@ TEST(ErrorPage, ARedirectLeavesTheWebForAnythingButHttpAndHttps) {
     EXPECT_FALSE(leavesTheWeb(uri)) << uri;
 }
 
+TEST(ErrorPage, APortOtherThanTheSchemesOwn) {
+  for (const char* uri : {"http://127.0.0.1:25/", "https://h:80/x", "HTTP://h:1"})
+    EXPECT_TRUE(namesOtherPort(uri)) << uri;
+  for (const char* uri : {"http://h/", "http://h:80/", "https://h:443/", "file:///a:25",
+                          "zelmora-flash://h:25/", "not a uri"})
+    EXPECT_FALSE(namesOtherPort(uri)) << uri;
+}
+
 TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
   std::string address;
   for (int i = 0; i < 100000; ++i) address += "动";
