@@ -191,6 +191,42 @@ class DriveLetters(harness.E2ETestCase):
     wait_page = TutorialFolders.wait_page
 
 
+class Shortcuts(harness.E2ETestCase):
+    def test_a_favorite_names_its_page_on_drive_d_in_another_case(self):
+        # A shortcut saved on the author's Windows: URL=file:///D:/Course/PAGE.HTML, the page
+        # on disk ~/course/page.html (D: is the home folder). Opened from the favorites panel.
+        s = self.session
+        favorites = {"课程.url": "[InternetShortcut]\r\nURL=file:///D:/Course/PAGE.HTML\r\n",
+                     "../course/page.html": '<!doctype html><body style="background:rgb(0,0,220)">'}
+        s.move(600, 400)
+        app = s.start_zelmora(one_txt="\\index.html", favorites=favorites, debug=True,
+                              files={"index.html": '<!doctype html><body style="background:rgb(0,200,0)">'})
+        app.wait_for_window()
+        s.wait_for_colour(GREEN, fraction=0.95, timeout=60)
+        s.move(263, 13)  # 收藏夹 in the toolbar
+        s.wait_until(lambda: harness.fraction_near(s.screenshot(), GREEN, (300, 2, 1000, 27)) < 0.1,
+                     timeout=10, what="the toolbar")
+        s.click(263, 13)
+        s.move(600, 400)
+        # The toolbar hides and the panel moves up: only then are its rows where they stay.
+        s.wait_until(lambda: harness.fraction_near(s.screenshot(), GREEN, (300, 2, 1000, 27)) > 0.9,
+                     timeout=15, what="the toolbar to hide")
+        time.sleep(0.5)
+
+        def shortcut_row():
+            img = s.screenshot()
+            for y in range(40, 300):
+                xs = [x for x in range(2, 222) if (lambda p: p[2] > 150 and p[0] < 120 and p[1] < 120)(
+                    img.getpixel((x, y)))]
+                if len(xs) > 3:
+                    return (min(xs) + 8, y + 3)
+            return None
+        row = s.wait_until(shortcut_row, timeout=30, what="the shortcut listed in the panel")
+        s.click(*row)
+        img = s.wait_for_colour(BLUE, fraction=0.9, box=(10, 60, 214, 700), timeout=30)
+        s.save(img, "favorite-on-drive-d")
+
+
 class PlaylistsOfTutorialFolders(harness.E2ETestCase):
     wm = True
 
