@@ -69,9 +69,17 @@ def ensure_bench_packages():
     return rc == 0
 
 
-def start_chromium(session, url):
+# Chromium's WebGL 2 over software GL (ANGLE on Mesa's llvmpipe), for Ruffle's wgpu renderer.
+CHROMIUM_GL = ["--use-gl=angle", "--use-angle=gl", "--ignore-gpu-blocklist"]
+
+
+def start_chromium(session, url, gl=False):
+    """chromium --kiosk on url: without a GPU process (Ruffle ends on canvas), or with gl its
+    WebGL 2 on the machine's software GL."""
     # Console messages on stderr, so the renderer Ruffle took is known.
     argv = list(common.peers()["chromium"]) + ["--enable-logging=stderr"]
+    if gl:
+        argv = [a for a in argv if a != "--disable-gpu"] + CHROMIUM_GL
     if os.geteuid() == 0:
         argv.append("--no-sandbox")  # chromium refuses to start as root otherwise
     # A fresh profile each start: one left by a stopped chromium comes back as "corrupt".
@@ -123,10 +131,15 @@ def measure(session, start, shown, name, playing_seconds=5.0):
 
 
 # Playing: a movie that shows its frame number, read off the screen several times a frame, so
-# every frame that reached the screen is counted and every one skipped is seen.
+# every frame that reached the screen is counted and every one skipped is seen; plain, and with
+# a blur, a glow and a blend mode drawn anew every frame.
 COUNTER = swfgen.FrameCounter()
-PLAYING_SECONDS = 10.0
-RENDERERS = ("wgpu-webgl", "webgl", "canvas")
+COUNTERS = {"plain": COUNTER, "effects": swfgen.FrameCounter(effects=True)}
+PLAYING_SECONDS = float(os.environ.get("ZELMORA_BENCH_PLAYING_SECONDS", "10"))
+# The wgpu renderer as the program drew with it before: Ruffle's default quality (4x
+# multisampling), one llvmpipe thread a core.
+AS_BEFORE = {"ZELMORA_FLASH_RENDERER": "wgpu-webgl", "ZELMORA_FLASH_QUALITY": "high",
+             "LP_NUM_THREADS": str(os.cpu_count() or 1)}
 
 
 def counter_reader(session):
@@ -190,6 +203,83 @@ def measure_playing(session, start, name):
             "screen samples a second": len(codes) / PLAYING_SECONDS, "renderer": used}
 
 
+def counter_drawn(img):
+    """True when the counter movie's squares show a frame number (black or white, not the stage
+    of the loading screen)."""
+    scale, left, top = swfgen.fit(COUNTER, *SIZE[:2])
+    for bit in range(COUNTER.bits):
+        x, y = COUNTER.square_centre(bit)
+        v = sum(img.getpixel((int(left + x * scale), int(top + y * scale)))) / 3
+        if 55 < v < 200:
+            return False
+    return True
+
+
+def soak_starts(session, starts):
+    """Starts movies one after another in one web view (the flash test driver, one web process,
+    as a user going from movie to movie): how many showed at once, after a start that failed
+    came again, on the error page, or were left with neither (broken) 40 s after."""
+    import pathlib
+    near = lambda a, b: all(abs(x - y) <= 10 for x, y in zip(a, b))  # noqa: E731
+    colour = flashdriver.colour_of
+    plain, tiles, filters, g = (swfgen.Movie(fps=24.0), swfgen.BlendTiles(),
+                                swfgen.FilterTiles(), swfgen.Gradients())
+    bx, by, bw, bh = tiles.box(0)
+    fx, fy, fw, fh = filters.box("plain")
+    sx, sy = g.squares["non-zero"]
+    fixtures = [
+        ("plain", plain, lambda img: flashdriver.frame_shown(img, plain, FULL) is not None),
+        ("blend modes", tiles,
+         lambda img: near(img.getpixel((bx + bw // 2, by + bh // 2)), colour(tiles.source))),
+        ("filters", filters,
+         lambda img: near(img.getpixel((fx + fw // 2, fy + fh // 2)), colour(filters.colour))),
+        ("gradients", g, lambda img: near(img.getpixel((sx + 10, sy + 10)), colour(g.fill))),
+        ("counter with effects", COUNTERS["effects"], counter_drawn),
+    ]
+    folder = os.path.join(session.tmp, "soak")
+    os.makedirs(folder, exist_ok=True)
+    counts = {"shown at once": 0, "shown after a start came again": 0, "error page": 0,
+              "broken": 0}
+    failures = []
+    d = flashdriver.Driver(session)
+    t0 = time.monotonic()
+    for i in range(starts):
+        name, movie, shown = fixtures[i % len(fixtures)]
+        path = os.path.join(folder, f"{i}.swf")
+        with open(path, "wb") as f:
+            f.write(movie.build())
+        mark = d.mark()
+        d.navigate(pathlib.Path(path).as_uri())
+        deadline = time.monotonic() + 40
+        outcome = "broken"
+        while time.monotonic() < deadline:
+            if shown(grab(session)):
+                again = sum("renderer failed" in line for line in d.lines()[mark:])
+                outcome = "shown after a start came again" if again else "shown at once"
+                break
+            if d.eval("!!document.getElementById('zelmora-flash-error')"):
+                outcome = "error page"
+                break
+            time.sleep(0.1)
+        counts[outcome] += 1
+        if outcome != "shown at once":
+            failures.append((i, name, outcome, [line.split("flash: ", 1)[-1][:160]
+                                                for line in d.lines()[mark:]
+                                                if "renderer failed" in line]))
+            if outcome == "broken":
+                session.screenshot(save=f"soak-broken-{i}")
+    took = time.monotonic() - t0
+    d.stop()
+    print(f"\n{starts} starts of {len(fixtures)} movies in turn in one web view "
+          f"({took:.0f} s, load average {os.getloadavg()[0]:.1f}):")
+    for outcome, n in counts.items():
+        print(f"  {outcome:34s} {n}")
+    for i, name, outcome, why in failures:
+        print(f"  start {i} ({name}): {outcome}; {'; '.join(why) or 'no start failed'}")
+    common.record("Flash starts in a row left broken or on the error page",
+                  counts["broken"] + counts["error page"], None, None)
+
+
 def median(runs):
     if not runs:
         return {}
@@ -210,6 +300,9 @@ def main():
             s.server.route(f"/ruffle/{name}", harness.Response(200, kind, data))
         movie = MOVIE.build()
         s.server.route("/fixture.swf", harness.Response(200, "application/x-shockwave-flash", movie))
+        blurred = swfgen.Movie(fps=24.0, blurred=True).build()
+        s.server.route("/blurred.swf", harness.Response(200, "application/x-shockwave-flash",
+                                                        blurred))
         s.server.route("/ruffle.html", harness.Response(200, "text/html", RUFFLE_PAGE.encode()))
         s.server.route("/plain", harness.Response(200, "text/html", PLAIN_PAGE.encode()))
         swf, page, plain = (s.server.url(p) for p in ("/fixture.swf", "/ruffle.html", "/plain"))
@@ -224,10 +317,19 @@ def main():
             "zelmora, Ruffle page": (lambda: s.start_zelmora(one_txt=page),
                                      lambda: s.start_zelmora(one_txt=plain)),
         }
+        # A movie with a filter, which needs the wgpu renderer: beside chromium's own on GL.
+        sides["zelmora, 1.txt \\blurred.swf"] = (
+            lambda: s.start_zelmora(one_txt="\\blurred.swf", files={"blurred.swf": blurred},
+                                    debug=True),
+            lambda: s.start_zelmora(one_txt=plain))
         if have_peer:
             sides["chromium --kiosk, Ruffle page"] = (
                 lambda: start_chromium(s, page),
                 lambda: start_chromium(s, plain))
+            sides["chromium GL, Ruffle page, blurred.swf on wgpu-webgl"] = (
+                lambda: start_chromium(
+                    s, s.server.url("/ruffle.html?swf=/blurred.swf&renderer=wgpu-webgl"), gl=True),
+                lambda: start_chromium(s, plain, gl=True))
         flash = {name: [] for name in sides}
         bare = {name: [] for name in sides}
         # Alternate the sides, so a busy moment does not fall on one of them only.
@@ -248,9 +350,16 @@ def main():
             figures[name]["the movie adds (s)"] = (figures[name]["start to first frame (s)"]
                                                    - figures[name]["plain page shown (s)"])
         peer = "chromium --kiosk, Ruffle page"
-        for name in [n for n in figures if n != peer]:
-            common.compare(figures[name], figures.get(peer, {}), "chromium",
-                           title=f"{name} (medians of {RUNS}) beside chromium --kiosk on the Ruffle page")
+        gl_peer = "chromium GL, Ruffle page, blurred.swf on wgpu-webgl"
+        for name in [n for n in figures if n.startswith("zelmora")]:
+            other = gl_peer if "blurred" in name else peer
+            common.compare(figures[name], figures.get(other, {}), "chromium",
+                           title=f"{name} (medians of {RUNS}) beside {other}")
+        if "zelmora, 1.txt \\blurred.swf" in figures:
+            common.record("Flash first frame, a movie with a filter on wgpu (s)",
+                          figures["zelmora, 1.txt \\blurred.swf"]["start to first frame (s)"],
+                          "chromium GL, wgpu-webgl" if gl_peer in figures else None,
+                          figures.get(gl_peer, {}).get("start to first frame (s)"))
         for name in ("zelmora, 1.txt \\fixture.swf", "zelmora, http SWF"):
             if name in figures:
                 common.record(f"Flash first frame, {name[len('zelmora, '):]} (s)",
@@ -259,50 +368,64 @@ def main():
                               figures.get(peer, {}).get("start to first frame (s)"))
 
         # Playing, per renderer: software GL only on this machine (llvmpipe under Xvfb).
-        counter = COUNTER.build()
-        s.server.route("/counter.swf", harness.Response(200, "application/x-shockwave-flash",
-                                                        counter))
-        # The program's own choice first: the renderer it takes for the fixture on this machine.
-        players = {"zelmora, its own choice": lambda: s.start_zelmora(
-            one_txt="\\counter.swf", files={"counter.swf": counter}, debug=True)}
-        for r in RENDERERS:
-            players[f"zelmora {r}"] = lambda r=r: s.start_zelmora(
-                one_txt="\\counter.swf", files={"counter.swf": counter}, debug=True,
-                env={"ZELMORA_FLASH_RENDERER": r})
-        if have_peer:
-            players["chromium, Ruffle's choice"] = lambda: start_chromium(
-                s, s.server.url("/ruffle.html?swf=/counter.swf"))
-            for r in RENDERERS:
-                players[f"chromium {r}"] = lambda r=r: start_chromium(
-                    s, s.server.url(f"/ruffle.html?swf=/counter.swf&renderer={r}"))
+        players = {}
+        for kind, counter in COUNTERS.items():
+            data = counter.build()
+            s.server.route(f"/counter-{kind}.swf", harness.Response(
+                200, "application/x-shockwave-flash", data))
+
+            def zelmora(env=None, data=data):
+                return lambda: s.start_zelmora(one_txt="\\counter.swf",
+                                               files={"counter.swf": data}, debug=True, env=env)
+            players[f"{kind}: zelmora, its own choice"] = zelmora()
+            players[f"{kind}: zelmora, wgpu-webgl as before"] = zelmora(AS_BEFORE)
+            players[f"{kind}: zelmora canvas"] = zelmora({"ZELMORA_FLASH_RENDERER": "canvas"})
+            if have_peer:
+                players[f"{kind}: chromium canvas"] = lambda kind=kind: start_chromium(
+                    s, s.server.url(f"/ruffle.html?swf=/counter-{kind}.swf"))
+                players[f"{kind}: chromium GL wgpu-webgl"] = lambda kind=kind: start_chromium(
+                    s, s.server.url(f"/ruffle.html?swf=/counter-{kind}.swf&renderer=wgpu-webgl"),
+                    gl=True)
         playing = {name: [] for name in players}
         for i in range(RUNS):
             for name, start in players.items():
                 f = measure_playing(s, start, name)
                 if f is None:
                     continue
+                f["load average"] = os.getloadavg()[0]
                 playing[name].append(f)
                 print(f"  run {i + 1} {name} ({f['renderer']}): CPU {f['CPU playing (% of a core)']:.0f} %, "
                       f"{f['frames drawn a second']:.1f} frames/s drawn, "
-                      f"{f['frames skipped a second']:.1f} skipped", flush=True)
+                      f"{f['frames skipped a second']:.1f} skipped, load {f['load average']:.1f}",
+                      flush=True)
         played = {name: median(runs) for name, runs in playing.items() if runs}
-        peer = "chromium, Ruffle's choice"
-        for name in [n for n in played if n.startswith("zelmora")]:
-            common.compare(played[name], played.get(peer, {}), "chromium",
-                           title=f"{name}: the {COUNTER.fps:g}-fps counter movie (medians of {RUNS}) "
-                                 f"beside chromium --kiosk, Ruffle's own choice of renderer")
-        own = played.get("zelmora, its own choice")
-        if own:
-            chosen = played.get(peer, {})
-            for key in ("CPU playing (% of a core)", "frames skipped a second"):
-                common.record(f"24-fps movie, {key}, program's choice ({own['renderer']})", own[key],
-                              "chromium --kiosk" if chosen else None, chosen.get(key))
+        for kind in COUNTERS:
+            peer = f"{kind}: chromium canvas"
+            own = played.get(f"{kind}: zelmora, its own choice")
+            for name in [n for n in played if n.startswith(f"{kind}: zelmora")]:
+                common.compare(played[name], played.get(peer, {}), "chromium",
+                               title=f"{name}: the {COUNTER.fps:g}-fps counter movie, {kind} "
+                                     f"(medians of {RUNS}) beside chromium --kiosk on canvas")
+            if own:
+                chosen = played.get(peer, {})
+                for key in ("CPU playing (% of a core)", "frames skipped a second"):
+                    common.record(f"24-fps movie, {kind}, {key}, program's choice "
+                                  f"({own['renderer']})", own[key],
+                                  "chromium canvas" if chosen else None, chosen.get(key))
+                before = played.get(f"{kind}: zelmora, wgpu-webgl as before")
+                if before:
+                    common.record(f"24-fps movie, {kind}, CPU, program's choice beside its wgpu "
+                                  f"as before (% of a core)", own["CPU playing (% of a core)"],
+                                  "wgpu as before", before["CPU playing (% of a core)"])
         print("\nevery side playing the counter movie (medians): CPU % of a core, frames a second "
-              "drawn, skipped, the renderer Ruffle took (zelmora: ZELMORA_FLASH_RENDERER, except "
-              "its own choice)")
+              "drawn, skipped, the renderer Ruffle took, the load average")
         for name, f in played.items():
-            print(f"  {name:28s} {f['CPU playing (% of a core)']:6.0f} {f['frames drawn a second']:6.1f} "
-                  f"{f['frames skipped a second']:6.1f}  {f['renderer']}")
+            print(f"  {name:42s} {f['CPU playing (% of a core)']:6.0f} {f['frames drawn a second']:6.1f} "
+                  f"{f['frames skipped a second']:6.1f}  {f['renderer']:10s} {f['load average']:.1f}")
+
+        soak = int(os.environ.get("ZELMORA_BENCH_SOAK", "60"))
+        if soak:
+            soak_starts(s, soak)
     return 0
 
 

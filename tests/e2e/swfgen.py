@@ -251,6 +251,8 @@ class Movie:
     # A first-frame script that reads _root.filters (and changes nothing): a movie the player
     # must draw with Ruffle's renderer that draws filters.
     names_filters: bool = False
+    # A blurred square on the first frame, below the rectangle's two places.
+    blurred: bool = False
 
     def build(self):
         body = rect(0, self.width * TWIPS, 0, self.height * TWIPS)
@@ -268,6 +270,9 @@ class Movie:
             body += define_button(2, 1, moved_frame=2)
             shown = 2
         body += place(1, self.first[0] * TWIPS, self.first[1] * TWIPS, character=shown)
+        if self.blurred:
+            body += define_shape(20, 60 * TWIPS, 40 * TWIPS, self.colour)
+            body += place3(2, 20, 180 * TWIPS, 300 * TWIPS, filters=(blur_filter(8, 8),))
         if self.first_actions:
             body += do_action(self.first_actions)
         if self.names_filters:
