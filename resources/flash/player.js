@@ -186,7 +186,7 @@
       if (marks.instantiating !== undefined) return;
       marks.instantiating = performance.now();
       setTimeout(() => {
-        if (!instanceMade && !running) failed("Ruffle 没有启动。");
+        if (!instanceMade && !running) failed(`Ruffle 在 ${HANG_MS / 1000} 秒内没有启动。`);
       }, HANG_MS);
     };
 

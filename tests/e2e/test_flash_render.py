@@ -470,8 +470,8 @@ class FlashRendererChoice(harness.E2ETestCase):
             shots.append(s.screenshot())
             time.sleep(0.2)
         self.assertEqual(d.eval("new URLSearchParams(location.search).get('retried')"), "1")
-        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 没有启动。); once "
-                      "more on wgpu-webgl", d.proc.stdout())
+        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 在 8 秒内没有启动。); "
+                      "once more on wgpu-webgl", d.proc.stdout())
         self.assertEqual(d.address(), swf)
         # Until the movie showed: the loading screen, black with its text, never a frame of
         # anything else.
