@@ -274,6 +274,7 @@
     }
 
     function showError(reason) {
+      beatDone();
       document.body.textContent = "";
       const main = document.createElement("main");
       main.id = "zelmora-flash-error";
@@ -286,6 +287,21 @@
       main.append(title, why, where);
       document.body.append(main);
       document.title = "无法播放 Flash 动画";
+    }
+
+    // Until the movie or the error shows, the program hears from the page every second: a start
+    // that stands still on the page's own thread stops that, where no timer of the page runs.
+    note("beat:alive");
+    const beat = setInterval(() => note("beat:alive"), 1000);
+    const beatDone = () => {
+      clearInterval(beat);
+      note("beat:done");
+    };
+
+    // The program ended the start before, which stood still where no script of the page ran.
+    if (document.querySelector('meta[name="zelmora-stalled"]')) {
+      if (!retry("Ruffle 停住了，页面没有响应")) showError("Ruffle 停住了，页面没有响应。");
+      return;
     }
 
     let url;
@@ -397,6 +413,7 @@
         for (const [proto, name, original] of watched) proto[name] = original;
         player.classList.add("shown");
         if (loading) loading.classList.add("done");
+        beatDone();
         noteTimes();
       };
       const tick = () => {

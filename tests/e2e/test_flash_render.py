@@ -446,10 +446,22 @@ class FlashRendererChoice(harness.E2ETestCase):
 
     def test_a_start_that_hangs_once_ruffle_has_its_module_is_retried(self):
         # Planted in a copy of Ruffle: the first start's instance of the module never comes, as
-        # when the engine stalls inside Ruffle's start. The loading screen stays meanwhile, and
-        # the start after it plays.
+        # when the engine stalls inside Ruffle's start, either waiting or on the page's own
+        # thread (where no timer of the page runs). The loading screen stays meanwhile, and the
+        # start after it plays.
+        cases = {
+            "waiting": ("() => new Promise(() => {})",
+                        "failed (Ruffle 在 8 秒内没有启动。); once more on wgpu-webgl"),
+            "the page's thread": ("() => { for (;;) {} }",
+                                  "failed (Ruffle 停住了，页面没有响应); once more on wgpu-webgl"),
+        }
+        for case, (hang, said) in cases.items():
+            with self.subTest(case=case):
+                self.hang_and_retry(case, hang, said)
+
+    def hang_and_retry(self, case, hang, said):
         s = self.session
-        folder = os.path.join(s.tmp, "program")
+        folder = os.path.join(s.tmp, case)
         for part in ("ruffle", "flash"):
             shutil.copytree(os.path.join(flashdriver.resources_dir(), part),
                             os.path.join(folder, part))
@@ -457,10 +469,10 @@ class FlashRendererChoice(harness.E2ETestCase):
         with open(ruffle_js, encoding="utf-8") as f:
             original = f.read()
         with open(ruffle_js, "w", encoding="utf-8") as f:
-            f.write('if (!location.search.includes("retried")) '
-                    'WebAssembly.instantiate = () => new Promise(() => {});\n' + original)
+            f.write(f'if (!location.search.includes("retried")) WebAssembly.instantiate = {hang};\n'
+                    + original)
         movie = swfgen.Movie(fps=2.0)
-        swf = file_uri(write(os.path.join(s.tmp, "m", "动画.swf"), movie.build()))
+        swf = file_uri(write(os.path.join(s.tmp, case, "m", "动画.swf"), movie.build()))
         d = flashdriver.Driver(s, resources=folder)
         d.navigate(swf)
         shots = []
@@ -470,8 +482,7 @@ class FlashRendererChoice(harness.E2ETestCase):
             shots.append(s.screenshot())
             time.sleep(0.2)
         self.assertEqual(d.eval("new URLSearchParams(location.search).get('retried')"), "1")
-        self.assertIn("flash: the start on the wgpu-webgl renderer failed (Ruffle 在 8 秒内没有启动。); "
-                      "once more on wgpu-webgl", d.proc.stdout())
+        self.assertIn("flash: the start on the wgpu-webgl renderer " + said, d.proc.stdout())
         self.assertEqual(d.address(), swf)
         # Until the movie showed: the loading screen, black with its text, never a frame of
         # anything else.
@@ -481,6 +492,7 @@ class FlashRendererChoice(harness.E2ETestCase):
                                    harness.fraction_near(shot, colour(movie.background), None, 8),
                                    0.97)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+        d.proc.stop()
 
     def test_an_embedded_movie_the_engine_broke_is_started_again(self):
         s = self.session

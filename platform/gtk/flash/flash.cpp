@@ -1024,7 +1024,7 @@ class Broker {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlash")) {
       g_signal_connect_object(manager, "script-message-received::zelmoraFlash",
-                              G_CALLBACK(onPlayerNote), view, GConnectFlags(0));
+                              G_CALLBACK(&Broker::onNote), view, GConnectFlags(0));
     }
     if (webkit_user_content_manager_register_script_message_handler(manager, "zelmoraFlashRead")) {
       g_signal_connect_object(manager, "script-message-received::zelmoraFlashRead",
@@ -1163,7 +1163,10 @@ class Broker {
     if (head != std::string::npos) {
       page.insert(head + 6, std::string("<meta name=\"zelmora-sandbox\" content=\"") +
                                 sandboxName(sandbox) + "\">");
+      // The start before this one stood still: the page's script counts it as failed.
+      if (stalled_ == swf) page.insert(head + 6, "<meta name=\"zelmora-stalled\" content=\"1\">");
     }
+    stalled_.clear();
     // The file's name under the loading text from the first paint on.
     constexpr std::string_view kName = "<span id=\"zelmora-flash-name\">";
     if (auto name = page.find(kName); name != std::string::npos) {
@@ -1703,6 +1706,86 @@ class Broker {
 
   // ---- Navigations ----
 
+  // A start can stand still inside Ruffle's WebAssembly on the page's own thread, where no
+  // timer of the page runs any more. The player page says "alive" every second until its movie
+  // shows (or its error does); when that stops for a while, the view's web process is ended and
+  // the page loaded again, told that its start before stood still.
+  static constexpr gint64 kStallUs = 5 * G_USEC_PER_SEC;
+  static constexpr const char* kBeatKey = "zelmora-flash-beat";
+
+  struct Beat {
+    Broker* broker;
+    WebKitWebView* view;
+    gint64 last = 0;
+    guint source = 0;
+  };
+
+  // The player page's notes: its beats, or lines for the debug log.
+  static void onNote(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
+                     gpointer data) {
+    auto* view = static_cast<WebKitWebView*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (uri && isInternalUri(uri) && jsc_value_is_string(value)) {
+      GCharPtr text(jsc_value_to_string(value));
+      constexpr std::string_view kBeat = "beat:";
+      if (startsWith(text.get(), kBeat)) {
+        instance().onBeat(view, std::string_view(text.get()).substr(kBeat.size()));
+        return;
+      }
+    }
+    onPlayerNote(manager, message, data);
+  }
+
+  static Beat* beatOf(WebKitWebView* view) {
+    return static_cast<Beat*>(g_object_get_data(G_OBJECT(view), kBeatKey));
+  }
+
+  static void stopBeat(WebKitWebView* view) {
+    g_object_set_data(G_OBJECT(view), kBeatKey, nullptr);
+  }
+
+  // From the player page's script: "alive" while its start goes on, "done" once it has shown.
+  void onBeat(WebKitWebView* view, std::string_view what) {
+    if (what != "alive") {
+      stopBeat(view);
+      return;
+    }
+    Beat* beat = beatOf(view);
+    if (!beat) {
+      beat = new Beat{this, view};
+      g_object_set_data_full(G_OBJECT(view), kBeatKey, beat, [](gpointer p) {
+        auto* beat = static_cast<Beat*>(p);
+        if (beat->source) g_source_remove(beat->source);
+        delete beat;
+      });
+      beat->source = g_timeout_add(1000, &Broker::checkBeat, beat);
+    }
+    beat->last = g_get_monotonic_time();
+  }
+
+  static gboolean checkBeat(gpointer p) {
+    auto* beat = static_cast<Beat*>(p);
+    WebKitWebView* view = beat->view;
+    const char* uri = webkit_web_view_get_uri(view);
+    std::string swf = uri ? swfAddressOf(uri) : std::string();
+    if (swf.empty()) {
+      beat->source = 0;
+      stopBeat(view);
+      return G_SOURCE_REMOVE;
+    }
+    if (g_get_monotonic_time() - beat->last < kStallUs) return G_SOURCE_CONTINUE;
+    g_debug(
+        "flash: the player page stopped answering; its web process is ended and the page "
+        "starts again");
+    beat->broker->stalled_ = swf;
+    beat->source = 0;
+    stopBeat(view);
+    webkit_web_view_terminate_web_process(view);
+    webkit_web_view_reload(view);
+    return G_SOURCE_REMOVE;
+  }
+
   static gboolean onDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     return static_cast<Broker*>(data)->decide(view, decision, type);
@@ -1884,6 +1967,8 @@ class Broker {
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_STARTED) {
       self->cancelDownloads(view);
+      // A page on its way counts as alive until its script runs.
+      if (Beat* beat = beatOf(view)) beat->last = g_get_monotonic_time();
       // The view left the player of the movie being read.
       if (self->prefetch_ && self->prefetch_->view == view &&
           swfAddressOf(uri ? uri : "") != self->prefetch_->swf) {
@@ -1915,6 +2000,7 @@ class Broker {
   bool registryLooked_ = false;
   Grant grant_;           // what the user's last navigation allows
   std::string opened_;    // the SWF the user last opened, named on its error page
+  std::string stalled_;   // the SWF whose player page stood still, until it is served again
   std::string expected_;  // the program's own next navigation, until its policy decision
   FetchLimits limits_;
   GObjectPtr<SoupSession> session_;
