@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 # What the viewer shows when something cannot be shown, read through the accessibility tree:
 # a Chinese page for each failed load (a missing file, a refused connection, a failed secure
-# connection, an unknown host, a port the engine refuses) with the address and 返回 and 刷新
-# that work; a site's redirect to a planted local file or to the program's own scheme gives one
-# page saying so, the file unread, the site asked no more than once again; an empty 1.txt says
-# what to write in it; 计算器 with no calculator installed names it in a box.
+# connection, a certificate nobody signed, an unknown host, a port the engine refuses) with the
+# address and 返回 and 刷新 that work; a site's redirect to a planted local file or to the
+# program's own scheme gives one page saying so, the file unread, the site asked no more than
+# once again; an empty 1.txt says what to write in it; 计算器 with no calculator installed names
+# it in a box.
 # ctest-timeout: 300
 import os
 import sys
@@ -22,6 +23,26 @@ BLANK_POINT = (900, 650)  # a place of the main view where an error page has not
 # What the engine's own pages and messages say, none of which may show.
 ENGLISH = ("Error", "error", "No such file", "Could not", "Connection refused", "TLS",
            "The URL", "Load request", "resolving")
+
+
+def self_signed_server(session):
+    """An https server on 127.0.0.1 with a certificate nobody signed; returns its address.
+    Stopped when the session closes."""
+    import http.server
+    import ssl
+    import subprocess
+    import threading
+    key, cert = os.path.join(session.tmp, "key.pem"), os.path.join(session.tmp, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1"],
+                   check=True, capture_output=True, timeout=60)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), http.server.SimpleHTTPRequestHandler)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    session.on_close(server.shutdown)
+    return f"https://127.0.0.1:{server.server_address[1]}/"
 
 
 def closed_port():
@@ -85,6 +106,7 @@ class ErrorPages(harness.E2ETestCase):
             ("a missing file", missing, "找不到这个文件", "file://" + missing),
             ("a refused connection", f"http://127.0.0.1:{closed_port()}/", "网站拒绝了连接", None),
             ("a failed secure connection", f"https://127.0.0.1:{port}/", "无法建立安全连接", None),
+            ("a certificate nobody signed", self_signed_server(s), "无法建立安全连接", None),
             ("an unknown host", "http://no-such-host.invalid/", "找不到这个网站", None),
             ("a blocked port", "http://127.0.0.1:25/", "此端口不能打开", None),
         ]
