@@ -85,8 +85,10 @@ def main():
         # first start's caches fall on all of them alike.
         loads = {kind: [] for kind in ("exact", "case", "gbk")}
         shown = {kind: [] for kind in loads}
-        for _ in range(RUNS):
-            for kind in loads:
+        kinds = list(loads)
+        for round_no in range(RUNS):
+            # Each kind first in a third of the rounds: the one after a start is not favoured.
+            for kind in kinds[round_no % 3:] + kinds[:round_no % 3]:
                 t0 = time.monotonic()
                 app = s.start_zelmora(one_txt=f"\\{kind}\\index.html", files=files, debug=True)
                 shown[kind].append(common.time_until_covered(s, GREEN, t0))
