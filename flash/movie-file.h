@@ -9,4 +9,8 @@ namespace zelmora::flash {
 // or ZWS (LZMA).
 bool hasSwfSignature(std::string_view head);
 
+// True when the SWF whose first bytes these are sets UseNetwork in its FileAttributes tag
+// (plain or zlib-compressed). Anything unreadable counts as not set: the movie keeps to files.
+bool swfUsesNetwork(std::string_view head);
+
 }  // namespace zelmora::flash

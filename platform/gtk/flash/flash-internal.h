@@ -3,6 +3,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include "flash/movie-file.h"
+#include "flash/movie-scan.h"
+#include "flash/sandbox.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,6 +17,17 @@
 
 namespace zelmora::gtk::flash {
 
+// The rules this piece adapts, by the names its code and tests use.
+using ::zelmora::flash::isInside;
+using ::zelmora::flash::kMostScanned;
+using ::zelmora::flash::MovieDrawing;
+using ::zelmora::flash::movieDrawingName;
+using ::zelmora::flash::MovieScan;
+using ::zelmora::flash::playerPolicy;
+using ::zelmora::flash::Sandbox;
+using ::zelmora::flash::scanMovie;
+using ::zelmora::flash::swfUsesNetwork;
+
 // The public scheme: Ruffle's files and the player for http SWFs. Carries no local data.
 inline constexpr const char kPublicScheme[] = "zelmora-ruffle";
 // The local scheme: the player for local SWFs and the files of the folders the user opened.
@@ -20,40 +35,6 @@ inline constexpr const char kLocalScheme[] = "zelmora-flash";
 
 // install() with the folder that holds ruffle/ and flash/ (the program folder by default).
 void installFrom(WebKitWebContext* context, const std::string& resourceDir);
-
-// True when path (already resolved) is folder or lies below it.
-bool isInside(const std::string& path, const std::string& folder);
-
-// True when the SWF whose first bytes these are sets UseNetwork in its FileAttributes tag
-// (plain or zlib-compressed). Anything unreadable counts as not set: the movie keeps to files.
-bool swfUsesNetwork(std::string_view head);
-
-// What a movie's drawing uses, for the debug log: every movie takes the same renderer, since no
-// scan sees all a renderer may draw wrong (nor what a script draws later).
-enum class MovieDrawing {
-  Plain,    // none of the effects below
-  Effects,  // filters, blend modes canvas lacks, cached bitmaps, BitmapData, Stage3D, shaders
-  Unknown,  // unreadable: LZMA, cut short, broken, too big to read through
-};
-struct MovieScan {
-  MovieDrawing drawing = MovieDrawing::Unknown;
-  std::string reason;  // a few words for the debug log
-};
-// The most of a movie's body that is read (after inflating): bigger ones are Unknown.
-inline constexpr std::size_t kMostScanned = std::size_t{64} << 20;
-// Reads a whole SWF file: its placements, buttons, sprites and the names its scripts use.
-MovieScan scanMovie(std::string_view file, std::size_t most = kMostScanned);
-// "plain", "effects" or "unknown".
-const char* movieDrawingName(MovieDrawing drawing);
-
-// The sandbox the original Flash player put a movie in.
-enum class Sandbox {
-  None,                 // nothing granted
-  LocalWithFilesystem,  // a local SWF: its folder and below, no network
-  LocalWithNetwork,     // a local SWF with UseNetwork: the network, no local file but itself
-  Remote,               // an http(s) SWF: its own server only
-  LocalPage,            // a local page: the SWFs of its folder and below
-};
 
 // What the user's one last navigation lets content reach. Each grant replaces the one before.
 class Grant {
@@ -88,9 +69,6 @@ class Grant {
   // The folder the address named and the one it was found in, when they differ.
   std::pair<std::string, std::string> asked_;
 };
-
-// The Content-Security-Policy of the player page for a sandbox.
-std::string playerPolicy(Sandbox sandbox);
 
 // How far the web player's fetcher goes on one download.
 struct FetchLimits {

@@ -2012,50 +2012,6 @@ class Broker {
 
 }  // namespace
 
-bool isInside(const std::string& path, const std::string& folder) {
-  if (folder.empty() || path.empty()) return false;
-  if (folder == "/") return path[0] == '/';
-  return path == folder || (startsWith(path, folder) && path[folder.size()] == '/');
-}
-
-bool swfUsesNetwork(std::string_view head) {
-  if (head.size() < 8 || head[1] != 'W' || head[2] != 'S') return false;
-  std::string body;
-  if (head[0] == 'F') {
-    body = std::string(head.substr(8));
-  } else if (head[0] == 'C') {
-    // The tag comes first, so the start of the stream is enough.
-    GObjectPtr<GZlibDecompressor> inflater(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
-    body.resize(256);
-    gsize read = 0, written = 0;
-    GConverterResult result = g_converter_convert(G_CONVERTER(inflater.get()), head.data() + 8,
-                                                  head.size() - 8, body.data(), body.size(),
-                                                  G_CONVERTER_NO_FLAGS, &read, &written, nullptr);
-    body.resize(result == G_CONVERTER_ERROR ? 0 : written);
-  } else {
-    // LZMA-compressed movies are not read: they keep to files.
-    return false;
-  }
-  if (body.empty()) return false;
-  std::size_t bits = static_cast<unsigned char>(body[0]) >> 3;
-  std::size_t pos = (5 + 4 * bits + 7) / 8 + 4;  // the stage rectangle, frame rate and count
-  if (body.size() < pos + 2) return false;
-  auto byte = [&](std::size_t i) {
-    return static_cast<unsigned>(static_cast<unsigned char>(body[i]));
-  };
-  unsigned header = byte(pos) | byte(pos + 1) << 8;
-  pos += 2;
-  unsigned length = header & 0x3F;
-  if (length == 0x3F) {
-    if (body.size() < pos + 4) return false;
-    length = byte(pos) | byte(pos + 1) << 8 | byte(pos + 2) << 16 | byte(pos + 3) << 24;
-    pos += 4;
-  }
-  constexpr unsigned kFileAttributes = 69;
-  if ((header >> 6) != kFileAttributes || length < 4 || body.size() < pos + 1) return false;
-  return (byte(pos) & 0x01) != 0;
-}
-
 Grant Grant::forAddress(const std::string& uri) {
   Grant grant;
   if (schemeOf(uri) == "file") {
@@ -2142,25 +2098,6 @@ bool Grant::pageMayEmbed(const std::string& pageUri, const std::string& path) co
 
 bool Grant::mayFetch(const std::string& uri) const {
   return sandbox_ == Sandbox::Remote && !origin_.empty() && originOf(uri) == origin_;
-}
-
-std::string playerPolicy(Sandbox sandbox) {
-  // Ruffle itself, its WebAssembly, the styles of its shadow tree, the movie's sound and pictures.
-  std::string network = sandbox == Sandbox::LocalWithFilesystem ? "" : " http: https: ws: wss:";
-  return "default-src 'none'; script-src zelmora-ruffle: zelmora-flash: 'wasm-unsafe-eval'; "
-         "style-src zelmora-ruffle: zelmora-flash: 'unsafe-inline'; font-src zelmora-ruffle: "
-         "data:; "
-         "connect-src zelmora-flash: zelmora-ruffle:" +
-         network +
-         "; "
-         "img-src zelmora-flash: zelmora-ruffle: data: blob:" +
-         network +
-         "; "
-         "media-src zelmora-flash: zelmora-ruffle: data: blob:" +
-         network +
-         "; "
-         "worker-src zelmora-ruffle: blob:; frame-src 'none'; child-src 'none'; object-src 'none'; "
-         "form-action 'none'; base-uri 'none'; frame-ancestors 'none'";
 }
 
 FetchLimits FetchLimits::fromEnvironment() {

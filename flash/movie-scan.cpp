@@ -1,7 +1,5 @@
 // Reads a movie's tags for the effects its drawing uses, for the debug log. The bytes come from
 // anywhere: every read is bounds-checked, inflating stops at a cap, sprites nest only so deep.
-#include <gio/gio.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -10,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/gtk/flash/flash-internal.h"
-#include "platform/gtk/glib-handles.h"
+#include "flash/inflate.h"
+#include "flash/movie-scan.h"
 
-namespace zelmora::gtk::flash {
+namespace zelmora::flash {
 namespace {
 
 enum Tag : unsigned {
@@ -449,43 +447,6 @@ class Walker {
   MovieScan verdict_;
 };
 
-enum class Inflated { Whole, Short, Broken, TooBig };
-
-// Inflates a zlib stream into out, never past most bytes.
-Inflated inflate(std::string_view in, std::size_t most, std::string& out) {
-  GObjectPtr<GZlibDecompressor> inflater(g_zlib_decompressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB));
-  constexpr std::size_t kChunk = 256 * 1024;
-  std::size_t used = 0;
-  for (;;) {
-    // Grown as the data comes, so a small file that claims a huge body allocates little.
-    if (out.size() - used < kChunk && out.size() < most + 1) {
-      out.resize(std::min(out.size() + kChunk, most + 1));
-    }
-    gsize read = 0, written = 0;
-    GError* error = nullptr;
-    GConverterResult result =
-        g_converter_convert(G_CONVERTER(inflater.get()), in.data(), in.size(), out.data() + used,
-                            out.size() - used, G_CONVERTER_INPUT_AT_END, &read, &written, &error);
-    in.remove_prefix(read);
-    used += written;
-    if (used > most) return Inflated::TooBig;
-    if (result == G_CONVERTER_ERROR) {
-      bool partial = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT);
-      g_clear_error(&error);
-      out.resize(used);
-      return partial ? Inflated::Short : Inflated::Broken;
-    }
-    if (result == G_CONVERTER_FINISHED) {
-      out.resize(used);
-      return Inflated::Whole;
-    }
-    if (read == 0 && written == 0) {
-      out.resize(used);
-      return Inflated::Short;
-    }
-  }
-}
-
 }  // namespace
 
 MovieScan scanMovie(std::string_view file, std::size_t most) {
@@ -525,4 +486,4 @@ const char* movieDrawingName(MovieDrawing drawing) {
   return "unknown";
 }
 
-}  // namespace zelmora::gtk::flash
+}  // namespace zelmora::flash
