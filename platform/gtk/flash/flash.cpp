@@ -465,6 +465,7 @@ struct CappedStream {
   gsize parkedCount;
   int parkedPriority;
   guint parkedLook;
+  gulong onCancel;
 };
 struct CappedStreamClass {
   GInputStreamClass parent;
@@ -596,6 +597,12 @@ void capped_read_async(GInputStream* stream, void* buffer, gsize count, int prio
 
 void readOn(CappedStream* self, GTask* task, void* buffer, gsize count, int priority) {
   GCancellable* cancellable = g_task_get_cancellable(task);
+  // Its connection may be closed already (onDownloadCancelled): the read ends as cancelled.
+  if (g_cancellable_is_cancelled(self->cancellable)) {
+    g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the download was left");
+    g_object_unref(task);
+    return;
+  }
   if (gsize n = takePrefix(self, buffer, count)) {
     g_task_return_int(task, static_cast<gssize>(n));
     g_object_unref(task);
@@ -645,6 +652,7 @@ gboolean capped_close_finish(GInputStream*, GAsyncResult* result, GError** error
 
 void capped_stream_finalize(GObject* object) {
   CappedStream* self = CAPPED(object);
+  g_cancellable_disconnect(self->cancellable, self->onCancel);
   // The download is over once its stream goes: the connection closes with it.
   g_cancellable_cancel(self->cancellable);
   if (self->finished) self->finished(self->cancellable);
@@ -668,6 +676,14 @@ void capped_stream_class_init(CappedStreamClass* klass) {
 
 void capped_stream_init(CappedStream*) {}
 
+// A download given up ends its connection now, also while no read of it is under way (one
+// waiting for the page to catch up has none).
+void onDownloadCancelled(GCancellable*, gpointer data) {
+  GInputStream* base = CAPPED(data)->base;
+  if (!g_input_stream_has_pending(base) && !g_input_stream_is_closed(base))
+    g_input_stream_close_async(base, G_PRIORITY_DEFAULT, nullptr, nullptr, nullptr);
+}
+
 // prefix: what was read of base already; it counts towards most.
 GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std::int64_t most,
                               void (*finished)(GCancellable*), std::string prefix = {},
@@ -684,6 +700,8 @@ GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std
   self->given = 0;
   self->parked = nullptr;
   self->parkedLook = 0;
+  self->onCancel =
+      g_cancellable_connect(self->cancellable, G_CALLBACK(onDownloadCancelled), self, nullptr);
   return G_INPUT_STREAM(self);
 }
 
