@@ -254,11 +254,13 @@
         const asked = input instanceof Request ? input.url : String(input);
         const inner = ownPlace(asked);
         if (!inner) return before.call(this, input, init);
+        // Local files come from the disk as they are read: only downloads are paced.
+        const paced = location.protocol !== "zelmora-flash:";
         const id = String(++downloads);
         const request = new Request(inner, input instanceof Request ? input : init);
-        request.headers.set("X-Zelmora-Read", id);
+        if (paced) request.headers.set("X-Zelmora-Read", id);
         return before.call(window, request).then((answer) => {
-          const response = readAlong(answer, id);
+          const response = paced ? readAlong(answer, id) : answer;
           Object.defineProperty(response, "url", {value: asked});
           return response;
         });

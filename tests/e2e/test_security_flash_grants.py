@@ -144,6 +144,12 @@ class OnlyMovies(harness.E2ETestCase):
         html = write(os.path.join(folder, "page.html"),
                      page(s.server.url("").rstrip("/"), cases + controls, embeds))
         d = flashdriver.Driver(s)
+        # Opened as a movie by the user: an error, and its player reads nothing.
+        d.navigate(uri(os.path.join(folder, "pic.swf")))
+        text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
+                           "document.getElementById('zelmora-flash-error').innerText", timeout=60)
+        self.assertIn("不是有效的 Flash 动画", text)
+        self.assertNotIn(SECRET, text)
         since = time.monotonic()
         d.navigate(uri(html))
         got = flashprobe.wait_results(s.server, since)
@@ -155,14 +161,6 @@ class OnlyMovies(harness.E2ETestCase):
         for name, _, _ in controls:
             with self.subTest(case=name):
                 self.assertTrue(got[name].startswith("read 200: FWS"), got[name])
-        self.assertEqual(leaked([s.server]), [])
-
-        # Opened as a movie by the user: an error, and its player reads nothing.
-        d.navigate(uri(os.path.join(folder, "pic.swf")))
-        text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
-                           "document.getElementById('zelmora-flash-error').innerText", timeout=60)
-        self.assertIn("不是有效的 Flash 动画", text)
-        self.assertNotIn(SECRET, text)
         self.assertEqual(leaked([s.server]), [])
 
 
