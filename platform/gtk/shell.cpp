@@ -40,8 +40,9 @@ void callManager(GDBusConnection* bus, const char* method, GVariant* args) {
 }
 
 // Log off: terminate our own session; a process outside any session ends the user's sessions.
-void onSessionPath(GObject* source, GAsyncResult* result, gpointer) {
-  auto* bus = G_DBUS_CONNECTION(source);
+void onSessionPath(GObject*, GAsyncResult* result, gpointer data) {
+  GObjectPtr<GDBusConnection> held(G_DBUS_CONNECTION(data));  // the call's own ref
+  GDBusConnection* bus = held.get();
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(bus, result, &raw);
   ErrorPtr error(raw);
@@ -53,19 +54,17 @@ void onSessionPath(GObject* source, GAsyncResult* result, gpointer) {
                            nullptr);
     g_variant_unref(reply);
   } else {
+    if (error) g_debug("no session of our own: %s", error->message);
     callManager(bus, "TerminateUser", g_variant_new("(u)", static_cast<guint32>(getuid())));
   }
-  g_object_unref(bus);
 }
 
 }  // namespace
 
 std::string GtkShell::findProgram(const std::string& name) const {
   if (name.empty() || name.find('/') != std::string::npos) return {};
-  gchar* found = g_find_program_in_path(name.c_str());
-  std::string path = found ? found : "";
-  g_free(found);
-  return path;
+  GCharPtr found(g_find_program_in_path(name.c_str()));
+  return found ? found.get() : "";
 }
 
 void GtkShell::startDetached(const std::vector<std::string>& argv) {
@@ -75,9 +74,8 @@ void GtkShell::startDetached(const std::vector<std::string>& argv) {
   args.push_back(nullptr);
   // The machine's own environment, not the one the portable folder's launcher set up for us.
   std::vector<std::string> environment;
-  gchar** own = g_get_environ();
-  for (gchar** e = own; e && *e; ++e) environment.emplace_back(*e);
-  g_strfreev(own);
+  GStrvPtr own(g_get_environ());
+  for (gchar** e = own.get(); e && *e; ++e) environment.emplace_back(*e);
   environment = posix::outerEnvironment(environment);
   std::vector<gchar*> envp;
   for (auto& e : environment) envp.push_back(e.data());
@@ -95,7 +93,8 @@ void GtkShell::startDetached(const std::vector<std::string>& argv) {
 }
 
 void GtkShell::endSession(SessionEnd how) {
-  GDBusConnection* bus = systemBus();
+  GObjectPtr<GDBusConnection> held(systemBus());
+  GDBusConnection* bus = held.get();
   if (!bus) return;
   switch (how) {
     case SessionEnd::PowerOff: callManager(bus, "PowerOff", g_variant_new("(b)", FALSE)); break;
@@ -107,7 +106,6 @@ void GtkShell::endSession(SessionEnd how) {
                              onSessionPath, g_object_ref(bus));
       break;
   }
-  g_object_unref(bus);
 }
 
 }  // namespace zelmora::gtk

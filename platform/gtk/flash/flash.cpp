@@ -28,16 +28,14 @@
 #include "platform/gtk/glib-handles.h"
 #include "platform/html.h"
 #include "platform/posix/windows-names.h"
+#include "platform/text.h"
 
 namespace zelmora::gtk::flash {
 namespace {
 
 namespace rules = ::zelmora::flash;
 
-struct UriUnref {
-  void operator()(GUri* p) const { g_uri_unref(p); }
-};
-using UriPtr = std::unique_ptr<GUri, UriUnref>;
+using UriPtr = GUriPtr;
 
 // Past the longest address the program opens (2 MB); a page's own longer ones are refused by
 // the web view.
@@ -52,18 +50,8 @@ constexpr std::string_view kGetPrefix = "/get/";
 // The script world of keys.js: no page script reaches into it.
 constexpr char kKeysWorld[] = "zelmora-flash-keys";
 
-bool startsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.substr(0, prefix.size()) == prefix;
-}
-
-bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  auto tail = s.substr(s.size() - suffix.size());
-  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) ==
-           std::tolower(static_cast<unsigned char>(b));
-  });
-}
+using platform::text::endsWithNoCase;
+using platform::text::startsWith;
 
 std::optional<std::string> resolved(const std::string& path) {
   char buffer[PATH_MAX];

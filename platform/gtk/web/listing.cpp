@@ -12,6 +12,7 @@
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/posix/iconv-codec.h"
+#include "platform/text.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -33,9 +34,9 @@ std::string shownName(const std::string& name) {
   return shown ? shown.get() : name;
 }
 
-bool endsWithAnyCase(const std::string& name, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return name.size() > n && g_ascii_strcasecmp(name.c_str() + name.size() - n, suffix) == 0;
+// A name that is only the suffix (".swf") has no kind.
+bool endsWithAnyCase(const std::string& name, std::string_view suffix) {
+  return name.size() > suffix.size() && platform::text::endsWithNoCase(name, suffix);
 }
 
 // "1,234": whole numbers as the listing prints them.

@@ -15,27 +15,8 @@
 namespace zelmora::gtk::web {
 namespace {
 
-struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const { g_key_file_unref(k); }
-};
-struct StrvDeleter {
-  void operator()(gchar** v) const { g_strfreev(v); }
-};
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         equalsIgnoringCase(s.substr(s.size() - suffix.size()), suffix);
-}
+using platform::text::endsWithNoCase;
+using platform::text::equalsNoCase;
 
 bool allOf(std::string_view s, int (*test)(int)) {
   for (unsigned char c : s) {
@@ -95,19 +76,18 @@ std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
   for (char c : text) {
     if (c != '\r' && c != '\0') lines += c;
   }
-  std::unique_ptr<GKeyFile, KeyFileDeleter> keys(g_key_file_new());
+  GKeyFilePtr keys(g_key_file_new());
   // URL values may hold ';' and ','; nothing here is a list.
   g_key_file_set_list_separator(keys.get(), '\x1f');
   if (!g_key_file_load_from_data(keys.get(), lines.data(), lines.size(), G_KEY_FILE_NONE, nullptr))
     return std::nullopt;
 
-  std::unique_ptr<gchar*, StrvDeleter> groups(g_key_file_get_groups(keys.get(), nullptr));
+  GStrvPtr groups(g_key_file_get_groups(keys.get(), nullptr));
   for (gchar** group = groups.get(); group && *group; ++group) {
-    if (!equalsIgnoringCase(*group, "InternetShortcut")) continue;
-    std::unique_ptr<gchar*, StrvDeleter> names(
-        g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
+    if (!equalsNoCase(*group, "InternetShortcut")) continue;
+    GStrvPtr names(g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
     for (gchar** name = names.get(); name && *name; ++name) {
-      if (!equalsIgnoringCase(*name, "URL")) continue;
+      if (!equalsNoCase(*name, "URL")) continue;
       // The raw value: a Windows path in a URL holds backslashes that are no escapes.
       GCharPtr value(g_key_file_get_value(keys.get(), *group, *name, nullptr));
       if (!value) continue;
@@ -125,15 +105,10 @@ std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
   return std::nullopt;
 }
 
-bool hasScheme(std::string_view uri, std::string_view scheme) {
-  return uri.size() > scheme.size() && uri[scheme.size()] == ':' &&
-         equalsIgnoringCase(uri.substr(0, scheme.size()), scheme);
-}
-
 bool isShortcutUri(std::string_view uri) {
-  if (uri.size() < 7 || !equalsIgnoringCase(uri.substr(0, 7), "file://")) return false;
+  if (!platform::text::startsWithNoCase(uri, "file://")) return false;
   std::string_view path = uri.substr(0, uri.find_first_of("?#"));
-  return endsWithIgnoringCase(path, ".url");
+  return endsWithNoCase(path, ".url");
 }
 
 std::string errorPageHtml(std::string_view heading, std::string_view detail,
@@ -230,12 +205,11 @@ bool leavesTheWeb(std::string_view uri) {
 
 bool namesOtherPort(std::string_view uri) {
   if (leavesTheWeb(uri)) return false;
-  GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+  // Not a URI: no port to speak of, and the engine's own error page says what is wrong.
+  GUriPtr parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
   if (!parsed) return false;
-  const int port = g_uri_get_port(parsed);
-  const bool secure = hasScheme(uri, "https");
-  g_uri_unref(parsed);
-  return port > 0 && port != (secure ? 443 : 80);
+  const int port = g_uri_get_port(parsed.get());
+  return port > 0 && port != (hasScheme(uri, "https") ? 443 : 80);
 }
 
 std::string suggestedFileName(std::string_view title, std::string_view uri,
@@ -244,17 +218,16 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
   if (name.find_first_not_of(" \t") == std::string::npos) {
     name.clear();
     GCharPtr path;
-    if (GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr)) {
+    if (GUriPtr parsed{g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr)}) {
       // Only hierarchical addresses have a last part ("about:blank" has none).
-      const char* raw = g_uri_get_path(parsed);
+      const char* raw = g_uri_get_path(parsed.get());
       if (raw && raw[0] == '/') path.reset(g_uri_unescape_string(raw, nullptr));
-      g_uri_unref(parsed);
     }
     if (path) {
       std::string_view p = path.get();
       while (!p.empty() && p.back() == '/') p.remove_suffix(1);
       name = std::string(p.substr(p.rfind('/') == std::string_view::npos ? 0 : p.rfind('/') + 1));
-      if (!extension.empty() && endsWithIgnoringCase(name, extension))
+      if (!extension.empty() && endsWithNoCase(name, extension))
         name.resize(name.size() - extension.size());
       if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) name.clear();
     }
@@ -277,7 +250,7 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
 }
 
 bool wantsWebArchive(std::string_view fileName) {
-  return endsWithIgnoringCase(fileName, ".mht") || endsWithIgnoringCase(fileName, ".mhtml");
+  return endsWithNoCase(fileName, ".mht") || endsWithNoCase(fileName, ".mhtml");
 }
 
 std::string jsStringLiteral(std::string_view text) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace zelmora::gtk::web {
 
 // The BCP 47 tag pages should see for a POSIX locale name, looked up the way gettext does
@@ -20,8 +22,7 @@ std::string languageTagFor(std::string_view lcAll, std::string_view lcMessages,
 // such address or names a scheme other than http, https, ftp or file.
 std::optional<std::string> shortcutAddress(std::string_view fileBytes);
 
-// True when uri begins with "scheme:", the scheme in any case.
-bool hasScheme(std::string_view uri, std::string_view scheme);
+using platform::text::hasScheme;
 
 // True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
 bool isShortcutUri(std::string_view uri);

@@ -112,16 +112,6 @@ TEST(Shortcut, RecognisesShortcutFilesByName) {
   }
 }
 
-TEST(Scheme, IgnoresCaseAndNeedsTheColon) {
-  EXPECT_TRUE(hasScheme("file:///a", "file"));
-  EXPECT_TRUE(hasScheme("FILE:///a", "file"));
-  EXPECT_TRUE(hasScheme("http:", "http"));
-  EXPECT_FALSE(hasScheme("https://a", "http"));
-  EXPECT_FALSE(hasScheme("file", "file"));
-  EXPECT_FALSE(hasScheme("fil:", "file"));
-  EXPECT_FALSE(hasScheme("", "file"));
-}
-
 TEST(ErrorPage, EscapesWhatItShows) {
   std::string html = errorPageHtml("标题<", "a & b", "http://x/<script>alert(1)</script>");
   EXPECT_EQ(html.find("<script>"), std::string::npos);
