@@ -83,8 +83,11 @@ class MusicPanel(harness.E2ETestCase):
         app = self.open_panel_with([a, b])
         s.double_click(*self.row_centre(1))
         s.wait_until(lambda: started(app)[:1] == [b], timeout=20, what="b started")
+        # Behind the panel lies the page for an empty 1.txt: its background, read beside the
+        # panel, is what the panel's place shows once it is hidden.
+        page = harness.pixel(s.screenshot(), PANEL[0] - 20, PANEL[1] + 300)
         s.click(*HIDE)
-        s.wait_until(lambda: harness.is_uniform(s.screenshot(), (255, 255, 255),
+        s.wait_until(lambda: harness.is_uniform(s.screenshot(), page,
                                                 (PANEL[0], PANEL[1], PANEL[0] + 406, PANEL[1] + 416),
                                                 tol=8),
                      timeout=10, what="panel hidden")
@@ -93,7 +96,7 @@ class MusicPanel(harness.E2ETestCase):
         s.wait_until(lambda: started(app)[:3] == [b, a, b], timeout=30, what="b, a, b while hidden")
         self.assertIn(("已停止", b), statuses(app)[hidden_at:])
         img = s.screenshot()
-        self.assertTrue(harness.is_uniform(img, (255, 255, 255),
+        self.assertTrue(harness.is_uniform(img, page,
                                            (PANEL[0], PANEL[1], PANEL[0] + 406, PANEL[1] + 416), tol=8))
         # Shown again, at the same place.
         viewer.show_music_panel(s, what="panel shown again")
