@@ -2144,10 +2144,10 @@ void installFrom(WebKitWebContext* context, const std::string& resourceDir) {
 
 const char* llvmpipeThreads() {
   // Ruffle's wgpu renderer draws a frame of a 1024x768 stage in a few milliseconds of one
-  // llvmpipe thread; one thread a core (fifteen here) mostly wait on each other for it, at
-  // twice the CPU with no frame drawn sooner (bench/bench_flash.py). Two keep a frame's
-  // drawing beside the page's own thread.
-  return std::string_view(machineGl()) == "software" ? "2" : nullptr;
+  // llvmpipe thread; one thread a core (fifteen here) mostly wait on each other for it: 100 %
+  // of a core for a movie with effects where one thread takes 63-66 % and two 72-73 %, with no
+  // frame dropped (bench/bench_flash.py). One still draws beside the page's own thread.
+  return std::string_view(machineGl()) == "software" ? "1" : nullptr;
 }
 
 void install(WebKitWebContext* context) { installFrom(context, programDir()); }
