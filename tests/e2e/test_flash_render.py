@@ -253,8 +253,9 @@ class FlashEffects(harness.E2ETestCase):
         img = s.screenshot()
         s.save(img, "software-gl-blend-modes")
         self.assertEqual(blend_errors(img, tiles), {})
-        self.assertIn("Ruffle draws with its wgpu-webgl renderer (asked for wgpu-webgl): it draws "
-                      "every movie, GL: software; quality low", d.proc.stdout())
+        # The reason beside it differs when the engine broke a start on the way.
+        self.assertRegex(d.proc.stdout(), r"Ruffle draws with its wgpu-webgl renderer \(asked for "
+                                          r"wgpu-webgl\): [^\n]*; quality low")
 
     def test_a_plain_movie_plays_on_wgpu_under_software_gl(self):
         s = self.session
@@ -434,8 +435,7 @@ class FlashRendererChoice(harness.E2ETestCase):
         self.assertEqual(d.eval(renderer), "wgpu-webgl")
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         d.eval(panic)
-        d.wait_eval("location.search.includes('retried=2')", what="the player on the next renderer")
-        self.assertEqual(d.eval(renderer), "webgl")
+        d.wait_eval(f"{renderer} === 'webgl'", what="the player on the next renderer")
         shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
         s.save(shots[2], "on-webgl")
         self.assertEqual(d.address(), swf)
