@@ -12,7 +12,6 @@
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/posix/iconv-codec.h"
-#include "platform/text.h"
 
 namespace zelmora::gtk::web {
 namespace {
@@ -32,19 +31,6 @@ std::string shownName(const std::string& name) {
   }
   GCharPtr shown(g_filename_display_name(name.c_str()));
   return shown ? shown.get() : name;
-}
-
-// A name that is only the suffix (".swf") has no kind.
-bool endsWithAnyCase(const std::string& name, std::string_view suffix) {
-  return name.size() > suffix.size() && platform::text::endsWithNoCase(name, suffix);
-}
-
-// "1,234": whole numbers as the listing prints them.
-std::string grouped(unsigned long long n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
 }
 
 std::string dateText(long long seconds) {
@@ -95,52 +81,15 @@ a.other { background-image: url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.
 
 }  // namespace
 
-EntryKind kindOfFileName(const std::string& name) {
-  if (endsWithAnyCase(name, ".url")) return EntryKind::Shortcut;
-  if (endsWithAnyCase(name, ".swf")) return EntryKind::Movie;
-  for (const char* page : {".html", ".htm", ".xhtml", ".shtml", ".mht", ".mhtml"}) {
-    if (endsWithAnyCase(name, page)) return EntryKind::Page;
-  }
-  for (const char* picture : {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp", ".svg", ".ico"}) {
-    if (endsWithAnyCase(name, picture)) return EntryKind::Picture;
-  }
-  return EntryKind::Other;
-}
-
-bool isHiddenName(const std::string& name) { return !name.empty() && name[0] == '.'; }
-
-std::string sizeText(long long bytes) {
-  if (bytes < 0) return "";
-  const unsigned long long kb = (static_cast<unsigned long long>(bytes) + 1023) / 1024;
-  return grouped(kb) + " KB";
-}
-
 void sortEntries(std::vector<FolderEntry>& entries, std::size_t keep) {
-  struct Keyed {
-    bool folder;
-    std::string key;
-    FolderEntry entry;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (FolderEntry& e : entries) {
-    std::string shown = shownName(e.name);
-    GCharPtr key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
-    keyed.push_back({e.kind == EntryKind::Folder, key ? key.get() : shown, std::move(e)});
-  }
-  // Names in a folder are unique, so the order is total and a partial sort gives the same
-  // first rows as a full one.
-  const auto before = [](const Keyed& a, const Keyed& b) {
-    if (a.folder != b.folder) return a.folder;
-    if (const int c = a.key.compare(b.key); c != 0) return c < 0;
-    return a.entry.name < b.entry.name;
-  };
-  const std::size_t kept = std::min(keep, keyed.size());
-  std::partial_sort(keyed.begin(), keyed.begin() + static_cast<std::ptrdiff_t>(kept), keyed.end(),
-                    before);
-  entries.clear();
-  entries.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) entries.push_back(std::move(keyed[i].entry));
+  webview::orderEntries(
+      entries,
+      [](const std::string& name) {
+        std::string shown = shownName(name);
+        GCharPtr key(g_utf8_collate_key(shown.c_str(), static_cast<gssize>(shown.size())));
+        return key ? std::string(key.get()) : shown;
+      },
+      keep);
 }
 
 bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std::string& error) {

@@ -9,27 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "webview/listing-model.h"
+
 namespace zelmora::gtk::web {
 
-enum class EntryKind { Folder, Shortcut, Movie, Page, Picture, Other };
-
-struct FolderEntry {
-  std::string name;  // as the file system has it (any bytes)
-  EntryKind kind = EntryKind::Other;
-  long long size = -1;     // bytes; -1 for folders and what cannot be read
-  long long modified = 0;  // seconds since the epoch, 0 when unknown
-};
-
-// The most entries one listing shows: a page of 1,000 rows costs the web process about 20 MB
-// and a folder of 100,000 names lists in a fraction of a second, where 100,000 rows took
-// seconds and more than a GB.
-inline constexpr std::size_t kListedEntries = 1000;
-
-// The kind a file's name gives it (".url", ".swf", ".html", ".png" … in any case).
-EntryKind kindOfFileName(const std::string& name);
-
-// True for a name the listing leaves out: one that begins with a dot, as file managers hide.
-bool isHiddenName(const std::string& name);
+using webview::EntryKind;
+using webview::FolderEntry;
+using webview::grouped;
+using webview::isHiddenName;
+using webview::kindOfFileName;
+using webview::kListedEntries;
+using webview::sizeText;
 
 // Folders first, then the rest, each by the collation of the current locale (LC_COLLATE) of
 // the names as shown; equal keys by the bytes of the name. Only the first `keep` stay.
@@ -43,10 +33,6 @@ bool readFolder(const std::string& path, std::vector<FolderEntry>& entries, std:
 
 // Fills in the size and date of each entry of the folder at path.
 void readDetails(const std::string& path, std::vector<FolderEntry>& entries);
-
-// A size as the listing shows it, in one style for every file: whole KB rounded up, with
-// thousands separated ("0 KB", "1 KB" for 512 bytes, "1,234 KB"); empty for -1.
-std::string sizeText(long long bytes);
 
 // The page for a folder: path is the folder as the file system names it, entries as sorted;
 // unlisted says how many more entries the folder holds than are shown. An error text (not

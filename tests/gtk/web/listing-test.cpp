@@ -35,26 +35,6 @@ class Collation {
   bool ok_ = false;
 };
 
-TEST(Listing, KindOfFileName) {
-  struct Case {
-    const char* name;
-    EntryKind kind;
-  } cases[] = {
-      {"链接.url", EntryKind::Shortcut}, {"A.URL", EntryKind::Shortcut},
-      {"动画.swf", EntryKind::Movie},    {"x.SWF", EntryKind::Movie},
-      {"页.html", EntryKind::Page},      {"页.HTM", EntryKind::Page},
-      {"a.mht", EntryKind::Page},        {"图.png", EntryKind::Picture},
-      {"p.JPEG", EntryKind::Picture},    {"g.gif", EntryKind::Picture},
-      {"说明.txt", EntryKind::Other},    {".url", EntryKind::Other},
-      {"url", EntryKind::Other},         {"a.url.txt", EntryKind::Other},
-      {"swf", EntryKind::Other},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(kindOfFileName(c.name), c.kind);
-  }
-}
-
 TEST(Listing, FoldersFirstThenFilesEachByTheLocalesCollation) {
   auto entries = [] {
     return std::vector<FolderEntry>{
@@ -169,21 +149,6 @@ TEST(Listing, ReadsAFolderAndSaysWhenItCannot) {
   EXPECT_NE(unreadable.find("无法读取此文件夹"), std::string::npos);
   EXPECT_EQ(unreadable.find("<table"), std::string::npos);
   fs::remove_all(dir);
-}
-
-TEST(Listing, OneSizeStyleForEveryFile) {
-  struct Case {
-    long long bytes;
-    const char* shown;
-  } cases[] = {
-      {-1, ""},       {0, "0 KB"},           {1, "1 KB"},
-      {512, "1 KB"},  {1024, "1 KB"},        {1025, "2 KB"},
-      {2867, "3 KB"}, {1048576, "1,024 KB"}, {5000000000LL, "4,882,813 KB"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.bytes);
-    EXPECT_EQ(sizeText(c.bytes), c.shown);
-  }
 }
 
 TEST(Listing, AHugeFolderListsItsFirstNamesAndCountsTheRest) {
