@@ -19,4 +19,11 @@ std::size_t sequenceLength(std::string_view s, std::size_t i) {
   return n;
 }
 
+std::string_view clip(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 }  // namespace zelmora::platform::utf8

@@ -11,4 +11,7 @@ namespace zelmora::platform::utf8 {
 // none.
 std::size_t sequenceLength(std::string_view s, std::size_t i);
 
+// text cut to at most max bytes without splitting a character (text itself when it fits).
+std::string_view clip(std::string_view text, std::size_t max);
+
 }  // namespace zelmora::platform::utf8

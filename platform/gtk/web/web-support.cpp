@@ -11,27 +11,13 @@
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/html.h"
+#include "platform/utf8.h"
 
 namespace zelmora::gtk::web {
 namespace {
 
 using platform::text::endsWithNoCase;
 using platform::text::equalsNoCase;
-
-bool allOf(std::string_view s, int (*test)(int)) {
-  for (unsigned char c : s) {
-    if (!test(c)) return false;
-  }
-  return true;
-}
-
-// Cuts a UTF-8 text to at most max bytes without splitting a character.
-std::string_view clipUtf8(std::string_view text, std::size_t max) {
-  if (text.size() <= max) return text;
-  std::size_t end = max;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
 
 std::string toUtf8(std::string_view bytes) {
   if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
@@ -44,28 +30,6 @@ std::string toUtf8(std::string_view bytes) {
 }
 
 }  // namespace
-
-std::string languageTagFor(std::string_view lcAll, std::string_view lcMessages,
-                           std::string_view lang) {
-  std::string_view name = !lcAll.empty() ? lcAll : !lcMessages.empty() ? lcMessages : lang;
-  // language[_territory][.codeset][@modifier]
-  name = name.substr(0, name.find_first_of(".@"));
-  std::string_view language = name.substr(0, name.find('_'));
-  std::string_view territory = name.find('_') == std::string_view::npos
-                                   ? std::string_view{}
-                                   : name.substr(name.find('_') + 1);
-  bool languageOk = language.size() >= 2 && language.size() <= 3 && allOf(language, isalpha);
-  bool territoryOk = territory.empty() || ((territory.size() == 2 && allOf(territory, isalpha)) ||
-                                           (territory.size() == 3 && allOf(territory, isdigit)));
-  if (!languageOk || !territoryOk) return "en-US";  // C, POSIX and anything we cannot read
-  std::string tag;
-  for (char c : language) tag += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (!territory.empty()) {
-    tag += '-';
-    for (char c : territory) tag += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return tag;
-}
 
 std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
   std::string text = toUtf8(fileBytes);
@@ -111,49 +75,6 @@ bool isShortcutUri(std::string_view uri) {
   return endsWithNoCase(path, ".url");
 }
 
-std::string errorPageHtml(std::string_view heading, std::string_view detail,
-                          std::string_view address, ErrorPageActions actions) {
-  std::string shown(clipUtf8(address, 300));
-  if (shown.size() < address.size()) shown += "…";
-  std::string html =
-      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta http-equiv=\"Content-Security-"
-      "Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\"><title>";
-  html += platform::escapeHtml(heading);
-  html +=
-      "</title><style>body{font:14px \"Noto Sans CJK SC\",\"Noto Sans\",sans-serif;color:#333;"
-      "background:#f4f4f4;margin:0;padding:48px}div{max-width:640px;margin:auto;background:#fff;"
-      "border:1px solid #ccc;padding:24px 32px}h1{font-size:20px;margin:0 0 12px}"
-      "p{line-height:1.6}code{word-break:break-all;color:#555}"
-      "a{display:inline-block;min-width:56px;text-align:center;padding:5px 16px;margin:8px 12px 0 "
-      "0;"
-      "border:1px solid #aaa;border-radius:3px;background:#f6f6f6;color:#222;text-decoration:none}"
-      "a:hover{background:#e8e8e8}a.off{color:#aaa;border-color:#ddd;background:#fafafa}"
-      "</style></head><body><div><h1>";
-  html += platform::escapeHtml(heading);
-  html += "</h1><p>";
-  html += platform::escapeHtml(detail);
-  html += "</p>";
-  if (!shown.empty()) {
-    html += "<p><code>";
-    html += platform::escapeHtml(shown);
-    html += "</code></p>";
-  }
-  // As the toolbar's 后退 and 刷新 do: links the view answers, so the page needs no script
-  // and may open no local file itself.
-  html += "<p>";
-  for (const auto& [caption, uri] :
-       {std::pair{"返回", &actions.backUri}, std::pair{"刷新", &actions.reloadUri}}) {
-    if (uri->empty()) {
-      html += std::string("<a role=\"button\" aria-disabled=\"true\" class=\"off\">") + caption +
-              "</a>";
-    } else {
-      html += "<a role=\"button\" href=\"" + platform::escapeHtml(*uri) + "\">" + caption + "</a>";
-    }
-  }
-  html += "</p></div></body></html>";
-  return html;
-}
-
 FailureText loadFailureText(std::string_view domain, int code) {
   if (domain == g_quark_to_string(G_IO_ERROR)) {
     switch (code) {
@@ -191,16 +112,6 @@ FailureText loadFailureText(std::string_view domain, int code) {
       return {"无法打开这种地址", "这个地址既不是网页，也不是本机上的文件，无法显示。"};
   }
   return {"无法显示此网页", "打开这个地址时出错了。请检查地址，或者稍后按“刷新”再试。"};
-}
-
-FailureText localRedirectText() {
-  return {"网站试图打开本机上的文件",
-          "这个网站把网页转向了本机上的文件或本程序内部的地址。网上的网页不能打开本机上的文件，"
-          "所以没有打开。"};
-}
-
-bool leavesTheWeb(std::string_view uri) {
-  return !hasScheme(uri, "http") && !hasScheme(uri, "https");
 }
 
 bool namesOtherPort(std::string_view uri) {
@@ -244,7 +155,7 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
   std::size_t first = clean.find_first_not_of(" .");
   clean = first == std::string::npos ? std::string{} : clean.substr(first);
   while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
-  clean = std::string(clipUtf8(clean, 200));
+  clean = std::string(platform::utf8::clip(clean, 200));
   if (clean.empty()) clean = "网页";
   return clean + std::string(extension);
 }

@@ -12,41 +12,6 @@
 namespace zelmora::gtk::web {
 namespace {
 
-TEST(LanguageTag, FollowsTheLocaleGettextWouldUse) {
-  struct Case {
-    const char* lcAll;
-    const char* lcMessages;
-    const char* lang;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"", "", "zh_CN.UTF-8", "zh-CN"},
-      {"", "", "zh_TW.Big5", "zh-TW"},
-      {"", "", "de_DE@euro", "de-DE"},
-      {"", "", "sr_RS.UTF-8@latin", "sr-RS"},
-      {"", "", "fr", "fr"},
-      {"", "", "es_419.UTF-8", "es-419"},
-      {"", "", "ast_ES.UTF-8", "ast-ES"},
-      {"", "", "C.UTF-8", "en-US"},
-      {"", "", "C", "en-US"},
-      {"", "", "POSIX", "en-US"},
-      {"", "", "", "en-US"},
-      {"", "", "en_US.UTF-8", "en-US"},
-      {"", "", "EN_gb", "en-GB"},
-      {"", "", "x_y", "en-US"},      // no language we can name
-      {"", "", "zh_CN-x", "en-US"},  // a territory that is not one
-      {"", "", "../../etc", "en-US"},
-      {"ja_JP.UTF-8", "fr_FR", "zh_CN.UTF-8", "ja-JP"},  // LC_ALL wins
-      {"", "fr_FR.UTF-8", "zh_CN.UTF-8", "fr-FR"},       // then LC_MESSAGES
-      {"C.UTF-8", "fr_FR", "zh_CN", "en-US"},            // LC_ALL=C overrides the rest
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("LC_ALL=") + c.lcAll + " LC_MESSAGES=" + c.lcMessages +
-                 " LANG=" + c.lang);
-    EXPECT_EQ(languageTagFor(c.lcAll, c.lcMessages, c.lang), c.expected);
-  }
-}
-
 TEST(Shortcut, ReadsTheAddressOfAnInternetShortcut) {
   struct Case {
     const char* name;
@@ -112,42 +77,6 @@ TEST(Shortcut, RecognisesShortcutFilesByName) {
   }
 }
 
-TEST(ErrorPage, EscapesWhatItShows) {
-  std::string html = errorPageHtml("标题<", "a & b", "http://x/<script>alert(1)</script>");
-  EXPECT_EQ(html.find("<script>"), std::string::npos);
-  EXPECT_NE(html.find("&lt;script&gt;"), std::string::npos);
-  EXPECT_NE(html.find("a &amp; b"), std::string::npos);
-  EXPECT_NE(html.find("标题&lt;"), std::string::npos);
-}
-
-TEST(ErrorPage, BackAndReloadButtonsDisabledWhereTheyCannotAct) {
-  struct Case {
-    ErrorPageActions actions;
-    const char* back;
-    const char* reload;
-  } cases[] = {
-      {{"about:blank#b", "about:blank#r&\"x\""},
-       "<a role=\"button\" href=\"about:blank#b\">返回</a>",
-       "<a role=\"button\" href=\"about:blank#r&amp;&quot;x&quot;\">刷新</a>"},
-      {{"", "about:blank#r"},
-       "<a role=\"button\" aria-disabled=\"true\" class=\"off\">返回</a>",
-       "href=\"about:blank#r\">刷新</a>"},
-      {{"about:blank#b", ""},
-       "href=\"about:blank#b\">返回</a>",
-       "<a role=\"button\" aria-disabled=\"true\" class=\"off\">刷新</a>"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.reload);
-    const std::string html = errorPageHtml("h", "d", "file:///a", c.actions);
-    EXPECT_NE(html.find(c.back), std::string::npos) << html;
-    EXPECT_NE(html.find(c.reload), std::string::npos) << html;
-    // No script of any kind: the links are answered by the view.
-    EXPECT_EQ(html.find("script"), std::string::npos);
-    EXPECT_EQ(html.find("onclick"), std::string::npos);
-    EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
-  }
-}
-
 TEST(ErrorPage, EveryFailureIsToldInChinese) {
   struct Case {
     GQuark domain;
@@ -178,32 +107,12 @@ TEST(ErrorPage, EveryFailureIsToldInChinese) {
   }
 }
 
-TEST(ErrorPage, ARedirectLeavesTheWebForAnythingButHttpAndHttps) {
-  for (const char* uri : {"file:///etc/passwd", "FILE:///x", "zelmora-flash:///player.html",
-                          "about:blank", "data:text/html,x", "javascript:1", "ftp://h/"}) {
-    EXPECT_TRUE(leavesTheWeb(uri)) << uri;
-  }
-  for (const char* uri : {"http://127.0.0.1/", "HTTPS://h/x"})
-    EXPECT_FALSE(leavesTheWeb(uri)) << uri;
-}
-
 TEST(ErrorPage, APortOtherThanTheSchemesOwn) {
   for (const char* uri : {"http://127.0.0.1:25/", "https://h:80/x", "HTTP://h:1"})
     EXPECT_TRUE(namesOtherPort(uri)) << uri;
   for (const char* uri : {"http://h/", "http://h:80/", "https://h:443/", "file:///a:25",
                           "zelmora-flash://h:25/", "not a uri"})
     EXPECT_FALSE(namesOtherPort(uri)) << uri;
-}
-
-TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
-  std::string address;
-  for (int i = 0; i < 100000; ++i) address += "动";
-  std::string html = errorPageHtml("x", "y", address);
-  EXPECT_LT(html.size(), 2000u);
-  EXPECT_NE(html.find("…"), std::string::npos);
-  // Every multi-byte sequence in the page is whole.
-  EXPECT_EQ(html.find("\xE5\x8A<"), std::string::npos);
-  EXPECT_EQ(html.find("\xE5<"), std::string::npos);
 }
 
 TEST(SaveName, OffersTheTitleOrTheAddress) {
