@@ -25,6 +25,23 @@ struct FailureText {
   std::string detail;
 };
 
+// Why a load failed, as far as our error page tells it apart.
+enum class LoadFailure {
+  FileMissing,
+  FileUnreadable,
+  ConnectionRefused,
+  TimedOut,
+  NoNetwork,
+  SiteUnknown,
+  NoSecureConnection,
+  AddressNotShown,  // neither a web page nor a local file
+  RestrictedPort,
+  Other,
+};
+
+// What our error page says of a failure, in words for people: never the engine's own English.
+FailureText failureText(LoadFailure failure);
+
 // The page for a site whose answer sent the view on to a local file or one of the program's
 // own addresses, which a page from the network may not open.
 FailureText localRedirectText();

@@ -115,6 +115,13 @@ TEST(Address, DisplayAddress) {
       {"file:///x/%00%0A%7F", "file:///x/%00%0A%7F"},
       {"file:///x/%C2%85", "file:///x/%C2%85"},
       {"file:///x/%E2%80%AEfdp.exe", "file:///x/%E2%80%AEfdp.exe"},
+      // Spaces and marks people cannot see stay encoded; the visible neighbours of the last of
+      // them decode.
+      {"file:///x/a%E2%80%AFb", "file:///x/a%E2%80%AFb"},  // narrow no-break space
+      {"file:///x/a%C2%A0b", "file:///x/a%C2%A0b"},        // no-break space
+      {"file:///x/a%E3%80%80b", "file:///x/a%E3%80%80b"},  // ideographic space
+      {"file:///x/a%E2%81%A0b", "file:///x/a%E2%81%A0b"},  // word joiner
+      {"file:///x/a%E2%80%B0b", "file:///x/a‰b"},
       {"file:///x/%", "file:///x/%"},
       {"file:///x/%4", "file:///x/%4"},
       {"file:///x/%zz", "file:///x/%zz"},

@@ -52,6 +52,33 @@ TEST(ErrorPage, ARedirectLeavesTheWebForAnythingButHttpAndHttps) {
     EXPECT_FALSE(leavesTheWeb(uri)) << uri;
 }
 
+TEST(ErrorPage, EachFailureHasItsOwnWordsInChinese) {
+  struct Case {
+    LoadFailure failure;
+    const char* heading;
+  } cases[] = {
+      {LoadFailure::FileMissing, "找不到这个文件"},
+      {LoadFailure::FileUnreadable, "无法读取这个文件"},
+      {LoadFailure::ConnectionRefused, "网站拒绝了连接"},
+      {LoadFailure::TimedOut, "连接超时"},
+      {LoadFailure::NoNetwork, "无法连接到网络"},
+      {LoadFailure::SiteUnknown, "找不到这个网站"},
+      {LoadFailure::NoSecureConnection, "无法建立安全连接"},
+      {LoadFailure::AddressNotShown, "无法打开这种地址"},
+      {LoadFailure::RestrictedPort, "此端口不能打开"},
+      {LoadFailure::Other, "无法显示此网页"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.heading);
+    const FailureText text = failureText(c.failure);
+    EXPECT_EQ(text.heading, c.heading);
+    EXPECT_FALSE(text.detail.empty());
+    // Not a letter of English in what the page says.
+    for (char ch : text.heading + text.detail)
+      EXPECT_FALSE((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) << text.detail;
+  }
+}
+
 TEST(ErrorPage, ClipsAHugeAddressWithoutSplittingACharacter) {
   // Each lead shifts where the cut falls inside a three-byte character.
   for (const char* lead : {"", "a", "ab"}) {

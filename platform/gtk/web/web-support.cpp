@@ -76,42 +76,31 @@ bool isShortcutUri(std::string_view uri) {
 }
 
 FailureText loadFailureText(std::string_view domain, int code) {
+  using webview::LoadFailure;
+  LoadFailure failure = LoadFailure::Other;
   if (domain == g_quark_to_string(G_IO_ERROR)) {
     switch (code) {
-      case G_IO_ERROR_NOT_FOUND:
-        return {"找不到这个文件", "地址指向的文件不存在，可能已被移走或改名。请检查地址是否写对。"};
-      case G_IO_ERROR_PERMISSION_DENIED: return {"无法读取这个文件", "没有读取这个文件的权限。"};
-      case G_IO_ERROR_CONNECTION_REFUSED:
-        return {"网站拒绝了连接",
-                "这个网站的服务器拒绝了连接，它可能没有运行或暂时不能使用。请稍后按“刷新”再试。"};
-      case G_IO_ERROR_TIMED_OUT:
-        return {"连接超时", "这个网站的服务器很久没有回应。请稍后按“刷新”再试。"};
+      case G_IO_ERROR_NOT_FOUND: failure = LoadFailure::FileMissing; break;
+      case G_IO_ERROR_PERMISSION_DENIED: failure = LoadFailure::FileUnreadable; break;
+      case G_IO_ERROR_CONNECTION_REFUSED: failure = LoadFailure::ConnectionRefused; break;
+      case G_IO_ERROR_TIMED_OUT: failure = LoadFailure::TimedOut; break;
       case G_IO_ERROR_HOST_UNREACHABLE:
-      case G_IO_ERROR_NETWORK_UNREACHABLE:
-        return {"无法连接到网络",
-                "连不上这个网站所在的网络。请检查电脑是否已连上网络，再按“刷新”。"};
+      case G_IO_ERROR_NETWORK_UNREACHABLE: failure = LoadFailure::NoNetwork; break;
       default: break;
     }
-  }
-  if (domain == g_quark_to_string(G_RESOLVER_ERROR))
-    return {"找不到这个网站",
-            "找不到这个网站的服务器。请检查网址是否写对，以及电脑是否已连上网络。"};
-  if (domain == g_quark_to_string(G_TLS_ERROR))
-    return {"无法建立安全连接",
-            "这个网站的安全连接没能建立，或者它的安全证书不可信。为保护你的信息，没有打开此网页。"};
-  if (domain == g_quark_to_string(WEBKIT_POLICY_ERROR)) {
-    if (code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)
-      return {"无法打开这种地址", "这个地址既不是网页，也不是本机上的文件，无法显示。"};
+  } else if (domain == g_quark_to_string(G_RESOLVER_ERROR)) {
+    failure = LoadFailure::SiteUnknown;
+  } else if (domain == g_quark_to_string(G_TLS_ERROR)) {
+    failure = LoadFailure::NoSecureConnection;
+  } else if (domain == g_quark_to_string(WEBKIT_POLICY_ERROR)) {
+    if (code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) failure = LoadFailure::AddressNotShown;
     if (code == WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT)
-      return {"此端口不能打开", "这个地址用的端口通常用于网页以外的服务，为安全起见不能打开。"};
+      failure = LoadFailure::RestrictedPort;
+  } else if (domain == g_quark_to_string(WEBKIT_NETWORK_ERROR)) {
+    if (code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST) failure = LoadFailure::FileMissing;
+    if (code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL) failure = LoadFailure::AddressNotShown;
   }
-  if (domain == g_quark_to_string(WEBKIT_NETWORK_ERROR)) {
-    if (code == WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST)
-      return {"找不到这个文件", "地址指向的文件不存在，可能已被移走或改名。请检查地址是否写对。"};
-    if (code == WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL)
-      return {"无法打开这种地址", "这个地址既不是网页，也不是本机上的文件，无法显示。"};
-  }
-  return {"无法显示此网页", "打开这个地址时出错了。请检查地址，或者稍后按“刷新”再试。"};
+  return webview::failureText(failure);
 }
 
 bool namesOtherPort(std::string_view uri) {
