@@ -114,43 +114,15 @@ bool namesOtherPort(std::string_view uri) {
 
 std::string suggestedFileName(std::string_view title, std::string_view uri,
                               std::string_view extension) {
-  std::string name(title);
-  if (name.find_first_not_of(" \t") == std::string::npos) {
-    name.clear();
-    GCharPtr path;
+  GCharPtr path;
+  if (title.find_first_not_of(" \t") == std::string_view::npos) {
     if (GUriPtr parsed{g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr)}) {
       // Only hierarchical addresses have a last part ("about:blank" has none).
       const char* raw = g_uri_get_path(parsed.get());
       if (raw && raw[0] == '/') path.reset(g_uri_unescape_string(raw, nullptr));
     }
-    if (path) {
-      std::string_view p = path.get();
-      while (!p.empty() && p.back() == '/') p.remove_suffix(1);
-      name = std::string(p.substr(p.rfind('/') == std::string_view::npos ? 0 : p.rfind('/') + 1));
-      if (!extension.empty() && endsWithNoCase(name, extension))
-        name.resize(name.size() - extension.size());
-      if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) name.clear();
-    }
   }
-  std::string clean;
-  for (char c : name) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' ||
-        c == '<' || c == '>' || c == '|')
-      clean += '_';
-    else
-      clean += c;
-  }
-  std::size_t first = clean.find_first_not_of(" .");
-  clean = first == std::string::npos ? std::string{} : clean.substr(first);
-  while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.')) clean.pop_back();
-  clean = std::string(platform::utf8::clip(clean, 200));
-  if (clean.empty()) clean = "网页";
-  return clean + std::string(extension);
-}
-
-bool wantsWebArchive(std::string_view fileName) {
-  return endsWithNoCase(fileName, ".mht") || endsWithNoCase(fileName, ".mhtml");
+  return webview::saveName(title, path ? path.get() : "", extension);
 }
 
 std::string jsStringLiteral(std::string_view text) {

@@ -10,6 +10,7 @@
 #include "platform/text.h"
 #include "webview/error-page.h"
 #include "webview/locale-tag.h"
+#include "webview/save-names.h"
 
 namespace zelmora::gtk::web {
 
@@ -25,6 +26,7 @@ using webview::FailureText;
 using webview::languageTagFor;
 using webview::leavesTheWeb;
 using webview::localRedirectText;
+using webview::wantsWebArchive;
 
 // True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
 bool isShortcutUri(std::string_view uri);
@@ -42,9 +44,6 @@ bool namesOtherPort(std::string_view uri);
 // else "网页", without characters a file name cannot carry, ending in extension (".html").
 std::string suggestedFileName(std::string_view title, std::string_view uri,
                               std::string_view extension);
-
-// True when a file name asks for a web archive (".mht" or ".mhtml", any case).
-bool wantsWebArchive(std::string_view fileName);
 
 // text as a JavaScript string literal in double quotes, every character that is not plain
 // printable ASCII escaped, so it cannot end the literal or the script.

@@ -141,23 +141,6 @@ TEST(SaveName, OffersTheTitleOrTheAddress) {
   }
 }
 
-TEST(SaveName, KeepsALongTitleWholeCharacters) {
-  std::string title;
-  for (int i = 0; i < 300; ++i) title += "页";
-  std::string name = suggestedFileName(title, "http://a.example/", ".html");
-  EXPECT_LE(name.size(), 200u + 5u);
-  EXPECT_EQ(name.substr(name.size() - 5), ".html");
-  EXPECT_EQ((name.size() - 5) % 3, 0u);  // whole three-byte characters only
-}
-
-TEST(SaveName, WebArchiveByExtension) {
-  EXPECT_TRUE(wantsWebArchive("/tmp/a.mht"));
-  EXPECT_TRUE(wantsWebArchive("/tmp/a.MHTML"));
-  EXPECT_FALSE(wantsWebArchive("/tmp/a.html"));
-  EXPECT_FALSE(wantsWebArchive("/tmp/mht"));
-  EXPECT_FALSE(wantsWebArchive(""));
-}
-
 TEST(JsStringLiteral, NothingEndsTheLiteralOrTheScript) {
   struct Case {
     std::string text;
