@@ -26,12 +26,28 @@ TREE = [
     ("app/bindings.cpp", '#include "browse/view.h"\n#include "platform/gtk/toolkit.h"\n',
      ['2: "platform/gtk/toolkit.h"']),
     ("platform/posix/utf.cpp", '#include "platform/gtk/face.h"\n', ['1: "platform/gtk/face.h"']),
+    # The rules of Flash and of the web view see nothing of the toolkit, the engine's adapter,
+    # the subsystems or each other; the web view's take the interfaces' text helpers.
+    ("flash/sandbox.cpp",
+     '#include "platform/gtk/flash/flash.h"\n#include "webview/error-page.h"\n'
+     '#include "platform/text.h"\n',
+     ['1: "platform/gtk/flash/flash.h"', '2: "webview/error-page.h"', '3: "platform/text.h"']),
+    ("webview/listing-model.cpp",
+     '#include "platform/text.h"\n#include "platform/gtk/web/listing.h"\n'
+     '#include "platform/posix/iconv-codec.h"\n#include "flash/sandbox.h"\n'
+     '#include "browse/view.h"\n',
+     ['2: "platform/gtk/web/listing.h"', '3: "platform/posix/iconv-codec.h"',
+      '4: "flash/sandbox.h"', '5: "browse/view.h"']),
+    ("platform/gtk/web/listing.cpp", '#include "webview/listing-model.h"\n#include "app/viewer.h"\n',
+     ['2: "app/viewer.h"']),
     # Allowed: the entry reaches the toolkit; the player uses the model; a bare neighbour; a
     # system header; an include in a comment line is no include.
     ("app/main.cpp", '#include "app/viewer.h"\n#include "platform/gtk/toolkit.h"\n', []),
     ("player/playlist.cpp", '#include "model/add-url-dialog.h"\n#include "playlist.h"\n', []),
     ("platform/gtk/style.cpp", '#include <gtkmm.h>\n#include "zelmora-css.h"\n', []),
     ("search/hosts.cpp", '// #include "app/viewer.h"\n', []),
+    ("platform/gtk/flash/flash.cpp", '#include "flash/sandbox.h"\n', []),
+    ("webview/error-page.cpp", '#include "platform/html.h"\n', []),
 ]
 
 
