@@ -125,39 +125,4 @@ std::string suggestedFileName(std::string_view title, std::string_view uri,
   return webview::saveName(title, path ? path.get() : "", extension);
 }
 
-std::string jsStringLiteral(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char_validated(p, end - p);
-    std::size_t length = 1;
-    if (*p == '\0') {
-      c = 0;  // GLib reports a NUL byte as an incomplete character
-    } else if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      c = 0xFFFD;  // not UTF-8: one replacement character per byte
-    } else {
-      length = static_cast<std::size_t>(g_utf8_next_char(p) - p);
-    }
-    p += length;
-    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '<' && c != '>') {
-      out += static_cast<char>(c);
-      continue;
-    }
-    auto unit = [&](unsigned u) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
-    };
-    if (c > 0xFFFF) {
-      c -= 0x10000;
-      unit(0xD800 + (c >> 10));
-      unit(0xDC00 + (c & 0x3FF));
-    } else {
-      unit(c);
-    }
-  }
-  return out + "\"";
-}
-
 }  // namespace zelmora::gtk::web

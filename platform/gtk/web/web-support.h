@@ -9,6 +9,7 @@
 
 #include "platform/text.h"
 #include "webview/error-page.h"
+#include "webview/js-literal.h"
 #include "webview/locale-tag.h"
 #include "webview/save-names.h"
 
@@ -23,6 +24,7 @@ using platform::text::hasScheme;
 using webview::ErrorPageActions;
 using webview::errorPageHtml;
 using webview::FailureText;
+using webview::jsStringLiteral;
 using webview::languageTagFor;
 using webview::leavesTheWeb;
 using webview::localRedirectText;
@@ -44,9 +46,5 @@ bool namesOtherPort(std::string_view uri);
 // else "网页", without characters a file name cannot carry, ending in extension (".html").
 std::string suggestedFileName(std::string_view title, std::string_view uri,
                               std::string_view extension);
-
-// text as a JavaScript string literal in double quotes, every character that is not plain
-// printable ASCII escaped, so it cannot end the literal or the script.
-std::string jsStringLiteral(std::string_view text);
 
 }  // namespace zelmora::gtk::web
