@@ -372,6 +372,9 @@
       // 413: the program refused the movie for its size; a retry would only fetch it again.
       if (status === 413) {
         showError("这个文件太大了，不能播放。");
+      } else if (status === 409) {
+        // The user's 停止: no other start, which would fetch the movie anew.
+        showError("已停止下载这个动画。");
       } else if (status < 0 || status >= 400) {
         showError(status > 0 ? `找不到这个文件（HTTP ${status}）。` : "无法下载这个文件。");
       } else if (!retry(reason || "no reason given")) {

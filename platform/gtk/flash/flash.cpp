@@ -242,6 +242,11 @@ void finishTooBig(WebKitURISchemeRequest* request, const std::string& address) {
   finishText(request, 413, "text/html", errorPage("这个文件太大了，不能播放。", address));
 }
 
+// 409: the player page shows the user's stop and tries no other start.
+void finishStopped(WebKitURISchemeRequest* request, const std::string& address) {
+  finishText(request, 409, "text/html", errorPage("已停止下载这个动画。", address));
+}
+
 // The first bytes of a regular file, without waiting on a FIFO or a device named like a movie.
 std::string readHead(const std::string& path, std::size_t most) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -1012,6 +1017,17 @@ class Broker {
     session_.reset();
   }
 
+  void userStopped(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (!uri || !isInternalUri(uri) || grant_.swf().empty()) return;
+    std::string swf = swfAddressOf(uri);
+    if (swf.empty() || comparable(swf) != comparable(grant_.swf())) return;
+    stopped_ = comparable(swf);
+    g_debug("flash: the user stopped %s", swf.c_str());
+    if (prefetch_ && prefetch_->view == view) dropPrefetch();
+    cancelDownloads(view);
+  }
+
   // A window a page asks for (window.open comes to "create" without a policy decision).
   bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -1572,6 +1588,10 @@ class Broker {
       finishTooBig(request, target);
       return;
     }
+    if (!stopped_.empty() && comparable(target) == stopped_) {
+      finishStopped(request, target);
+      return;
+    }
     if (method == "GET" && answerFromPrefetch(request, target)) return;
     auto call = std::make_unique<ProxyCall>();
     call->request.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
@@ -1973,6 +1993,8 @@ class Broker {
     const char* uri = webkit_web_view_get_uri(view);
     if (event == WEBKIT_LOAD_STARTED) {
       self->cancelDownloads(view);
+      // A load the view starts after a stop (the user's 刷新, another address) may fetch anew.
+      self->stopped_.clear();
       // A page on its way counts as alive until its script runs.
       if (Beat* beat = beatOf(view)) beat->last = g_get_monotonic_time();
       // The view left the player of the movie being read.
@@ -2013,7 +2035,8 @@ class Broker {
   std::shared_ptr<Prefetch> prefetch_;  // the http movie being read while its page loads
   std::set<WebKitWebContext*> contexts_;
   std::list<Download> downloads_;
-  std::string tooBig_;  // a movie this start refused for its size, comparable
+  std::string tooBig_;   // a movie this start refused for its size, comparable
+  std::string stopped_;  // a movie the user stopped, until the view's next load, comparable
 };
 
 }  // namespace
@@ -2202,5 +2225,7 @@ void configureView(WebKitWebView* view) { Broker::instance().configureView(view)
 bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action) {
   return Broker::instance().takeNewWindow(view, action);
 }
+
+void userStopped(WebKitWebView* view) { Broker::instance().userStopped(view); }
 
 }  // namespace zelmora::gtk::flash

@@ -44,4 +44,8 @@ void configureView(WebKitWebView* view);
 // may open the address as it opens windows.
 bool takeNewWindow(WebKitWebView* view, WebKitNavigationAction* action);
 
+// The user's 停止 in a view, before the view stops: the movie its player page is downloading is
+// cut off and not fetched again (a failed start would fetch it anew) until the view's next load.
+void userStopped(WebKitWebView* view);
+
 }  // namespace zelmora::gtk::flash

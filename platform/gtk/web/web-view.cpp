@@ -288,6 +288,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
         // Taken now: the address the view reports changes once its process is ended.
         const gchar* uri = webkit_web_view_get_uri(view);
         std::string here = uri && *uri ? uri : "about:blank";
+        flash::userStopped(view);
         leaving_->leave([this] { webkit_web_view_stop_loading(view_.get()); },
                         [this, here] { showStopped(here); });
         break;
