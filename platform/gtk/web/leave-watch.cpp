@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "platform/gtk/glib-handles.h"
+
 namespace zelmora::gtk::web {
 namespace {
 
@@ -56,11 +58,13 @@ void LeaveWatch::leave(std::function<void()> act, std::function<void()> stuck) {
       view_, "0", -1, "zelmora-probe", nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<std::weak_ptr<Probe>> weak(static_cast<std::weak_ptr<Probe>*>(data));
-        GError* error = nullptr;
+        GError* raw = nullptr;
         JSCValue* value =
-            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &raw);
+        GErrorPtr error(raw);
         if (value) g_object_unref(value);
-        if (error) g_error_free(error);
+        // The page went away or its process ended: the probe stays unanswered.
+        if (error) g_debug("leave probe: %s", error->message);
         if (auto probe = weak->lock(); probe && value) probe->answered = true;
       },
       held);
