@@ -196,10 +196,11 @@ void finishNotFound(WebKitURISchemeRequest* request, const std::string& address 
 
 void finishFile(WebKitURISchemeRequest* request, const std::string& real, const char* allowOrigin) {
   GObjectPtr<GFile> file(g_file_new_for_path(real.c_str()));
-  GError* error = nullptr;
-  GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &error));
+  GError* raw = nullptr;
+  GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, &raw));
+  GErrorPtr error(raw);
   if (!stream) {
-    g_clear_error(&error);
+    g_debug("flash: %s cannot be read: %s", real.c_str(), error ? error->message : "");
     finishNotFound(request);
     return;
   }
