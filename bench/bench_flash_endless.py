@@ -9,12 +9,9 @@ ZELMORA_BENCH_BUILDS="before=/path/to/build,after=/path/to/other/build" measures
 builds in one run (each build's dist/ and tests/gtk/flash/flash-driver); the default is this
 checkout's build/. ZELMORA_BENCH_PROGRAM=0 leaves out the program's own part."""
 
-import http.server
 import os
-import socketserver
 import subprocess
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,55 +24,7 @@ import flashdriver  # noqa: E402
 SIZE = (1024, 768, 24)
 
 
-class Endless:
-    """/endless.swf: a SWF header, then zeros without end, as fast as loopback goes."""
-
-    def __init__(self):
-        self.sent = 0
-        self.gets = 0
-        self.open = 0
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.0"
-
-            def log_message(self, *a):
-                pass
-
-            def do_HEAD(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-
-            def do_GET(self):
-                owner.gets += 1
-                owner.open += 1
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-                chunk = b"\0" * 65536
-                try:
-                    self.wfile.write(b"FWS\x0a\xff\xff\xff\x7f")
-                    while True:
-                        self.wfile.write(chunk)
-                        owner.sent += len(chunk)
-                except OSError:
-                    pass
-                finally:
-                    owner.open -= 1
-
-        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-            daemon_threads = True
-
-        self.httpd = Server(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.httpd.server_address[1]}{path}"
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
+Endless = harness.EndlessMovieServer
 
 
 def web_processes(pid):

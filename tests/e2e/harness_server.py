@@ -171,3 +171,64 @@ class RecordingServer:
     def stop(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+# ---------------------------------------------------------------------------------------------
+# A movie without end
+
+class EndlessMovieServer:
+    """Answers any GET with a SWF header and then zeros without end, 64 KB at a time with a
+    pause after each (0: as fast as loopback goes), so a test sees how far a download goes, how
+    often it is asked for and when the client lets go. 127.0.0.1 only."""
+
+    def __init__(self, pause=0.0):
+        self.sent = 0
+        self.gets = 0
+        self.open = 0
+        self.started = threading.Event()
+        self.closed = threading.Event()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.0"
+
+            def log_message(self, *a):
+                pass
+
+            def do_HEAD(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-shockwave-flash")
+                self.end_headers()
+
+            def do_GET(self):
+                owner.gets += 1
+                owner.open += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-shockwave-flash")
+                self.end_headers()
+                chunk = b"\0" * 65536
+                owner.started.set()
+                try:
+                    self.wfile.write(b"FWS\x0a\xff\xff\xff\x7f")
+                    while True:
+                        self.wfile.write(chunk)
+                        owner.sent += len(chunk)
+                        if pause:
+                            time.sleep(pause)
+                except OSError:
+                    owner.closed.set()
+                finally:
+                    owner.open -= 1
+
+        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+            daemon_threads = True
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.httpd.server_address[1]}{path}"
+
+    def stop(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()

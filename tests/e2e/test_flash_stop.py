@@ -2,11 +2,8 @@
 # The program's 停止 during an http movie that never ends: the download is let go at once and
 # the player page starts no other try, which would fetch the movie anew; 刷新 afterwards plays
 # the movie again.
-import http.server
 import os
-import socketserver
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -17,64 +14,13 @@ STOP = (148, 14)  # 停止
 REFRESH = (186, 12)  # 刷新
 
 
-class Endless:
-    """/endless.swf: a SWF header, then zeros without end, as fast as loopback goes."""
-
-    def __init__(self):
-        self.sent = 0
-        self.gets = 0
-        self.open = 0
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.0"
-
-            def log_message(self, *a):
-                pass
-
-            def do_HEAD(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-
-            def do_GET(self):
-                owner.gets += 1
-                owner.open += 1
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-                chunk = b"\0" * 65536
-                try:
-                    self.wfile.write(b"FWS\x0a\xff\xff\xff\x7f")
-                    while True:
-                        self.wfile.write(chunk)
-                        owner.sent += len(chunk)
-                except OSError:
-                    pass
-                finally:
-                    owner.open -= 1
-
-        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-            daemon_threads = True
-
-        self.httpd = Server(("127.0.0.1", 0), Handler)
-        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.httpd.server_address[1]}{path}"
-
-    def close(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-
-
 class StopDuringAMovie(harness.E2ETestCase):
     wm = True
 
     def test_stop_lets_the_download_go_and_starts_no_other(self):
         s = self.session
-        endless = Endless()
-        self.addCleanup(endless.close)
+        endless = harness.EndlessMovieServer()
+        self.addCleanup(endless.stop)
         s.move(500, 400)
         app = s.start_zelmora(one_txt=endless.url("/endless.swf"), debug=True)
         app.wait_for_window()

@@ -8,12 +8,9 @@ made by swfgen read files with loadVariables and send their variables out with
 loadVariables/getURL; one that has read a file moves its rectangle to the second place, so a
 read shows on the screen. Beside the attacks, the tutorial cases that must keep working."""
 
-import http.server
 import os
 import pathlib
-import socketserver
 import sys
-import threading
 import time
 import urllib.parse
 
@@ -79,59 +76,6 @@ class Home:
         path = os.path.join(self.home, name)
         harness.write_text(path, movie.build())
         return path
-
-
-class EndlessServer:
-    """Answers /endless.swf with a SWF header and then bytes without end, a little at a time, so
-    the test sees how far a download goes and when the client lets go. 127.0.0.1 only."""
-
-    def __init__(self, pause=0.005):
-        self.sent = 0
-        self.gets = 0
-        self.closed = threading.Event()
-        self.started = threading.Event()
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.0"
-
-            def log_message(self, *a):
-                pass
-
-            def do_HEAD(self):
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-
-            def do_GET(self):
-                owner.gets += 1
-                self.send_response(200)
-                self.send_header("Content-Type", "application/x-shockwave-flash")
-                self.end_headers()
-                chunk = b"\0" * 65536
-                owner.started.set()
-                try:
-                    self.wfile.write(b"FWS\x0a\xff\xff\xff\x7f")
-                    while True:
-                        self.wfile.write(chunk)
-                        owner.sent += len(chunk)
-                        time.sleep(pause)
-                except OSError:
-                    owner.closed.set()
-
-        class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-            daemon_threads = True
-
-        self.httpd = Server(("127.0.0.1", 0), Handler)
-        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
-        self.thread.start()
-
-    def url(self, path):
-        return f"http://127.0.0.1:{self.httpd.server_address[1]}{path}"
-
-    def stop(self):
-        self.httpd.shutdown()
-        self.httpd.server_close()
 
 
 class FlashAttacks(harness.E2ETestCase):
@@ -316,7 +260,7 @@ class FlashAttacks(harness.E2ETestCase):
     def test_an_endless_movie_stops_at_the_limit_and_stop_ends_it(self):
         s = self.session
         # As fast as loopback goes: the program used to keep all of it, gigabytes in a minute.
-        endless = EndlessServer(pause=0)
+        endless = harness.EndlessMovieServer(pause=0)
         self.addCleanup(endless.stop)
         limit_mb = 24
         d = self.driver(extra_env={"ZELMORA_FLASH_FETCH_LIMIT_MB": str(limit_mb)})
@@ -343,7 +287,7 @@ class FlashAttacks(harness.E2ETestCase):
         self.assertEqual(endless.gets, 1, "the movie refused for its size was fetched again")
 
         # Stop, then the address box, while it downloads well below the limit.
-        endless = EndlessServer()
+        endless = harness.EndlessMovieServer(pause=0.005)
         self.addCleanup(endless.stop)
         d.navigate(endless.url("/endless.swf?again"))
         endless.started.wait(30)
@@ -363,7 +307,7 @@ class FastEndlessMovie(harness.E2ETestCase):
         than the player page reads it, so the program holds no heap of it and a new address
         does not wait behind one."""
         s = self.session
-        endless = EndlessServer(pause=0)
+        endless = harness.EndlessMovieServer(pause=0)
         self.addCleanup(endless.stop)
         d = flashdriver.Driver(s)
         d.navigate(s.server.url("/"))
