@@ -161,3 +161,19 @@ def wait_for_frames(session, movie, view, frames=(1, 2), timeout=60):
             wanted.pop(0)
         time.sleep(0.1)
     return shots
+
+
+def moved(session, movie, view, seconds):
+    """Whether the movie, once seen running, reached its second place (its rectangle moves when
+    it has read what it waited for) within seconds. A quick read may move it before the first
+    screenshot: either place shows it runs."""
+    seen = harness.wait_until(lambda: frame_shown(session.screenshot(), movie, view),
+                              timeout=60, interval=0.1, what="the movie")
+    if seen == 2:
+        return True
+    try:
+        wait_for_frames(session, movie, view, frames=(2,), timeout=seconds)
+        return True
+    except TimeoutError:
+        return False
+

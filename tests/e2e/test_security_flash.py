@@ -95,19 +95,8 @@ class FlashAttacks(harness.E2ETestCase):
         self.assertNotIn(SECRET, text, f"{what}: the page shows the secret")
 
     def moved(self, movie, seconds=5.0):
-        """Whether the rectangle reached its second place (a file was read) within seconds,
-        once the movie has been seen running."""
-        s = self.session
-        # A quick read may move it before the first screenshot: either place shows it runs.
-        seen = harness.wait_until(lambda: flashdriver.frame_shown(s.screenshot(), movie, FULL),
-                                  timeout=60, interval=0.1, what="the movie")
-        if seen == 2:
-            return True
-        try:
-            flashdriver.wait_for_frames(s, movie, FULL, frames=(2,), timeout=seconds)
-            return True
-        except TimeoutError:
-            return False
+        """Whether the rectangle reached its second place (a file was read) within seconds."""
+        return flashdriver.moved(self.session, movie, FULL, seconds)
 
     def test_a_local_movie_keeps_to_its_folder_and_sends_nothing(self):
         s = self.session

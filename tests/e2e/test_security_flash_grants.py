@@ -34,17 +34,8 @@ def write(path, data):
 
 
 def moved(session, movie, seconds=8.0):
-    """Whether the movie, once seen running, reached its second place (it read what it
-    waited for) within seconds."""
-    seen = harness.wait_until(lambda: flashdriver.frame_shown(session.screenshot(), movie, FULL),
-                              timeout=60, interval=0.1, what="the movie")
-    if seen == 2:
-        return True
-    try:
-        flashdriver.wait_for_frames(session, movie, FULL, frames=(2,), timeout=seconds)
-        return True
-    except TimeoutError:
-        return False
+    """Whether the movie, once seen running, read what it waited for within seconds."""
+    return flashdriver.moved(session, movie, FULL, seconds)
 
 
 def saver(read, name, path, colour):

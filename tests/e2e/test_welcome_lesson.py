@@ -16,9 +16,9 @@ WELCOME_BG = (0xf4, 0xf7, 0xfb)
 
 def sample_movie():
     path = os.path.join(harness.SOURCE_DIR, "tools", "make-sample-lesson.py")
-    spec = importlib.util.spec_from_file_location("make_sample_lesson", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_sample_lesson", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module.movie()
 
 

@@ -250,16 +250,7 @@ class PlaylistsOfTutorialFolders(harness.E2ETestCase):
 class MoviesOfTutorialFolders(harness.E2ETestCase):
     def moved(self, movie, seconds=8.0):
         """Whether the movie's rectangle reached its second place: it read its data file."""
-        s = self.session
-        seen = harness.wait_until(lambda: flashdriver.frame_shown(s.screenshot(), movie, FULL),
-                                  timeout=60, interval=0.1, what="the movie")
-        if seen == 2:
-            return True
-        try:
-            flashdriver.wait_for_frames(s, movie, FULL, frames=(2,), timeout=seconds)
-            return True
-        except TimeoutError:
-            return False
+        return flashdriver.moved(self.session, movie, FULL, seconds)
 
     def test_a_movie_loads_its_data_by_another_case(self):
         s = self.session
