@@ -167,6 +167,21 @@ class TutorialFolders(harness.E2ETestCase):
             self.assertLess(harness.fraction_near(img, RED, (left + 10, 110, left + 190, 290)), 0.05,
                             f"a file outside the tutorial was found by {what}")
 
+class TutorialFoldersInTheEnginesSandbox(TutorialFolders):
+    """The same folders as a desktop runs them: a session bus and bubblewrap, so the engine's
+    sandbox is on by its own choice and the page-name module runs inside it."""
+    dbus = True
+
+    def test_the_engines_sandbox_is_on(self):
+        s = self.session
+        files = {"lesson/intro.html": page("../Pics/A.PNG", "../STYLE/Main.Css", "../js/RUN.js"),
+                 "pics/a.png": png(RED), "style/main.css": STYLE, "JS/run.js": SCRIPT}
+        app = s.start_zelmora(one_txt="\\Lesson\\Intro.HTML", files=files, debug=True)
+        app.wait_for_window()
+        self.wait_page("sandboxed")
+        self.assertIn("sandbox on", app.stdout())
+
+
 class DriveLetters(harness.E2ETestCase):
     def test_a_pages_windows_absolute_names_go_through_the_drive_table(self):
         # D: is the home folder: a tutorial's page names its picture D:\课程\红.png and links
