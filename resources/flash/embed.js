@@ -71,6 +71,8 @@
     };
   }
 
+  const QUALITY = "@ZELMORA_EMBED_QUALITY@";
+
   let loaded = false;
   function loadRuffle() {
     if (loaded) return;
@@ -90,6 +92,9 @@
       // The renderer of the player page (see player.js): only the wgpu one draws every blend
       // mode and filter; Ruffle falls back on its own when it cannot start.
       preferredRenderer: "wgpu-webgl",
+      // And its quality under software GL (the program fills it in): a page's own config, or a
+      // movie's quality parameter, still has its way.
+      ...(/^[a-z]+$/.test(QUALITY) ? {quality: QUALITY} : {}),
     }, window.RufflePlayer.config || {});
     const script = document.createElement("script");
     script.src = RUFFLE + "ruffle.js";

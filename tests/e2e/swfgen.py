@@ -817,6 +817,60 @@ class Gradients:
         return still_movie(self.width, self.height, self.background, tags)
 
 
+def define_triangle(shape_id, width, height, colour):
+    """A right triangle (twips) with its right angle at the origin: across the top, back along
+    the diagonal, up the left side."""
+    body = struct.pack("<H", shape_id) + rect(0, width, 0, height)
+    body += b"\x01" + solid_rgba(colour) + b"\x00"
+    b = Bits()
+    b.ub(1, 4)
+    b.ub(0, 4)
+    b.ub(0, 3)  # a style change, no new styles, no line style
+    b.ub(1, 1)  # fill style 1
+    b.ub(0, 1)
+    b.ub(1, 1)  # move to the origin
+    b.ub(1, 5)
+    b.sb(0, 1)
+    b.sb(0, 1)
+    b.ub(1, 1)
+    for dx, dy in ((width, 0), (-width, height), (0, -height)):
+        nbits = max(2, signed_bits(dx, dy))
+        b.ub(1, 1)  # edge
+        b.ub(1, 1)  # straight
+        b.ub(nbits - 2, 4)
+        if dx and dy:
+            b.ub(1, 1)  # a general line
+            b.sb(dx, nbits)
+            b.sb(dy, nbits)
+        else:
+            b.ub(0, 1)
+            b.ub(1 if dy else 0, 1)
+            b.sb(dy or dx, nbits)
+    b.ub(0, 6)
+    body += b.bytes()
+    return tag(32, body)
+
+
+@dataclass
+class Diagonal:
+    """A still movie of one triangle whose long side runs from the stage's top-right to its
+    bottom-left corner: with antialiased edges the pixels along it mix the two colours, without
+    they are one or the other."""
+    width: int = 200
+    height: int = 160
+    background: int = 0x102040
+    colour: int = 0xF0E0A0
+
+    def build(self):
+        return still_movie(self.width, self.height, self.background, [
+            define_triangle(1, self.width * TWIPS, self.height * TWIPS, self.colour),
+            place(1, 0, 0, character=1)])
+
+    def edge_x(self, y):
+        """Where the diagonal crosses the middle of the stage's pixel row y."""
+        return self.width * (1 - (y + 0.5) / self.height)
+
+
 @dataclass
 class FrameCounter:
     """A looping movie whose every frame shows its own number: bits squares along the bottom,

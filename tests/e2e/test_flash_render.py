@@ -327,6 +327,57 @@ class FlashEffects(harness.E2ETestCase):
         s.save(img, "embedded-blend-modes")
         self.assertEqual(blend_errors(img, tiles), {})
 
+    def test_shape_edges_follow_the_quality_software_gl_plays_at_unless_a_movie_asks(self):
+        # Under software GL movies start at Ruffle's low quality (no multisampling), in the player
+        # page and in pages alike; a movie's own quality parameter still has its way.
+        s = self.session
+        movie = swfgen.Diagonal()
+        folder = os.path.join(s.tmp, "edges")
+        swf = write(os.path.join(folder, "diagonal.swf"), movie.build())
+        gap = 20
+        embed = (f'<embed src="diagonal.swf" width="{movie.width}" height="{movie.height}" '
+                 'style="display:block;float:left;margin-right:%dpx"%s>')
+        page = write(os.path.join(folder, "index.html"), (
+            '<!doctype html><html><head><meta charset="utf-8"></head>'
+            '<body style="margin:0;background:#ffffff;overflow:hidden">' +
+            embed % (gap, "") + embed % (0, ' quality="high"') + '</body></html>'))
+        bg, fg = colour(movie.background), colour(movie.colour)
+
+        def mixed_rows(img, left, top, scale):
+            """The share of the stage's rows where a pixel beside the diagonal mixes its two
+            colours (an antialiased edge)."""
+            rows = range(int(4 * scale), int((movie.height - 4) * scale))
+            mixed = 0
+            for y in rows:
+                x = left + scale * movie.edge_x((y + 0.5) / scale - 0.5)
+                seen = [img.getpixel((int(x) + dx, top + y)) for dx in range(-2, 3)]
+                mixed += any(not near(p, bg, 24) and not near(p, fg, 24) for p in seen)
+            return mixed / len(rows)
+
+        d = flashdriver.Driver(s, extra_env=SOFTWARE_GL)
+        inside = (20, 20, fg)
+        d.navigate(file_uri(page))
+        img = wait_drawn(s, [inside, (movie.width + gap + 20, 20, fg)], what="the embedded movies")
+        time.sleep(0.5)
+        img = s.screenshot()
+        s.save(img, "embedded-edges")
+        scale, left, top = swfgen.fit(movie, W, H)
+        d.navigate(file_uri(swf))
+        full = wait_drawn(s, [(int(left + 20 * scale), int(top + 20 * scale), fg)],
+                          what="the movie")
+        time.sleep(0.5)
+        full = s.screenshot()
+        s.save(full, "player-page-edges")
+        for case, share, low in (
+                ("player page", mixed_rows(full, left, int(top), scale), True),
+                ("embedded", mixed_rows(img, 0, 0, 1), True),
+                ("embedded, quality high", mixed_rows(img, movie.width + gap, 0, 1), False)):
+            with self.subTest(case=case):
+                if low:
+                    self.assertLess(share, 0.02)
+                else:
+                    self.assertGreater(share, 0.5)
+
 
 class FlashRendererChoice(harness.E2ETestCase):
     def test_a_renderer_that_cannot_start_gives_way_with_a_note_and_no_broken_frame(self):

@@ -84,12 +84,6 @@ struct FetchLimits {
 GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most,
                               std::string prefix = {});
 
-// A page whose start can be read at once and whose rest comes with completeHeldPage(); a read
-// waits for it meanwhile and ends cancelled when its cancellable is. gone is called when the
-// stream is finalized before it was complete (the engine left the page). Owns a ref.
-GInputStream* newHeldPage(std::string start, void (*gone)(GInputStream*));
-void completeHeldPage(GInputStream* page, const std::string& rest);
-
 // The limits the fetcher uses from now on.
 void setFetchLimits(const FetchLimits& limits);
 

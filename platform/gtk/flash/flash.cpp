@@ -699,132 +699,6 @@ GInputStream* cappedStreamNew(GInputStream* base, GCancellable* cancellable, std
   return G_INPUT_STREAM(self);
 }
 
-// ---- The player page of an http movie, its end held back until the movie has been read. ----
-
-// The loading screen is in the part given out at once; the page's scripts run only once the
-// document is complete, so they learn what the movie needs. Told when it goes before that (a
-// Stop, another address): the movie need not be read any more.
-struct PageStream {
-  GInputStream parent;
-  std::string* text;  // what may be read
-  std::size_t at;
-  bool complete;
-  GTask* waiting;  // a read waiting for the rest
-  void* buffer;
-  gsize count;
-  GCancellable* cancellable;
-  gulong handler;
-  void (*gone)(GInputStream*);
-};
-struct PageStreamClass {
-  GInputStreamClass parent;
-};
-
-G_DEFINE_TYPE(PageStream, page_stream, G_TYPE_INPUT_STREAM)
-
-#define PAGE(o) (reinterpret_cast<PageStream*>(o))
-
-gssize takePage(PageStream* self, void* buffer, gsize count) {
-  gsize n = std::min<gsize>(count, self->text->size() - self->at);
-  std::copy_n(self->text->data() + self->at, n, static_cast<char*>(buffer));
-  self->at += n;
-  return static_cast<gssize>(n);
-}
-
-gssize page_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError** error) {
-  PageStream* self = PAGE(stream);
-  if (self->at < self->text->size() || self->complete) return takePage(self, buffer, count);
-  g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK, "the page is not complete");
-  return -1;
-}
-
-void onPageReadCancelled(GCancellable*, gpointer stream) {
-  PageStream* self = PAGE(stream);
-  GTask* task = self->waiting;
-  if (!task) return;
-  self->waiting = nullptr;
-  self->handler = 0;  // disconnected with the cancellable; not from inside its own handler
-  g_task_return_new_error(task, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the page was left");
-  g_object_unref(task);
-}
-
-void page_read_async(GInputStream* stream, void* buffer, gsize count, int,
-                     GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
-  PageStream* self = PAGE(stream);
-  GTask* task = g_task_new(stream, cancellable, callback, data);
-  if (self->at < self->text->size() || self->complete) {
-    g_task_return_int(task, takePage(self, buffer, count));
-    g_object_unref(task);
-    return;
-  }
-  if (g_task_return_error_if_cancelled(task)) {
-    g_object_unref(task);
-    return;
-  }
-  self->waiting = task;
-  self->buffer = buffer;
-  self->count = count;
-  if (cancellable) {
-    self->cancellable = G_CANCELLABLE(g_object_ref(cancellable));
-    self->handler =
-        g_cancellable_connect(cancellable, G_CALLBACK(onPageReadCancelled), self, nullptr);
-  }
-}
-
-gssize page_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
-  return g_task_propagate_int(G_TASK(result), error);
-}
-
-void page_stream_finalize(GObject* object) {
-  PageStream* self = PAGE(object);
-  if (!self->complete && self->gone) self->gone(G_INPUT_STREAM(self));
-  if (self->cancellable) {
-    if (self->handler) g_cancellable_disconnect(self->cancellable, self->handler);
-    g_object_unref(self->cancellable);
-  }
-  delete self->text;
-  G_OBJECT_CLASS(page_stream_parent_class)->finalize(object);
-}
-
-void page_stream_class_init(PageStreamClass* klass) {
-  G_OBJECT_CLASS(klass)->finalize = page_stream_finalize;
-  GInputStreamClass* stream = G_INPUT_STREAM_CLASS(klass);
-  stream->read_fn = page_read;
-  stream->read_async = page_read_async;
-  stream->read_finish = page_read_finish;
-}
-
-void page_stream_init(PageStream* self) {
-  self->text = new std::string();
-  self->at = 0;
-  self->complete = false;
-  self->waiting = nullptr;
-  self->cancellable = nullptr;
-  self->handler = 0;
-  self->gone = nullptr;
-}
-
-PageStream* pageStreamNew(std::string start, void (*gone)(GInputStream*)) {
-  auto* self = PAGE(g_object_new(page_stream_get_type(), nullptr));
-  *self->text = std::move(start);
-  self->gone = gone;
-  return self;
-}
-
-// The rest of the page; a read waiting for it gets it now.
-void completePage(PageStream* self, const std::string& rest) {
-  if (self->complete) return;
-  *self->text += rest;
-  self->complete = true;
-  if (GTask* task = self->waiting) {
-    self->waiting = nullptr;
-    if (self->handler) g_cancellable_disconnect(self->cancellable, self->handler);
-    self->handler = 0;
-    g_task_return_int(task, takePage(self, self->buffer, self->count));
-    g_object_unref(task);
-  }
-}
-
 // ZELMORA_FLASH_RENDERER names the Ruffle renderer the player page takes instead of its own
 // choice (one of Ruffle's names), to compare them; anything else is ignored.
 const std::string& forcedRenderer() {
@@ -857,6 +731,17 @@ const std::string& forcedQuality() {
     return std::string();
   }();
   return chosen;
+}
+
+// The stage quality movies start at, for the player page and pages' embeds; empty: Ruffle's
+// default (high). Under software GL (Mesa's llvmpipe) much of the wgpu renderer's cost is its 4x
+// multisampling: at Ruffle's low quality it draws the same fills, gradients, filters, blend
+// modes and smoothed bitmaps, with unsmoothed shape edges, for under half the CPU
+// (bench/bench_flash.py; llvmpipe's thread count does most of the rest). A movie that sets its
+// own quality still gets it. A GPU draws the default cheaply.
+std::string playerQuality() {
+  if (!forcedQuality().empty()) return forcedQuality();
+  return std::string_view(machineGl()) == "software" ? "low" : "";
 }
 
 // The address changes as soon as a load is asked for, before the web process has anything to
@@ -977,6 +862,11 @@ class Broker {
     ruffleDir_ = resolved(resourceDir + "/ruffle").value_or(resourceDir + "/ruffle");
     pageDir_ = resolved(resourceDir + "/flash").value_or(resourceDir + "/flash");
     embedScript_ = readFile(pageDir_ + "/embed.js");
+    // Movies in pages play at the player page's quality too.
+    constexpr std::string_view kQuality = "@ZELMORA_EMBED_QUALITY@";
+    if (auto at = embedScript_.find(kQuality); at != std::string::npos) {
+      embedScript_.replace(at, kQuality.size(), playerQuality());
+    }
     keysScript_ = readFile(pageDir_ + "/keys.js");
     resourceDir_ = resourceDir;
     webkit_web_context_register_uri_scheme(context, kLocalScheme, &Broker::onLocalScheme, this,
@@ -1175,7 +1065,7 @@ class Broker {
     if (const std::string& renderer = forcedRenderer(); !renderer.empty()) {
       attributes += " data-renderer=\"" + renderer + "\"";
     }
-    if (const std::string& quality = forcedQuality(); !quality.empty()) {
+    if (const std::string quality = playerQuality(); !quality.empty()) {
       attributes += " data-quality=\"" + quality + "\"";
     }
     if (auto html = page.find("<html"); html != std::string::npos) {
@@ -1197,27 +1087,19 @@ class Broker {
       page.insert(name + kName.size(), platform::escapeHtml(shown.substr(shown.rfind('/') + 1)));
     }
     std::string policy = playerPolicy(sandbox);
-    // What the movie's drawing needs goes at the end of the page, for its script to choose
-    // Ruffle's renderer by: a local movie is read now, an http one while the page loads.
-    auto end = page.rfind("</body>");
-    if (end == std::string::npos) end = page.size();
-    std::string rest = page.substr(end);
-    page.resize(end);
+    finishText(request, 200, "text/html", page, nullptr, policy.c_str());
+    // What the movie's drawing needs, for the debug log: a local movie is read now, an http one
+    // while its page loads (and Ruffle then gets that copy).
     if (local) {
-      finishText(request, 200, "text/html", page + movieTag(scanLocalMovie(grant_.real())) + rest,
-                 nullptr, policy.c_str());
-      return;
+      logScan(scanLocalMovie(grant_.real()));
+    } else {
+      prefetch(swf, webkit_uri_scheme_request_get_web_view(request));
     }
-    GObjectPtr<PageStream> stream(pageStreamNew(page, &Broker::onPageGone));
-    finish(request, 200, "text/html", G_INPUT_STREAM(stream.get()), -1, nullptr, policy.c_str());
-    prefetch(swf, webkit_uri_scheme_request_get_web_view(request), stream.get(), rest);
   }
 
-  static std::string movieTag(const MovieScan& scan) {
+  static void logScan(const MovieScan& scan) {
     g_debug("flash: the movie's drawing: %s (%s)", movieDrawingName(scan.drawing),
             scan.reason.c_str());
-    return std::string("<meta name=\"zelmora-movie\" content=\"") + movieDrawingName(scan.drawing) +
-           "\" data-why=\"" + platform::escapeHtml(scan.reason) + "\">";
   }
 
   // ---- An http movie, read while its player page loads ----
@@ -1225,9 +1107,6 @@ class Broker {
   // At most this much is read before the movie plays; a bigger movie is not scanned, and what
   // was read goes to Ruffle ahead of the rest of the download.
   static constexpr std::size_t kMostPrefetched = std::size_t{16} << 20;
-  // The page waits this long for the movie at most, then lets Ruffle start on the renderer
-  // that draws everything.
-  static constexpr guint kPageWaitMs = 1000;
 
   struct Prefetch {
     std::string swf;
@@ -1245,24 +1124,17 @@ class Broker {
     bool ended = false;    // data is the whole movie
     bool full = false;     // data is as much as is read ahead; the body goes on
     bool failed = false;   // nothing Ruffle could use: it fetches the movie itself
-    std::optional<MovieScan> scan;
-    PageStream* page = nullptr;  // the page waiting for scan, until it has it or goes
-    std::string rest;            // the end of that page
+    bool told = false;  // the debug log has what the movie's drawing needs
     GObjectPtr<WebKitURISchemeRequest> ruffle;  // Ruffle's request, waiting for the read
   };
   using PrefetchRef = std::shared_ptr<Prefetch>;
 
-  void prefetch(const std::string& swf, WebKitWebView* view, PageStream* page, std::string rest) {
+  void prefetch(const std::string& swf, WebKitWebView* view) {
     dropPrefetch();
     auto p = std::make_shared<Prefetch>();
     p->swf = p->target = swf;
     p->view = view;
-    p->page = page;
-    p->rest = std::move(rest);
     prefetch_ = p;
-    g_timeout_add_full(G_PRIORITY_DEFAULT, kPageWaitMs, &Broker::onPageWaitedEnough,
-                       new std::weak_ptr<Prefetch>(p),
-                       [](gpointer data) { delete static_cast<std::weak_ptr<Prefetch>*>(data); });
     sendPrefetch(p);
   }
 
@@ -1384,33 +1256,16 @@ class Broker {
     settlePrefetch(p, {MovieDrawing::Unknown, why});
   }
 
-  // The movie's drawing is known: the page has it, and Ruffle's request is answered.
-  void settlePrefetch(const PrefetchRef& p, MovieScan scan) {
-    p->scan = std::move(scan);
-    completeWaitingPage(*p, *p->scan);
+  // The movie was read (or could not be): the log has its drawing, and Ruffle's request, if it
+  // came, is answered.
+  void settlePrefetch(const PrefetchRef& p, const MovieScan& scan) {
+    tellScan(*p, scan);
     if (p->ruffle) handOver(p);
   }
 
-  void completeWaitingPage(Prefetch& p, const MovieScan& scan) {
-    if (PageStream* page = std::exchange(p.page, nullptr))
-      completePage(page, movieTag(scan) + p.rest);
-  }
-
-  static gboolean onPageWaitedEnough(gpointer data) {
-    PrefetchRef p = static_cast<std::weak_ptr<Prefetch>*>(data)->lock();
-    if (p && p->page) {
-      instance().completeWaitingPage(*p, {MovieDrawing::Unknown, "not read within a second"});
-    }
-    return G_SOURCE_REMOVE;
-  }
-
-  static void onPageGone(GInputStream* page) {
-    Broker& self = instance();
-    if (self.prefetch_ && reinterpret_cast<GInputStream*>(self.prefetch_->page) == page) {
-      // Stopped, or left for another address, before the movie was read: it is not needed.
-      self.prefetch_->page = nullptr;
-      if (!self.prefetch_->ruffle) self.dropPrefetch();
-    }
+  // Once a start: the whole movie's scan, or why there is none.
+  static void tellScan(Prefetch& p, const MovieScan& scan) {
+    if (!std::exchange(p.told, true)) logScan(scan);
   }
 
   // Ruffle's request for the movie the program is reading: true when it is taken care of.
@@ -1422,8 +1277,8 @@ class Broker {
       return false;
     }
     p->ruffle.reset(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-    // A page that still waits has been told enough: Ruffle runs already.
-    completeWaitingPage(*p, {MovieDrawing::Unknown, "not read before Ruffle asked"});
+    // The rest goes straight on to Ruffle, unscanned.
+    tellScan(*p, {MovieDrawing::Unknown, "not read before Ruffle asked"});
     if (!p->reading && (p->ended || p->full || p->body)) handOver(p);
     return true;
   }
@@ -1464,7 +1319,7 @@ class Broker {
     PrefetchRef p = std::move(prefetch_);
     if (!p) return;
     g_cancellable_cancel(p->cancellable.get());
-    completeWaitingPage(*p, {MovieDrawing::Unknown, "no longer wanted"});
+    tellScan(*p, {MovieDrawing::Unknown, "no longer wanted"});
     if (p->ruffle) finishNotFound(p->ruffle.get());
   }
 
@@ -2150,14 +2005,6 @@ FetchLimits FetchLimits::fromEnvironment() {
 GInputStream* newCappedStream(GInputStream* base, GCancellable* cancellable, std::int64_t most,
                               std::string prefix) {
   return cappedStreamNew(base, cancellable, most, nullptr, std::move(prefix));
-}
-
-GInputStream* newHeldPage(std::string start, void (*gone)(GInputStream*)) {
-  return G_INPUT_STREAM(pageStreamNew(std::move(start), gone));
-}
-
-void completeHeldPage(GInputStream* page, const std::string& rest) {
-  completePage(PAGE(page), rest);
 }
 
 void setFetchLimits(const FetchLimits& limits) { Broker::instance().setLimits(limits); }
