@@ -1124,7 +1124,7 @@ class Broker {
     bool ended = false;    // data is the whole movie
     bool full = false;     // data is as much as is read ahead; the body goes on
     bool failed = false;   // nothing Ruffle could use: it fetches the movie itself
-    bool told = false;  // the debug log has what the movie's drawing needs
+    bool told = false;     // the debug log has what the movie's drawing needs
     GObjectPtr<WebKitURISchemeRequest> ruffle;  // Ruffle's request, waiting for the read
   };
   using PrefetchRef = std::shared_ptr<Prefetch>;
