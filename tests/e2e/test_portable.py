@@ -70,21 +70,80 @@ def portable_dir():
     return d
 
 
-def library_name(path):
-    """libfoo.so.1 of /usr/lib/.../libfoo.so.1.2.3."""
+_sonames = {}
+
+
+def library_name(path, root=None):
+    """The soname of a library mapped at path (inside root, if given): libfoo.so.1 of
+    .../libfoo.so.1.2.3, libelf.so.1 of .../libelf-0.188.so."""
+    if root is not None:
+        full = root + path
+        if full not in _sonames:
+            out = subprocess.run(["readelf", "-d", "-W", full], capture_output=True, text=True).stdout
+            m = re.search(r"\(SONAME\)\s+Library soname: \[(.*?)\]", out)
+            _sonames[full] = m.group(1) if m else None
+        if _sonames[full]:
+            return _sonames[full]
     m = re.match(r"^(.*?\.so(\.\d+)?)", os.path.basename(path))
     return m.group(1) if m else os.path.basename(path)
 
 
-# Kept apart in the folder: the machine's copy where it defines every version the folder needs.
-KEPT_APART = {name: group for group, names in make_portable.MACHINE_IF_NEW_ENOUGH.items() for name in names}
+LIB_DIRS = ["/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu", "/usr/lib64", "/lib64", "/usr/lib", "/lib"]
 
 
-def machines_own(path):
+def launcher_rules():
+    """[(group, soname, rule)] of the libraries the folder keeps apart, as its launcher was told:
+    the version names the machine's copy must define, or >=release for its real file's name."""
+    with open(os.path.join(portable_dir(), "zelmora")) as f:
+        words = re.search(r"^needs='(.*)'$", f.read(), re.M).group(1).split()
+    return list(zip(words[0::3], words[1::3], words[2::3]))
+
+
+def inside_root(root, path):
+    """path (as seen inside root) resolved through its links without leaving root."""
+    for _ in range(40):
+        full = root + path
+        if not os.path.islink(full):
+            return full
+        target = os.readlink(full)
+        path = target if target.startswith("/") else os.path.normpath(os.path.join(os.path.dirname(path), target))
+    return None
+
+
+def machine_serves(root, soname, rule):
+    """Whether root's own copy of soname meets rule, read from its ELF file (its version
+    definitions) or its real file's name: the launcher's rule, worked out apart from it."""
+    for d in LIB_DIRS:
+        full = inside_root(root, d + "/" + soname)
+        if full and os.path.isfile(full):
+            break
+    else:
+        return False
+    if rule.startswith(">="):
+        m = re.match(re.escape(soname) + r"\.([0-9.]+)$", os.path.basename(full))
+        number = lambda t: [int(x) for x in t.split(".") if x]  # noqa: E731
+        return bool(m) and number(m.group(1)) >= number(rule[2:])
+    out = subprocess.run(["readelf", "-V", "-W", full], capture_output=True, text=True).stdout
+    defined = out.split("Version definition section", 1)[-1].split("Version needs section", 1)[0]
+    names = set(re.findall(r"Name: (\S+)", defined)) if "Version definition section" in out else set()
+    return set(rule.split(",")) <= names
+
+
+def served_by_the_machine(root, group):
+    """Whether the rule takes root's own copies of the group's libraries."""
+    return all(machine_serves(root, name, rule) for g, name, rule in launcher_rules() if g == group)
+
+
+def needed_names(path):
+    out = subprocess.run(["readelf", "-d", "-W", path], capture_output=True, text=True).stdout
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.*?)\]", out)
+
+
+def machines_own(path, kept_apart, root):
     if path.startswith(ALLOWED_DIRS):
         return True
-    name = library_name(path)
-    return bool(make_portable.EXCLUDED_RE.match(name) or MESA_OWN.match(name) or name in KEPT_APART)
+    name = library_name(path, root)
+    return bool(make_portable.EXCLUDED_RE.match(name) or MESA_OWN.match(name) or name in kept_apart)
 
 
 def ink_mask(img, box, size=(160, 40)):
@@ -115,10 +174,9 @@ def rendered(font_path, index=0):
 class Sandbox:
     """The folder running inside the bare root through bubblewrap."""
 
-    def __init__(self, test, folder, inside, read_only, binds=(), folder_groups=(), root=ROOT, uid=None):
+    def __init__(self, test, folder, inside, read_only, binds=(), root=ROOT, uid=None):
         self.test, self.s = test, test.session
         self.root, self.uid = root, uid  # uid: run as that ordinary user, in a user namespace
-        self.folder_groups = set(folder_groups)  # the groups kept apart the folder must supply
         self.folder, self.inside, self.read_only = folder, inside, read_only
         # Files put over the root's own: the root stays read-only, a throw-away overlay of each
         # folder lets a bind create the file it lands on.
@@ -276,14 +334,20 @@ class PortableChecks:
         box.sample_maps()
         self.assertEqual(box.quit(), 0)
         self.assert_modules_of_the_folder(box, "im-ibus.so")
-        # The folder's font cache served the first start: fontconfig wrote none of its own for
-        # the folder's fonts (named by the fixed path fonts.conf maps them to).
+        # Fonts on the first start: fontconfig scanned nothing it has a valid cache of. The
+        # folder's fontconfig takes the cache of the folder's fonts made with the folder; the
+        # machine's, where the rule takes it, the machine's caches of its own fonts (it wrote none
+        # of them), and it makes one of the folder's two fonts, named by the fixed path fonts.conf
+        # maps them to.
         cache = os.path.join(box.home, ".cache", "fontconfig")
         with open(os.path.join(box.folder, "etc/fonts/fonts.conf")) as f:
             as_path = re.search(r'as-path="([^"]+)"', f.read()).group(1)
-        made = [n for n in (os.listdir(cache) if os.path.isdir(cache) else []) if ".cache-" in n]
-        self.assertEqual([n for n in made if n.startswith(hashlib.md5(as_path.encode()).hexdigest())], [],
-                         "fontconfig made its own cache of the folder's fonts")
+        made = sorted(n for n in (os.listdir(cache) if os.path.isdir(cache) else []) if ".cache-" in n)
+        of_the_folder = [n for n in made if n.startswith(hashlib.md5(as_path.encode()).hexdigest())]
+        if served_by_the_machine(box.root, "libfontconfig"):
+            self.assertEqual((len(of_the_folder), len(made)), (1, 1), f"fontconfig wrote {made}")
+        else:
+            self.assertEqual(of_the_folder, [], "fontconfig made its own cache of the folder's fonts")
         if box.root == ROOT:  # no fonts of its own to cache
             self.assertEqual(made, [])
 
@@ -336,15 +400,35 @@ class PortableChecks:
 
     def check_maps(self, box):
         inside = box.inside.rstrip("/") + "/"
-        foreign = sorted(p for p in box.maps if p.startswith("/usr/") and not machines_own(p))
+        rules = launcher_rules()
+        kept_apart = {name for group, name, rule in rules}
+        foreign = sorted(p for p in box.maps if p.startswith(("/usr/", "/lib")) and not machines_own(p, kept_apart, box.root))
         self.assertEqual(foreign, [], "mapped from the machine's /usr, not from the folder")
         from_folder = {p[len(inside):] for p in box.maps if p.startswith(inside)}
-        # The C++ runtime: one copy in the whole tree, the root's where it is new enough.
-        for name, group in KEPT_APART.items():
-            with self.subTest(library=name):
+        # Each library the folder keeps apart: one copy in the whole tree, the machine's where
+        # it meets the rule (for each library of its group), else the folder's.
+        machine_group = {group: served_by_the_machine(box.root, group) for group, name, rule in rules}
+        chosen = {}
+        for group, name, rule in rules:
+            with self.subTest(library=name, rule=rule):
                 copies = sorted({"folder" if p.startswith(inside) else "machine"
-                                 for p in box.maps if library_name(p) == name})
-                self.assertEqual(copies, ["folder" if group in box.folder_groups else "machine"])
+                                 for p in box.maps if library_name(p, None if p.startswith(inside) else box.root) == name})
+                expected = "machine" if machine_group[group] else "folder"
+                chosen[name] = expected
+                self.assertIn(copies, ([], [expected]))
+                if copies and expected == "folder":
+                    self.assertIn(inside + "lib/fallback/%s/%s" % (group, name), box.maps)
+        harness.log("kept apart, by the rule: " + ", ".join(f"{n} {c}" for n, c in sorted(chosen.items())))
+        self.assertIn("libstdc++.so.6", chosen)
+        self.assertTrue(any(library_name(p) == "libstdc++.so.6" for p in box.maps))
+        # What the machine's own libraries (its Mesa, LLVM, the copies chosen above) load of the
+        # folder's: only libraries the rule decided; nothing else of the folder serves them.
+        machine_files = sorted(p for p in box.maps if p.startswith(("/usr/", "/lib")) and ".so" in p)
+        folder_names = {os.path.basename(p): p for p in box.maps if p.startswith(inside)}
+        crossing = sorted(f"{p} loads the folder's {n}" for p in machine_files
+                          for n in needed_names(box.root + p)
+                          if n in folder_names and "/lib/fallback/" not in folder_names[n])
+        self.assertEqual(crossing, [])
         for needed in ["zelmora-bin", "lib/libwebkit2gtk-4.1.so.0", "libexec/webkit2gtk-4.1/WebKitWebProcess",
                        "libexec/webkit2gtk-4.1/WebKitNetworkProcess", "lib/gstreamer-1.0/libgstwavparse.so",
                        "lib/libgtk-3.so.0", "lib/gdk-pixbuf-2.0/2.10.0/loaders/libpixbufloader-svg.so"]:
@@ -395,8 +479,7 @@ class PortableInBareRoot(PortableChecks, harness.E2ETestCase):
         # The root's libstdc++ with its newest version the folder needs renamed, as an older
         # GCC's copy lacks it: the folder's own copy must serve the whole tree instead.
         s = self.session
-        needs = re.search(r"^needs='(.*)'$", open(os.path.join(portable_dir(), "zelmora")).read(), re.M).group(1).split()
-        newest = [v for g, lib, vs in zip(needs[0::3], needs[1::3], needs[2::3]) for v in vs.split(",")
+        newest = [v for group, lib, rule in launcher_rules() for v in rule.split(",")
                   if lib == "libstdc++.so.6" and v.startswith("GLIBCXX_")][0]
         lib_dir = "/usr/lib/x86_64-linux-gnu"
         real = os.path.realpath(ROOT + lib_dir + "/libstdc++.so.6")
@@ -409,17 +492,17 @@ class PortableInBareRoot(PortableChecks, harness.E2ETestCase):
             f.write(data.replace(old_name, newest[:-1].encode() + b"X\0"))
         folder = self.copy_folder("older-runtime")
         box = Sandbox(self, folder, "/opt/zelmora", read_only=True,
-                      binds=[(older, lib_dir + "/" + os.path.basename(real))], folder_groups=["cxx-runtime"])
+                      binds=[(older, lib_dir + "/" + os.path.basename(real))])
         box.start()
         s.wait_until(lambda: not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40),
                      timeout=60, what="the welcome page painted")
         box.sample_maps()
         self.assertEqual(box.quit(), 0)
         self.assertNotIn("not found", box.proc.stderr())
-        for name in KEPT_APART:
+        for name in ["libstdc++.so.6", "libgcc_s.so.1"]:
             with self.subTest(library=name):
-                copies = sorted({"folder" if p.startswith("/opt/zelmora/") else "machine"
-                                 for p in box.maps if library_name(p) == name})
+                copies = sorted({"folder" if p.startswith("/opt/zelmora/lib/fallback/cxx-runtime/") else
+                                 "machine" for p in box.maps if library_name(p) == name})
                 self.assertEqual(copies, ["folder"])
 
     def test_from_a_plain_folder(self):

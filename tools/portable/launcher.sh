@@ -71,47 +71,104 @@ unset GST_PLUGIN_PATH GST_PLUGIN_PATH_1_0 GST_PLUGIN_SYSTEM_PATH GTK_PATH GTK_EX
 export GTK_IM_MODULE_FILE="$root/lib/gtk-3.0/3.0.0/immodules.cache"
 unset GTK_MODULES GTK3_MODULES
 
-# Libraries the machine's GPU driver, input methods and accessibility modules load too (the C++
-# runtime): the machine's copy serves the whole process wherever it defines every version the
-# folder's files need, being then at least as new as they need and what the driver was built
-# against; the folder's copy, in lib/<group>, only where the machine's lacks one or there is
-# none. needs holds, for each library, its group, its name and the version each series must
-# reach, comma-separated (filled in when the folder is made).
+# Libraries the machine's GPU stack loads too (the C++ runtime, zlib, libxml2 … through Mesa and
+# its LLVM) and the font stack: the machine's copy serves the whole process wherever it is at
+# least what the folder's files need, being then what the driver was built against too; the
+# folder's copy, in lib/fallback/<group>, only where the machine's falls short or there is none.
+# needs holds, for each library, its group, its name and its rule (filled in when the folder is
+# made): the version each series must reach, comma-separated, for a library with symbol
+# versions (the machine's copy must define each); >=release for one without (the machine's
+# real file, named <soname>.<release>, must be at least that release).
 needs=
-folder_groups=
-machine_lacks() {  # group library versions (its own positional parameters, not the program's)
-  case " $folder_groups " in *" $1 "*) return 1 ;; esac
-  for d in /usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib; do
-    [ -e "$d/$2" ] || continue
-    file=$d/$2 versions=$3
-    old_ifs=$IFS IFS=,
-    set -- $versions
-    IFS=$old_ifs
-    for v; do set -- "$@" -e "$v"; shift; done
-    # A version name is a word of the library's string table: one grep finds them all.
-    found=$(grep -awoF "$@" "$file" 2>/dev/null)
-    IFS=,
-    for v in $versions; do
-      case "
-$found
-" in *"
-$v
-"*) ;; *) IFS=$old_ifs; return 0 ;; esac
-    done
-    IFS=$old_ifs
-    return 1
+lib_dirs="/usr/lib/x86_64-linux-gnu /lib/x86_64-linux-gnu /usr/lib64 /lib64 /usr/lib /lib"
+machine_copy() {  # library: the machine's copy the loader takes, in $file ('' if none)
+  for d in $lib_dirs; do
+    [ -e "$d/$1" ] && { file=$d/$1; return 0; }
+  done
+  file=
+  return 1
+}
+at_least() {  # release wanted: whether release (1.12.1) is at least wanted (1.12.0)
+  a=$1 b=$2
+  while [ -n "$b" ]; do
+    x=${a%%.*} y=${b%%.*}
+    case $x in ''|*[!0-9]*) x=0 ;; esac
+    case $y in ''|*[!0-9]*) return 0 ;; esac
+    [ "$x" -gt "$y" ] && return 0
+    [ "$x" -lt "$y" ] && return 1
+    case $a in *.*) a=${a#*.} ;; *) a= ;; esac
+    case $b in *.*) b=${b#*.} ;; *) b= ;; esac
   done
   return 0
 }
+release_short() {  # release: whether the machine's $file links to a file of an older release
+  name=${file##*/}
+  case "
+$links" in
+    *" $file -> "*) target=${links#*" $file -> "} ;;
+    *) return 0 ;;
+  esac
+  target=${target%%"
+"*}
+  target=${target##*/}
+  case $target in "$name".*) at_least "${target#"$name".}" "$1" && return 1 ;; esac
+  return 0
+}
+# A version name is a word of the library's string table: one grep finds those of every
+# library, each line naming its file; one ls shows what each of the others links to.
+patterns= files= linked=
+step=0
+for word in $needs; do
+  case $step in
+    1) lib=$word ;;
+    2) if machine_copy "$lib"; then
+         case $word in
+           '>='*) linked="$linked $file" ;;
+           *) files="$files $file"
+              old_ifs=$IFS IFS=,
+              for v in $word; do patterns="$patterns -e $v"; done
+              IFS=$old_ifs ;;
+         esac
+       fi ;;
+  esac
+  step=$(( (step + 1) % 3 ))
+done
+found= links=
+[ -n "$files" ] && found=$(grep -awoHF $patterns $files 2>/dev/null)
+[ -n "$linked" ] && links=$(ls -l $linked 2>/dev/null)
+versions_short() {  # versions: whether $file lacks one of them (comma-separated)
+  old_ifs=$IFS IFS=,
+  for v in $1; do
+    case "
+$found
+" in *"
+$file:$v
+"*) ;; *) IFS=$old_ifs; return 0 ;; esac
+  done
+  IFS=$old_ifs
+  return 1
+}
+folder_groups=
 step=0
 for word in $needs; do  # the program's own arguments stay in "$@"
   case $step in
     0) group=$word ;;
     1) lib=$word ;;
-    2) if machine_lacks "$group" "$lib" "$word"; then
-         folder_groups="$folder_groups $group"
-         LD_LIBRARY_PATH="$root/lib/$group${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-       fi ;;
+    2) case " $folder_groups " in
+         *" $group "*) ;;
+         *) short=no
+            if ! machine_copy "$lib"; then short=yes
+            else
+              case $word in
+                '>='*) release_short "${word#>=}" && short=yes ;;
+                *) versions_short "$word" && short=yes ;;
+              esac
+            fi
+            if [ $short = yes ]; then
+              folder_groups="$folder_groups $group"
+              LD_LIBRARY_PATH="$root/lib/fallback/$group${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+            fi ;;
+       esac ;;
   esac
   step=$(( (step + 1) % 3 ))
 done

@@ -9,6 +9,7 @@ a second, not a 400 MB copy.
 
 Usage: make-portable.py DIST_DIR OUT_DIR
 """
+import glob
 import hashlib
 import json
 import os
@@ -53,16 +54,75 @@ EXCLUDED = [
 ]
 EXCLUDED_RE = re.compile("^(%s)$" % "|".join(EXCLUDED))
 
-# Libraries the folder carries that the machine's driver stack (Mesa's LLVM, a GPU driver, an
-# input method or accessibility module) also loads, each group from one build of one project:
-# whichever copy a process loads first serves it all, and a driver built against a newer one
-# fails on an older one (Debian 13's Mesa needs GLIBCXX_3.4.31; GCC 12's stops at 3.4.30). They
-# lie apart, in lib/<group>/, where no RUNPATH looks: the loader takes the machine's copy, and
-# the launcher puts the folder's on LD_LIBRARY_PATH only where the machine's lacks a version
-# the folder's own files need (from their ELF version needs, written into the launcher here).
-MACHINE_IF_NEW_ENOUGH = {
-    "cxx-runtime": ["libstdc++.so.6", "libgcc_s.so.1"],
-}
+# Libraries the folder carries that a machine's GPU stack (Mesa's drivers and LLVM, a vendor's
+# driver) loads too, and the font stack: whichever copy a process loads first serves it all, and
+# a driver built against a newer copy fails on an older one (Debian 13's Mesa needs
+# GLIBCXX_3.4.31; GCC 12's libstdc++ stops at 3.4.30), while the machine's fontconfig reads the
+# caches the machine made of its fonts. They are the folder's libraries that the build
+# machine's GPU stack loads (read from its ELF files), these named ones whatever that finds,
+# and what they load of the folder's in turn. They lie apart, in lib/fallback/<group>/, where
+# no RUNPATH looks: the loader takes the machine's copy, and the launcher puts the folder's on
+# LD_LIBRARY_PATH only where the machine's falls short of the folder's files (written into the
+# launcher here): a library with symbol versions must define every version the folder's files
+# need of it; one without must be the same soname with a real file at least as new by its name
+# (libzstd.so.1.5.7 against 1.5.4).
+GPU_STACK = [MULTIARCH + "/dri/*.so", MULTIARCH + "/libEGL_mesa.so.0", MULTIARCH + "/libGLX_mesa.so.0",
+             MULTIARCH + "/libgbm.so.1", MULTIARCH + "/libgallium*.so", MULTIARCH + "/libvulkan_*.so",
+             MULTIARCH + "/libLLVM*.so.*"]
+SHARED_NAMED = [
+    # what the Mesa of Debian 12 and 13 loads through LLVM and its own code
+    "libstdc++.so.6", "libgcc_s.so.1", "libz.so.1", "libzstd.so.1", "libexpat.so.1", "libxml2.so.2",
+    "libffi.so.8", "libelf.so.1", "liblzma.so.5", "libbsd.so.0", "libmd.so.0", "libXext.so.6",
+    "libXfixes.so.3",
+    # the font stack: the machine's fontconfig reads the machine's font caches; FreeType's
+    # decompressors (Debian 13's links bzip2, Debian 12's does not)
+    "libfontconfig.so.1", "libfreetype.so.6", "libbz2.so.1.0",
+]
+# Libraries of one project go together: one build of it, one copy in a process.
+GROUPS = [(re.compile(r"^lib(stdc\+\+|gcc_s)\.so"), "cxx-runtime"), (re.compile(r"^libicu"), "icu"),
+          (re.compile(r"^libbrotli"), "brotli"), (re.compile(r"^lib(bsd|md)\.so"), "libbsd")]
+FALLBACK = "lib/fallback"
+
+
+def group_of(soname):
+    for pattern, group in GROUPS:
+        if pattern.match(soname):
+            return group
+    return re.sub(r"\.so(\..*)?$", "", soname)
+
+
+def shared_with_the_machine(libs):
+    """{soname: group} of the folder's libraries (libs, {soname: path}) that the machine's GPU
+    and font stack may load too."""
+    stack, seen = [], set()
+    for p in sorted(p for pattern in GPU_STACK for p in glob.glob(pattern)):
+        st = os.stat(p)
+        if (st.st_dev, st.st_ino) not in seen:  # Mesa's drivers are links of one file
+            seen.add((st.st_dev, st.st_ino))
+            stack.append(p)
+    seeds = set(SHARED_NAMED)
+    if stack:
+        out = subprocess.run(["ldd"] + stack, capture_output=True, text=True).stdout
+        seeds |= set(re.findall(r"^\s*(\S+) => /", out, re.M))
+    shared = set()
+    todo = sorted(seeds & set(libs))
+    while todo:
+        name = todo.pop()
+        if name in shared:
+            continue
+        shared.add(name)
+        dynamic = subprocess.run(["readelf", "-d", "-W", libs[name]], capture_output=True, text=True).stdout
+        todo += [n for n in re.findall(r"\(NEEDED\)\s+Shared library: \[(.*?)\]", dynamic) if n in libs]
+    return {name: group_of(name) for name in sorted(shared)}
+
+
+def file_version(soname, path):
+    """1.5.4 of libzstd.so.1 at .../libzstd.so.1.5.4: what follows the soname in the real
+    file's name, or None."""
+    real = os.path.basename(os.path.realpath(path))
+    m = re.match(re.escape(soname) + r"\.([0-9]+(\.[0-9]+)*)$", real)
+    return m.group(1) if m else None
+
 
 # GTK 3 input method modules of the desktops' input method frameworks (ibus, fcitx 5), carried
 # so that the machine's, built against its own GTK and GLib, never load into the folder's (Debian
@@ -468,11 +528,11 @@ def main():
     for src in helpers:
         folder.put(WEBKIT_HELPERS + "/" + os.path.basename(src), src, rpath="$ORIGIN/../../lib",
                    needed_first=voice)
-    apart = {name: group for group, names in MACHINE_IF_NEW_ENOUGH.items() for name in names}
+    shared = shared_with_the_machine(libs)
     for soname, path in sorted(libs.items()):
         real = os.path.realpath(path)
-        if soname in apart:
-            folder.put("lib/%s/%s" % (apart[soname], soname), real, rpath="$ORIGIN")
+        if soname in shared:
+            folder.put("%s/%s/%s" % (FALLBACK, shared[soname], soname), real, rpath="$ORIGIN:$ORIGIN/../..")
         elif soname.startswith("libwebkit2gtk-4.1.so"):
             folder.put("lib/" + soname, real, how="patch-webkit-helpers", transform=patch_webkit,
                        rpath="$ORIGIN")
@@ -528,13 +588,21 @@ def main():
     folder.write("etc/fonts/fonts.conf", fonts_conf)
     font_cache(out, folder, fonts_conf)
 
-    # The launcher, told what the folder's files need of each group kept apart.
+    # The launcher, told what the folder's files need of each library kept apart: the highest
+    # version of each series they name, or for a library they need no version of, its release.
     needs = version_needs(elf_files(out))
     lines = []
-    for group, names in sorted(MACHINE_IF_NEW_ENOUGH.items()):
-        for name in names:
-            if name in libs and needs.get(name):
-                lines.append("%s %s %s" % (group, name, ",".join(highest_needs(needs[name]))))
+    for name, group in sorted(shared.items()):
+        if needs.get(name):
+            rule = ",".join(highest_needs(needs[name]))
+        else:
+            release = file_version(name, libs[name])
+            if release is None:
+                raise SystemExit("make-portable: %s has no symbol versions the folder needs and no release "
+                                 "in its file name (%s): no rule says whether the machine's copy serves"
+                                 % (name, os.path.realpath(libs[name])))
+            rule = ">=" + release
+        lines.append("%s %s %s" % (group, name, rule))
     with open(os.path.join(HERE, "launcher.sh")) as f:
         launcher = f.read()
     if "\nneeds=\n" not in launcher:
