@@ -274,6 +274,7 @@
 
     function showError(reason) {
       beatDone();
+      note(`flash: the error page: ${reason}`);
       document.body.textContent = "";
       const main = document.createElement("main");
       main.id = "zelmora-flash-error";

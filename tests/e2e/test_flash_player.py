@@ -4,6 +4,7 @@
 # ctest-timeout: 600
 import os
 import pathlib
+import re
 import sys
 import textwrap
 import time
@@ -157,7 +158,9 @@ class FlashPlayback(harness.E2ETestCase):
     def test_a_broken_engine_gets_one_more_start(self):
         # The engine's WebAssembly now and then breaks inside Ruffle: the player starts again,
         # then once more on each of Ruffle's next renderers (webgl, canvas); a fault on the last
-        # shows the error page. Ruffle's plain build plays every time.
+        # shows the error page. Ruffle's plain build plays every time. On a busy machine the
+        # engine breaks starts of its own too, so the chain is read from the player's notes,
+        # whichever fault moved it on.
         s = self.session
         movie = swfgen.Movie(fps=1.0)
         swf = file_uri(write(os.path.join(s.tmp, "p", "动画.swf"), movie.build()))
@@ -165,33 +168,43 @@ class FlashPlayback(harness.E2ETestCase):
                 "new WebAssembly.RuntimeError('Out of bounds memory access')})); return 1;")
         # What a page sees of an error in a script from another origin: no error at all.
         hidden = "window.dispatchEvent(new ErrorEvent('error', {error: null})); return 1;"
+        starts = "Number(new URLSearchParams(location.search).get('retried')) || 0"
+        error = "document.getElementById('zelmora-flash-error')"
         d = flashdriver.Driver(s)
         d.navigate(swf)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
-        d.eval(trap)
-        d.wait_eval("location.search.includes('retried=1')", what="the player started again")
-        shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
-        self.assert_fills_view(shots[2], movie)
-        self.assertEqual(d.address(), swf)
-        for starts, renderer in ((2, "webgl"), (3, "canvas")):
+        for step in range(6):
+            before = d.eval(starts)
             d.eval(trap)
-            d.wait_eval(f"location.search.includes('retried={starts}')",
-                        what=f"the player on the {renderer} renderer")
-            self.assertEqual(d.eval("new URLSearchParams(location.search).get('renderer')"),
-                             renderer)
-            flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
-        d.eval(trap)
-        text = d.wait_eval("document.getElementById('zelmora-flash-error') && "
-                           "document.getElementById('zelmora-flash-error').innerText")
-        self.assertIn("Out of bounds memory access", text)
+            # The next start shows the movie, or the error page ends the chain.
+            d.wait_eval(f"!!{error} || ({starts} > {before} && "
+                        "!!document.querySelector('#player.shown'))",
+                        what=f"the start after fault {step + 1}")
+            if d.eval(f"!!{error}"):
+                break
+            shots = flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
+            self.assert_fills_view(shots[2], movie)
+            self.assertEqual(d.address(), swf)
+        text = d.eval(f"{error}.innerText")
         self.assertEqual(d.address(), swf)
+        moves = re.findall(r"flash: the start on the ([\w-]+) renderer failed \((.*)\); "
+                           r"once more on ([\w-]+)", d.proc.stdout())
+        self.assertEqual([(a, b) for a, _, b in moves],
+                         [("wgpu-webgl", "wgpu-webgl"), ("wgpu-webgl", "webgl"),
+                          ("webgl", "canvas")])
+        self.assertIn("Out of bounds memory access", [why for _, why, _ in moves] + [text])
+        # The error page says what failed on the last renderer.
+        last = re.findall(r"flash: the error page: (.*)", d.proc.stdout())
+        self.assertEqual(len(last), 1)
+        self.assertIn(last[0], text)
 
         # Once the movie runs, an error the page may not read is no reason to start again.
         d.navigate(swf)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1,))
+        before = d.eval("location.search")
         d.eval(hidden)
         time.sleep(2)
-        self.assertFalse(d.eval("location.search.includes('retried')"))
+        self.assertEqual(d.eval("location.search"), before)
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2))
 
         logs = d.proc.stdout() + d.proc.stderr()
