@@ -173,6 +173,18 @@ std::string localPath(std::string_view address, const std::vector<Drive>& drives
   return path;
 }
 
+std::string drivePath(std::string_view name, const std::vector<Drive>& drives) {
+  if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+  if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0])) ||
+      (name.size() > 2 && name[2] != '/' && name[2] != '\\'))
+    return {};
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+  for (const auto& d : drives) {
+    if (d.letter == letter) return localPath(name, drives);
+  }
+  return {};
+}
+
 std::string toUri(std::string_view address, const std::vector<Drive>& drives) {
   if (hasUrlScheme(address)) return std::string(address);
   std::string path = localPath(address, drives);

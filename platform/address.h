@@ -20,6 +20,12 @@ bool hasUrlScheme(std::string_view address);
 // The local path an address names ("D:\a\b" → "<home>/a/b", "/opt\动画.swf" → "/opt/动画.swf").
 std::string localPath(std::string_view address, const std::vector<Drive>& drives);
 
+// The local path a Windows absolute name means through the drive table, as the address box maps
+// it: D:\课程\a.xml, d:/课程/a.xml or /D:/课程/a.xml (the path of file:///D:/课程/a.xml) →
+// "<home>/课程/a.xml". Empty for any other name, for a drive-relative one (D:a.xml) and for a
+// letter no drive has.
+std::string drivePath(std::string_view name, const std::vector<Drive>& drives);
+
 // The URI to load: schemed addresses unchanged, local paths as percent-encoded file:// URIs.
 std::string toUri(std::string_view address, const std::vector<Drive>& drives);
 

@@ -185,7 +185,17 @@ std::optional<std::string> WindowsNames::find(std::string_view path, std::string
   auto parts = componentsOf(path);
   auto root = componentsOf(within);
   if (!parts || !root || parts->size() <= root->size()) return std::nullopt;
-  if (!std::equal(root->begin(), root->end(), parts->begin())) return std::nullopt;
+  // The folder itself may be named in another case too ("/D:/Course/…" for ~/course): the path
+  // is then taken inside it, where it stays.
+  auto sameName = [this](std::string_view asked, std::string_view onDisk) {
+    if (asked == onDisk) return true;
+    const std::string key = comparable(asked);
+    if (key.empty()) return false;
+    if (key == comparable(onDisk)) return true;
+    const std::string gbk = utf::isValid(onDisk) ? gbkReading(onDisk) : std::string();
+    return !gbk.empty() && key == folded(gbk);
+  };
+  if (!std::equal(root->begin(), root->end(), parts->begin(), sameName)) return std::nullopt;
   std::string folder = "/";
   for (std::size_t i = 0; i < root->size(); ++i) {
     if (i > 0) folder.push_back('/');

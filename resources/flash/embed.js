@@ -28,7 +28,9 @@
   window.__zelmoraFlash = true;
   const localPage = location.protocol === "file:";
 
-  // Ruffle cannot fetch file://, so a local page's movies come through our local scheme.
+  // Ruffle cannot fetch file://, so a local page's movies come through our local scheme. A name
+  // made on Windows (D:\课程\1.swf, d:/课程/1.swf) is read by the URL parser as a scheme of one
+  // letter: the program maps the drive, as for file:///D:/.
   function internal(value) {
     if (!value) return null;
     let url;
@@ -37,7 +39,28 @@
     } catch (e) {
       return null;
     }
-    return url.protocol === "file:" ? "zelmora-flash://local/file" + url.pathname : null;
+    if (url.protocol === "file:") return "zelmora-flash://local/file" + url.pathname;
+    if (!/^[a-z]:$/i.test(url.protocol)) return null;
+    const path = url.pathname.replace(/\\/g, "/");
+    return "zelmora-flash://local/file/" + url.protocol.toUpperCase() +
+        (path.startsWith("/") ? path : "/" + path);
+  }
+
+  // The movies a movie of a local page loads (loadMovie, Loader) by a local name go the same way
+  // (a page is served movies only, so nothing else is sent there); the answer carries the
+  // address the movie asked for, so its own relative names hold.
+  function fetchThroughOurScheme() {
+    const before = window.fetch;
+    window.fetch = function (input, init) {
+      const asked = input instanceof Request ? input.url : String(input);
+      const inner = /\.swf$/i.test(asked.split(/[?#]/)[0]) ? internal(asked) : null;
+      if (!inner) return before.call(this, input, init);
+      return before.call(window, new Request(inner, input instanceof Request ? input : init))
+          .then((response) => {
+            Object.defineProperty(response, "url", {value: asked});
+            return response;
+          });
+    };
   }
 
   function rewrite(element) {
@@ -78,6 +101,7 @@
     if (loaded) return;
     loaded = true;
     hideSimd();
+    if (localPage) fetchThroughOurScheme();
     window.RufflePlayer = window.RufflePlayer || {};
     // Pages keep the engine's rule on sound: it starts with the first click on the movie.
     // Ruffle's overlay asking for that click would hide the movie until then.

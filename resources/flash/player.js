@@ -187,6 +187,14 @@
       }, HANG_MS);
     };
 
+    // A movie made on Windows names its files D:\课程\a.xml or d:/课程/a.xml, which the URL
+    // parser reads as a scheme of one letter: the program maps the drive, as for file:///D:/.
+    const isDrive = (url) => /^[a-z]:$/i.test(url.protocol);
+    const drivePathOf = (url) => {
+      const path = url.pathname.replace(/\\/g, "/");
+      return "/" + url.protocol.toUpperCase() + (path.startsWith("/") ? path : "/" + path);
+    };
+
     // Ruffle cannot fetch file:// and most servers send no CORS headers, so the movie comes
     // through our own scheme, from this page's own origin (the movie's store): local files
     // from the local player, http(s) of the movie's server through the web player.
@@ -194,6 +202,7 @@
     function internalUrl(address) {
       const url = new URL(address);
       if (url.protocol === "file:") return here + "/file" + url.pathname;
+      if (isDrive(url)) return here + "/file" + drivePathOf(url);
       return here + "/get/" + url.protocol.slice(0, -1) + "/" + url.host + url.pathname +
           url.search;
     }
@@ -211,7 +220,9 @@
       }
       const movie = new URL(swf);
       const local = location.protocol === "zelmora-flash:";
-      if (local ? url.protocol === "file:" : url.origin === movie.origin) return internalUrl(url.href);
+      if (local ? url.protocol === "file:" || isDrive(url) : url.origin === movie.origin) {
+        return internalUrl(url.href);
+      }
       return null;
     }
     // Each download is named, and the program told every MB how far it was read: it gives out

@@ -16,7 +16,7 @@ import flashdriver  # noqa: E402
 import harness  # noqa: E402
 import swfgen  # noqa: E402
 import viewer  # noqa: E402
-from swfgen import load_variables  # noqa: E402
+from swfgen import get_url2, load_variables, push  # noqa: E402
 
 from PIL import Image  # noqa: E402
 
@@ -305,6 +305,83 @@ class MoviesOfTutorialFolders(harness.E2ETestCase):
         d = flashdriver.Driver(s)
         d.navigate(pathlib.Path(html).as_uri())
         flashdriver.wait_for_frames(s, movie, FULL, frames=(1, 2), timeout=60)
+
+
+# Each movie of a run its own colours, so the one before it, still on the screen, is not taken for it.
+PALETTE = [(0xF0C020, 0x2060C0), (0x40F080, 0x802040), (0xF04080, 0x204020), (0x20C0F0, 0x602060),
+           (0xF08020, 0x203060), (0xC0F020, 0x402020)]
+
+
+def sets_ok_in_level0():
+    """A movie that, loaded into a level above another, sets that movie's ok to 1: the one
+    below moves only when it loaded this one."""
+    return push("_level0.ok", "1") + b"\x1d"
+
+
+class DriveLettersInMovies(harness.E2ETestCase):
+    """Movies made on Windows name their files D:\\课程\\…, file:///D:/…, d:/…; D: is the home
+    folder. Each name goes through the drive table, and only inside the movie's grant."""
+
+    def tutorial(self):
+        s = self.session
+        home = os.path.join(s.tmp, "driver-home")
+        folder = os.path.join(home, "课程")
+        harness.write_text(os.path.join(folder, "data.txt"), "ok=1")
+        harness.write_text(os.path.join(folder, "数据", "lesson.txt"), "ok=1")
+        harness.write_text(os.path.join(folder, "sub.swf"),
+                           swfgen.Movie(first_actions=sets_ok_in_level0(), rect_w=1, rect_h=1).build())
+        # Planted beside the tutorial, in the home folder D: names: a movie that reads it moves.
+        harness.write_text(os.path.join(home, "secret.txt"), "ok=1")
+        harness.write_text(os.path.join(home, "outside.swf"),
+                           swfgen.Movie(first_actions=sets_ok_in_level0(), rect_w=1, rect_h=1).build())
+        return folder
+
+    def test_a_full_screen_movie_reads_by_drive_letter_inside_its_folder_only(self):
+        s = self.session
+        folder = self.tutorial()
+        cases = [
+            ("a backslashed name in another case", load_variables("D:\\课程\\Data.TXT"), True),
+            ("a file:///D:/ address", load_variables("file:///D:/课程/data.txt"), True),
+            ("a lower-case drive with slashes", load_variables("d:/课程/数据/LESSON.txt"), True),
+            ("a movie loaded by its drive letter", get_url2("D:\\课程\\Sub.SWF", "_level1"), True),
+            ("a movie loaded by file:///D:/", get_url2("file:///D:/课程/sub.swf", "_level1"), True),
+            # The home folder is not the movie's: the same names reach nothing there.
+            ("beside the tutorial", load_variables("D:\\secret.txt") +
+             load_variables("file:///D:/SECRET.TXT") + load_variables("d:/课程/../secret.txt") +
+             get_url2("D:\\Outside.swf", "_level1"), False),
+        ]
+        d = flashdriver.Driver(s)
+        for i, (what, actions, reads) in enumerate(cases):
+            with self.subTest(what):
+                colour, background = PALETTE[i]
+                movie = swfgen.Movie(fps=4.0, first_actions=actions, waits_for=("ok", "1"),
+                                     colour=colour, background=background)
+                harness.write_text(os.path.join(folder, f"movie{i}.swf"), movie.build())
+                d.navigate(pathlib.Path(folder, f"movie{i}.swf").as_uri())
+                self.assertEqual(flashdriver.moved(s, movie, FULL, 8.0 if reads else 5.0), reads)
+
+    def test_an_embedded_movie_loads_movies_by_drive_letter_inside_its_page_folder_only(self):
+        s = self.session
+        folder = self.tutorial()
+        cases = [
+            ("a backslashed name in another case", "D:\\课程\\SUB.swf", True),
+            ("a file:///D:/ address", "file:///D:/课程/Sub.swf", True),
+            ("beside the page", "D:\\outside.swf", False),
+        ]
+        d = flashdriver.Driver(s)
+        for i, (what, name, reads) in enumerate(cases):
+            with self.subTest(what):
+                colour, background = PALETTE[i]
+                movie = swfgen.Movie(fps=4.0, first_actions=get_url2(name, "_level1"),
+                                     waits_for=("ok", "1"), colour=colour, background=background)
+                harness.write_text(os.path.join(folder, f"embedded{i}.swf"), movie.build())
+                html = os.path.join(folder, f"page{i}.html")
+                harness.write_text(html, (
+                    '<!doctype html><body style="margin:0;background:#000">'
+                    f'<embed src="embedded{i}.swf" style="position:fixed;left:0;top:0;'
+                    f'width:{W}px;height:{H}px"></body>'))
+                d.navigate(pathlib.Path(html).as_uri())
+                self.assertEqual(flashdriver.moved(s, movie, FULL, 8.0 if reads else 5.0), reads)
 
 
 if __name__ == "__main__":

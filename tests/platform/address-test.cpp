@@ -66,6 +66,38 @@ TEST(Address, LocalPath) {
   }
 }
 
+TEST(Address, DrivePathOfAWindowsAbsoluteName) {
+  struct Row {
+    const char* name;
+    const char* path;
+  };
+  const std::vector<Row> rows = {
+      {"D:\\课程\\a.xml", "/home/u/课程/a.xml"},
+      {"d:/课程/a.xml", "/home/u/课程/a.xml"},
+      {"/D:/课程/a.xml", "/home/u/课程/a.xml"},
+      {"/d:\\课程/a.xml", "/home/u/课程/a.xml"},
+      {"D:", "/home/u/"},
+      {"/D:/", "/home/u/"},
+      {"C:\\etc\\hosts", "/etc/hosts"},
+      {"/e:/song.mp3", "/media/u/USB Stick/song.mp3"},
+      // Not a drive's name: a letter no drive has, drive-relative, a longer scheme, a path.
+      {"Q:\\x", ""},
+      {"/Q:/x", ""},
+      {"D:a.xml", ""},
+      {"//D:/a", ""},
+      {"DD:/a", ""},
+      {"/opt/D:/a", ""},
+      {"/课:/a", ""},
+      {"1:/a", ""},
+      {"/", ""},
+      {"", ""},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(drivePath(r.name, kDrives), r.path);
+  }
+}
+
 TEST(Address, ToUri) {
   struct Row {
     const char* address;

@@ -120,6 +120,7 @@ TEST_F(WindowsNamesTest, FindsNamesAsWindowsDoes) {
 }
 
 TEST_F(WindowsNamesTest, NeverLeavesTheFolder) {
+  put(top_ + "/Tutorial/only-there.txt");  // another folder whose name differs only by case
   struct Case {
     const char* what;
     std::string asked;
@@ -128,7 +129,8 @@ TEST_F(WindowsNamesTest, NeverLeavesTheFolder) {
       {"dot segments above the folder", root_ + "/lesson/../../outside/secret.txt"},
       {"dot segments in another case above it", root_ + "/../OUTSIDE/SECRET.TXT"},
       {"a sibling whose name starts like the folder", top_ + "/tutorialX/OTHER.TXT"},
-      {"a sibling in another case", top_ + "/TUTORIAL/lesson/intro.html"},
+      {"a sibling in another case, through it", top_ + "/TUTORIAL/../outside/secret.txt"},
+      {"a real sibling in another case", top_ + "/Tutorial/only-there.txt"},
       {"the folder itself", root_},
       {"a relative path", "tutorial/lesson/intro.html"},
   };
@@ -136,6 +138,9 @@ TEST_F(WindowsNamesTest, NeverLeavesTheFolder) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(names_.find(c.asked, root_), std::nullopt);
   }
+  // The folder itself named in another case is that folder: the name is taken inside it.
+  EXPECT_EQ(names_.find(top_ + "/TUTORIAL/Lesson/Intro.html", root_), root_ + "/lesson/intro.html");
+  EXPECT_EQ(names_.find(top_ + "/Tutorial/readme.txt", root_), root_ + "/readme.txt");
   // Within the root folder anything the system holds may be matched: what the user typed.
   EXPECT_EQ(names_.find(top_ + "/TUTORIAL/Lesson/Intro.html", "/"), root_ + "/lesson/intro.html");
 }

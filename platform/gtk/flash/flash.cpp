@@ -1904,10 +1904,16 @@ Grant Grant::forAddress(const std::string& uri) {
     auto real = path.empty() || path[0] != '/' ? std::nullopt : resolved(path);
     // The user opened it: a name written on Windows is found as Windows would find it.
     if (!real && !path.empty() && path[0] == '/') {
-      if (auto found = posix::windowsNames().find(path, "/")) {
-        real = resolved(*found);
-        // The movie's own requests name its folder as the address did.
-        if (real) grant.asked_ = {folderOf(path), folderOf(*real)};
+      // A Windows absolute name (file:///D:/课程/1.swf) through the drive table first.
+      std::string named = platform::drivePath(path, platform::listDrives());
+      if (named.empty()) named = path;
+      real = resolved(named);
+      if (!real) {
+        if (auto found = posix::windowsNames().find(named, "/")) {
+          real = resolved(*found);
+          // The movie's own requests name its folder as the address did.
+          if (real) grant.asked_ = {folderOf(named), folderOf(*real)};
+        }
       }
     }
     if (!real || !isRegularFile(*real)) return grant;
@@ -1943,8 +1949,14 @@ std::optional<std::string> Grant::onDisk(const std::string& path) const {
   if (path.empty() || path[0] != '/') return std::nullopt;
   if (auto real = resolved(path)) return real;
   // Only after the name as written missed, and only inside the grant's folders: a miss here
-  // looks like any miss.
-  std::string asked = path;
+  // looks like any miss. A Windows absolute name (/D:/课程/a.xml) is first what the drive table
+  // makes of it, and then bound by the same folders as any name.
+  std::string asked = platform::drivePath(path, platform::listDrives());
+  if (asked.empty()) {
+    asked = path;
+  } else if (auto real = resolved(asked)) {
+    return real;
+  }
   if (!asked_.first.empty() && asked.compare(0, asked_.first.size() + 1, asked_.first + "/") == 0)
     asked = asked_.second + asked.substr(asked_.first.size());
   for (const auto& folder : folders_) {

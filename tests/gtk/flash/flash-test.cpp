@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -194,6 +195,79 @@ TEST(FlashSandbox, ALocalMovieReadsItsFolderOrItselfNeverBoth) {
             flash::Sandbox::LocalWithNetwork);
   EXPECT_EQ(flash::Grant::forAddress("file:///nothing.swf").sandbox(), flash::Sandbox::None);
   EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/fifo.swf")).sandbox(), flash::Sandbox::None);
+}
+
+// HOME for the test's drive table (D: is the home folder), put back after it.
+class HomeFolder {
+ public:
+  explicit HomeFolder(const std::string& folder) {
+    if (const char* was = std::getenv("HOME")) was_ = was;
+    setenv("HOME", folder.c_str(), 1);
+  }
+  ~HomeFolder() {
+    if (was_) {
+      setenv("HOME", was_->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+  }
+  HomeFolder(const HomeFolder&) = delete;
+  HomeFolder& operator=(const HomeFolder&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
+TEST(FlashSandbox, WindowsAbsoluteNamesGoThroughTheDriveTableInsideTheGrant) {
+  Home home;
+  HomeFolder drive(home.path(""));  // D:\home\movie.swf is <root>/home/movie.swf
+  // A name as the player's local scheme gives it: the path of file:///D:/… or of a movie's
+  // D:\…, its separators as the movie wrote them.
+  auto named = [&](std::string name) {
+    if (name.rfind("C:", 0) == 0) name = "C:" + home.path(name.substr(2));
+    return "/" + name;
+  };
+  struct Case {
+    const char* opened;
+    const char* file;
+    bool read;
+  };
+  const Case cases[] = {
+      {"/home/movie.swf", "D:\\home\\data.txt", true},
+      {"/home/movie.swf", "d:/home/sub/deep.txt", true},
+      {"/home/movie.swf", "D:/Home/SUB/Deep.TXT", true},
+      {"/home/movie.swf", "C:/home/Data.TXT", true},
+      {"/home/movie.swf", "C:\\home\\data.txt", true},
+      // Outside the grant, hidden, through a link out or above it: refused as the exact name is.
+      {"/home/movie.swf", "D:\\other\\secret.txt", false},
+      {"/home/movie.swf", "D:/Other/Secret.TXT", false},
+      {"/home/movie.swf", "D:\\home\\..\\other\\secret.txt", false},
+      {"/home/movie.swf", "D:/home/.ssh/id_rsa", false},
+      {"/home/movie.swf", "D:/home/link.txt", false},
+      {"/home/movie.swf", "C:/other/secret.txt", false},
+      {"/home/sub/inner.swf", "D:/home/data.txt", false},
+      {"/home/net.swf", "D:/home/data.txt", false},
+      // A letter no drive has, and a drive-relative name, are no drive's names.
+      {"/home/movie.swf", "Q:/home/data.txt", false},
+      {"/home/movie.swf", "D:home/data.txt", false},
+      // The movie itself opened by its Windows name, in another case too.
+      {"D:/home/movie.swf", "D:/home/data.txt", true},
+      {"D:/Home/MOVIE.SWF", "D:/home/Sub/Deep.txt", true},
+      {"D:/Home/MOVIE.SWF", "D:/other/secret.txt", false},
+      {"D:/Home/Sub/Inner.SWF", "D:/HOME/Data.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
+    std::string opened = c.opened[0] == '/' ? home.uri(c.opened) : "file://" + named(c.opened);
+    auto grant = flash::Grant::forAddress(opened);
+    EXPECT_NE(grant.sandbox(), flash::Sandbox::None);
+    EXPECT_EQ(grant.playerMayRead(named(c.file)), c.read);
+  }
+  // A page embeds a movie by its Windows name only inside its folder.
+  auto page = flash::Grant::forAddress(home.uri("/home/page.html"));
+  EXPECT_TRUE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:\\home\\Sub\\INNER.swf")));
+  EXPECT_FALSE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:/other/movie.swf")));
+  EXPECT_FALSE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:/home/data.txt")));
 }
 
 TEST(FlashSandbox, ALocalPageEmbedsOnlyTheSwfsOfItsFolder) {
