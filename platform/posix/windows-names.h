@@ -28,9 +28,9 @@ class WindowsNames {
   //
   // Returns within followed by the names as they are on disk; nullopt when path does not lie
   // inside within or nothing matches. The components of within may be named in another case or
-  // in GBK's reading (within is as on disk): the path is then taken inside within all the same. The name as written is tried
-  // first at each step, so call this only after the whole path missed: a name that exists
-  // costs the caller's own look-up and nothing here.
+  // in GBK's reading (within is as on disk): the path is then taken inside within all the same. The
+  // name as written is tried first at each step, so call this only after the whole path missed: a
+  // name that exists costs the caller's own look-up and nothing here.
   std::optional<std::string> find(std::string_view path, std::string_view within);
 
   // The form two names are compared in: decoded (UTF-8, else GBK) and case folded. Empty for

@@ -179,7 +179,11 @@ TEST_F(StartUpTest, LineBreakAfterALocalStartPage) {
        {"\xBF\xCE\xB3\xCC/", "\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
        "\\课程\\第一课.html\n",
        "/\xBF\xCE\xB3\xCC/\xB5\xDA\xD2\xBB\xBF\xCE.html"},
-      {"not above the program folder", {"lesson/"}, "\\..\\PROGRAM\\lesson", std::nullopt},
+      {"not above the program folder", {"lesson/"}, "\\..\\lesson", std::nullopt},
+      {"back into the program folder in another case",
+       {"lesson/"},
+       "\\..\\PROGRAM\\Lesson",
+       "/lesson"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
