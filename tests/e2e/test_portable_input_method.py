@@ -6,8 +6,9 @@
 # learner focuses the address box (Ctrl+L), types n-i-h-a-o, takes the first candidate with the
 # space bar and sends the box with Enter: the search the box sends must carry 你好, read where it
 # lands (search-hosts.txt points the web search at the recording server). Once with ibus and
-# libpinyin, once with fcitx 5 and its pinyin. Then the desktop's portals (xdg-desktop-portal
-# with its GTK backend) on that bus: the program shows its page, its file dialog opens and
+# libpinyin, once with fcitx 5 and its pinyin; the program once in that root and once in the
+# bare Debian 12 root. Then the desktop's portals (xdg-desktop-portal with its GTK backend) on
+# that bus: the program shows its page with the engine's sandbox on, its file dialog opens and
 # loads a list, no warning line; what it asks the portals is logged.
 import os
 import re
@@ -32,8 +33,17 @@ WARNING_LINE = re.compile(r"(WARNING|CRITICAL|ERROR) \*\*|Gtk-Message|Failed to 
                           r"Loading IM context type|undefined symbol|cannot open shared object", re.M)
 
 
-def welcome_painted(s):
+def page_painted(s):
+    """Something drawn where the page goes (the X screen is black, an unpainted view white)."""
     return not harness.is_uniform(s.screenshot(), (255, 255, 255), (100, 40, 900, 300), 40)
+
+
+def assert_sandboxed(test, box):
+    """The engine's sandbox ran the web process, on the root's bubblewrap and xdg-dbus-proxy:
+    nothing of the folder's leaked into them."""
+    out = box.proc.stdout()
+    test.assertIn("sandbox on", out)
+    test.assertNotIn("without the engine's sandbox", out)
 
 
 class Desktop:
@@ -59,7 +69,7 @@ class Desktop:
         self.user_db = [(os.path.join(self.etc, n), "/etc/" + n) for n in ("passwd", "group")]
         self.userns = None
         bus = self.start("session-bus", "dbus-daemon", "--session", "--nofork", "--nosyslog",
-                   "--address=unix:path=/run/user/bus")
+                         "--address=unix:path=/run/user/bus")
         self.bus = os.path.join(self.run, "bus")
         s.wait_until(lambda: os.path.exists(self.bus), timeout=20, what="the session bus")
         # Every later box joins the first box's user namespace.
@@ -95,36 +105,52 @@ class Desktop:
 
 
 class ProgramBox(portable.Sandbox):
-    """The folder run by the session's user, on the host's network (to reach the recording
-    server on 127.0.0.1)."""
+    """The folder run by the session's user in root (the session's own by default), on the
+    host's network (to reach the recording server on 127.0.0.1), with the machine's /sys and
+    the session's runtime folder."""
 
-    def __init__(self, test, desktop, folder):
-        super().__init__(test, folder, INSIDE, read_only=True, root=desktop.root, uid=1000, binds=desktop.user_db)
+    def __init__(self, test, desktop, folder, root=None):
+        binds = list(desktop.user_db)
+        if root and root != desktop.root:
+            # One machine, one machine id: ibus names its address file after it.
+            binds.append((os.path.join(desktop.root, "var/lib/dbus/machine-id"), "/etc/machine-id"))
+        super().__init__(test, folder, INSIDE, read_only=True, root=root or desktop.root, uid=1000, binds=binds)
         self.desktop = desktop
 
     def argv(self):
         argv = [w for w in super().argv() if w != "--unshare-net"]
+        # The whole runtime folder, as a login gives it: the session's other sockets are there
+        # (the accessibility bus's, for one).
+        at = argv.index("/run/user/bus") - 2
+        assert argv[at] == "--bind"
+        argv[at:at + 3] = ["--bind", self.desktop.run, "/run/user"]
         own = ["bwrap", "--unshare-user", "--uid", "1000", "--gid", "1000"]
         assert argv[:len(own)] == own
-        return self.desktop.user_namespace() + argv[len(own):]
+        argv = self.desktop.user_namespace() + argv[len(own):]
+        at = argv.index("--proc")
+        return argv[:at] + ["--ro-bind", "/sys", "/sys"] + argv[at:]
 
 
-def build_desktop_root():
+def make_root(script, root, what):
     """The root, or a skip where it cannot be made here (no Debian registry)."""
-    done = subprocess.run(["bash", os.path.join(SOURCE, "tools/portable/desktop-root.sh"), DESKTOP_ROOT],
+    done = subprocess.run(["bash", os.path.join(SOURCE, "tools/portable", script), root],
                           capture_output=True, text=True)
     if done.returncode != 0:
-        raise unittest.SkipTest("no Debian 13 desktop root at %s, and it cannot be made here: %s"
-                                % (DESKTOP_ROOT, done.stderr.strip()[-600:]))
+        raise unittest.SkipTest("no %s at %s, and it cannot be made here: %s"
+                                % (what, root, done.stderr.strip()[-600:]))
 
 
 class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
+    """The daemons and engines are the Debian 13 root's; the program runs once in that root
+    (whose own GTK modules need a newer GLib than the folder's) and once in the bare Debian 12
+    root (no GTK there at all): the folder's own module must serve both."""
     wm = True
     dbus = False    # the root's own
 
     @classmethod
     def setUpClass(cls):
-        build_desktop_root()
+        make_root("desktop-root.sh", DESKTOP_ROOT, "Debian 13 desktop root")
+        make_root("minimal-root.sh", portable.ROOT, "bare Debian 12 root")
 
     copy_folder = portable.PortableChecks.copy_folder
 
@@ -132,44 +158,49 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
         s = self.session
         desktop = Desktop(self, DESKTOP_ROOT)
         start_daemon(desktop)
-        folder = self.copy_folder("我的 教程 (%s)" % module)
-        box = ProgramBox(self, desktop, folder)
         hosts = f"百度 web search = 127.0.0.1:{s.server.port}\n"
-        box.start(env={"GTK_IM_MODULE": module}, files={"search-hosts.txt": hosts})
-        s.wait_until(lambda: welcome_painted(s), timeout=60, what="the welcome page painted")
-        s.activate(box.wid)
-        s.key("ctrl+l")
-        time.sleep(1.0)      # the box's input context reaches the daemon
-        if switch_on:
-            s.key(switch_on)
-            time.sleep(0.5)
-        t = time.monotonic()
-        s.type(TYPED)
-        time.sleep(0.5)
-        s.save(s.screenshot(), "candidate")
-        s.key("space")
-        time.sleep(0.5)
-        s.key("Return")
-        sent = s.server.wait_for_request(lambda r: r.route == "/s", after=t, timeout=20)
-        harness.log(f"{module}: the box sent {sent.path}")
-        self.assertEqual(urllib.parse.parse_qs(sent.query).get("wd"), [WANTED],
-                         "the address box did not hold what the input method gave")
-        box.sample_maps()
-        self.assertEqual(box.quit(), 0)
-        inside = INSIDE + "/"
-        modules = {p for p in box.maps if "/gtk-3.0/" in p}
-        self.assertIn(inside + f"lib/gtk-3.0/3.0.0/immodules/im-{'fcitx5' if module == 'fcitx' else module}.so", modules)
-        self.assertEqual({p for p in modules if not p.startswith(inside)}, set())
-        self.assertNotRegex(box.proc.stderr(), WARNING_LINE)
+        for name, root in (("debian13", DESKTOP_ROOT), ("debian12-bare", portable.ROOT)):
+            with self.subTest(root=name):
+                box = ProgramBox(self, desktop, self.copy_folder(f"我的 教程 ({module} {name})"), root)
+                box.start(env={"GTK_IM_MODULE": module}, files={"search-hosts.txt": hosts})
+                s.wait_until(lambda: page_painted(s), timeout=60, what="the welcome page painted")
+                s.activate(box.wid)
+                s.key("ctrl+l")
+                time.sleep(1.0)      # the box's input context reaches the daemon
+                if switch_on:
+                    s.key(switch_on)
+                    time.sleep(0.5)
+                t = time.monotonic()
+                s.type(TYPED)
+                time.sleep(0.5)
+                s.save(s.screenshot(), f"candidate-{name}")
+                s.key("space")
+                time.sleep(0.5)
+                s.key("Return")
+                sent = s.server.wait_for_request(lambda r: r.route == "/s", after=t, timeout=20)
+                harness.log(f"{module} in {name}: the box sent {sent.path}")
+                box.sample_maps()
+                self.assertEqual(box.quit(), 0)
+                self.assertEqual(urllib.parse.parse_qs(sent.query).get("wd"), [WANTED],
+                                 "the address box did not hold what the input method gave")
+                inside = INSIDE + "/"
+                modules = {p for p in box.maps if "/gtk-3.0/" in p}
+                self.assertIn(inside + f"lib/gtk-3.0/3.0.0/immodules/im-{'fcitx5' if module == 'fcitx' else module}.so",
+                              modules)
+                self.assertEqual({p for p in modules if not p.startswith(inside)}, set())
+                self.assertNotRegex(box.proc.stderr(), WARNING_LINE)
+                if root == DESKTOP_ROOT:    # the bare root has no bubblewrap
+                    assert_sandboxed(self, box)
 
     def test_ibus_with_libpinyin(self):
         def start(desktop):
             desktop.start("ibus-daemon", "ibus-daemon", "--panel=disable", "--emoji-extension=disable")
-            # `ibus engine NAME` sets the global engine but answers 1 while no window has focus.
-            self.session.wait_until(
-                lambda: desktop.run_("ibus", "engine", "libpinyin") and
-                desktop.run_("ibus", "engine").stdout.strip() == "libpinyin",
-                timeout=30, what="ibus running with libpinyin")
+
+            def engine_set():
+                # Sets the global engine, but answers 1 while no window has the focus.
+                desktop.run_("ibus", "engine", "libpinyin")
+                return desktop.run_("ibus", "engine").stdout.strip() == "libpinyin"
+            self.session.wait_until(engine_set, timeout=30, what="ibus running with libpinyin")
         self.type_chinese("ibus", start, None)
 
     def test_fcitx5_with_pinyin(self):
@@ -186,12 +217,16 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
 
 
 class PortalsOnADebian13Desktop(harness.E2ETestCase):
+    """GTK 3 on X11 asks the portals nothing unless GTK_USE_PORTAL is set (some desktops set it
+    to get their own file dialogs); then GIO's network monitor and proxy resolver go through
+    them. The sandboxed web process asks the realtime portal for its threads. Both ways the
+    program must run as it does without them."""
     wm = True
     dbus = False
 
     @classmethod
     def setUpClass(cls):
-        build_desktop_root()
+        make_root("desktop-root.sh", DESKTOP_ROOT, "Debian 13 desktop root")
 
     copy_folder = portable.PortableChecks.copy_folder
 
@@ -225,7 +260,7 @@ class PortalsOnADebian13Desktop(harness.E2ETestCase):
                 t, mark = time.monotonic(), len(monitor.stdout())
                 box.start(env=env, one_txt=s.server.url("/page"))
                 s.server.wait_for_request(lambda r: r.route == "/page", after=t, timeout=60)
-                s.wait_until(lambda: welcome_painted(s), timeout=60, what="the page painted")
+                s.wait_until(lambda: page_painted(s), timeout=60, what="the page painted")
                 viewer.show_music_panel(s)
                 viewer.choose_music_list(s, HOME_IN + listfile[len(os.path.join(s.tmp, "home")):])
                 left, top = viewer.MUSIC_LIST_LEFT, viewer.MUSIC_LIST_TOP
@@ -235,6 +270,7 @@ class PortalsOnADebian13Desktop(harness.E2ETestCase):
                 s.save(s.screenshot(), "list-" + (use_portal or "unset"))
                 self.assertEqual(box.quit(), 0)
                 self.assertNotRegex(box.proc.stderr(), WARNING_LINE)
+                assert_sandboxed(self, box)
                 calls = sorted(set(re.findall(r"interface=(org\.freedesktop\.portal\.[A-Za-z]+); member=(\w+)",
                                               monitor.stdout()[mark:])))
                 harness.log(f"GTK_USE_PORTAL={use_portal!r}: portal calls while the program ran: {calls}")

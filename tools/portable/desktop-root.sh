@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Makes a Debian 13 desktop-like root (debootstrap --variant=minbase trixie plus GTK 3,
 # WebKitGTK, GStreamer, the CJK fonts, the ibus and fcitx GTK 3 input method modules with their
-# daemons and a pinyin engine each, the canberra GTK module, bubblewrap, xdg-dbus-proxy, dbus
-# and the desktop portal with its GTK backend) once, at $1 (default
+# daemons and a pinyin engine each, the canberra GTK module, bubblewrap, xdg-dbus-proxy, dbus,
+# the accessibility bus and the desktop portal with its GTK backend) once, at $1 (default
 # /var/cache/zelmora-e2e/trixie-desktop), from the mirror apt's own sources name: the portable
 # folder is tried inside it against a newer system's own copies of what it carries. Built
 # beside its final place and renamed, so a cut-off run never leaves a half-made root.
 set -euo pipefail
 root=${1:-/var/cache/zelmora-e2e/trixie-desktop}
-include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,ibus,ibus-libpinyin,fcitx5,fcitx5-pinyin,xdg-desktop-portal,xdg-desktop-portal-gtk,dbus-bin,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,dbus-x11,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
-[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ] && exit 0
+include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,dbus-x11,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
+# A user's session on top, with apt's own resolver: debootstrap takes the first of each
+# alternative and follows no virtual package, and these need both.
+session="ibus ibus-libpinyin fcitx5 fcitx5-pinyin xdg-desktop-portal xdg-desktop-portal-gtk at-spi2-core dbus-bin"
+key="$include $session"
+[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$key" ] && exit 0
 
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
   awk '$1 == "deb" && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
@@ -31,6 +35,12 @@ $sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror"
   $sudo cp "$tmp/debootstrap/debootstrap.log" "${TMPDIR:-/tmp}/trixie-desktop-debootstrap.log" 2>/dev/null || true
   exit 1
 }
-echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
+$sudo bwrap --bind "$tmp" / --dev /dev --proc /proc --tmpfs /tmp --ro-bind /etc/resolv.conf /etc/resolv.conf \
+  --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv DEBIAN_FRONTEND noninteractive \
+  sh -c "apt-get install -y -q --no-install-recommends $session && apt-get clean" >"$tmp.log" 2>&1 || {
+  tail -20 "$tmp.log" >&2
+  exit 1
+}
+echo "$key" | $sudo tee "$tmp/.complete" >/dev/null
 $sudo rm -rf "$root"
 $sudo mv "$tmp" "$root"
