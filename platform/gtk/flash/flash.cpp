@@ -26,6 +26,7 @@
 #include "platform/address.h"
 #include "platform/gtk/flash/capped-stream.h"
 #include "platform/gtk/flash/flash-internal.h"
+#include "platform/gtk/flash/renderer-choice.h"
 #include "platform/gtk/glib-handles.h"
 #include "platform/html.h"
 #include "platform/posix/windows-names.h"
@@ -264,29 +265,6 @@ std::string readHead(const std::string& path, std::size_t most) {
   return out;
 }
 
-// "software" when WebGL can only be drawn by the CPU here: no GPU render node the web process
-// could open, or Mesa told to draw in software. Read once; a stat costs nothing at a start.
-const char* machineGl() {
-  static const char* kind = [] {
-    const char* always = g_getenv("LIBGL_ALWAYS_SOFTWARE");
-    const char* driver = g_getenv("GALLIUM_DRIVER");
-    if ((always && *always && std::string_view(always) != "0") ||
-        (driver &&
-         (std::string_view(driver) == "llvmpipe" || std::string_view(driver) == "softpipe"))) {
-      return "software";
-    }
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-    bool node = false;
-    while (const char* name = dir ? g_dir_read_name(dir) : nullptr) {
-      std::string path = std::string("/dev/dri/") + name;
-      if (startsWith(name, "renderD") && access(path.c_str(), R_OK | W_OK) == 0) node = true;
-    }
-    if (dir) g_dir_close(dir);
-    return node ? "a GPU render node" : "software";
-  }();
-  return kind;
-}
-
 // A local movie's tags, read whole from a regular file no bigger than the scan reads through.
 MovieScan scanLocalMovie(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -428,51 +406,6 @@ rules::Place placeOf(const std::string& uri) {
   if (scheme.empty() || scheme == "about" || scheme == "data" || scheme == "blob")
     return Place::Nothing;
   return Place::Other;
-}
-
-// ZELMORA_FLASH_RENDERER names the Ruffle renderer the player page takes instead of its own
-// choice (one of Ruffle's names), to compare them; anything else is ignored.
-const std::string& forcedRenderer() {
-  static const std::string chosen = [] {
-    const char* value = g_getenv("ZELMORA_FLASH_RENDERER");
-    std::string name = value ? value : "";
-    for (const char* known : {"wgpu-webgl", "webgl", "canvas", "webgpu"}) {
-      if (name == known) {
-        g_debug("flash: the player page takes Ruffle's %s renderer", known);
-        return name;
-      }
-    }
-    return std::string();
-  }();
-  return chosen;
-}
-
-// ZELMORA_FLASH_QUALITY names the stage quality Ruffle starts the movie at instead of the
-// player page's own (one of Ruffle's names), to compare them; anything else is ignored.
-const std::string& forcedQuality() {
-  static const std::string chosen = [] {
-    const char* value = g_getenv("ZELMORA_FLASH_QUALITY");
-    std::string name = value ? value : "";
-    for (const char* known : {"low", "medium", "high", "best"}) {
-      if (name == known) {
-        g_debug("flash: the player page starts movies at Ruffle's %s quality", known);
-        return name;
-      }
-    }
-    return std::string();
-  }();
-  return chosen;
-}
-
-// The stage quality movies start at, for the player page and pages' embeds; empty: Ruffle's
-// default (high). Under software GL (Mesa's llvmpipe) much of the wgpu renderer's cost is its 4x
-// multisampling: at Ruffle's low quality it draws the same fills, gradients, filters, blend
-// modes and smoothed bitmaps, with unsmoothed shape edges, for under half the CPU
-// (bench/bench_flash.py; llvmpipe's thread count does most of the rest). A movie that sets its
-// own quality still gets it. A GPU draws the default cheaply.
-std::string playerQuality() {
-  if (!forcedQuality().empty()) return forcedQuality();
-  return std::string_view(machineGl()) == "software" ? "low" : "";
 }
 
 // The address changes as soon as a load is asked for, before the web process has anything to
@@ -1748,14 +1681,6 @@ void setFetchLimits(const FetchLimits& limits) { Broker::instance().setLimits(li
 
 void installFrom(WebKitWebContext* context, const std::string& resourceDir) {
   Broker::instance().install(context, resourceDir);
-}
-
-const char* llvmpipeThreads() {
-  // Ruffle's wgpu renderer draws a frame of a 1024x768 stage in a few milliseconds of one
-  // llvmpipe thread; one thread a core (fifteen here) mostly wait on each other for it: 100 %
-  // of a core for a movie with effects where one thread takes 63-66 % and two 72-73 %, with no
-  // frame dropped (bench/bench_flash.py). One still draws beside the page's own thread.
-  return std::string_view(machineGl()) == "software" ? "1" : nullptr;
 }
 
 void install(WebKitWebContext* context) { installFrom(context, programDir()); }
