@@ -131,13 +131,18 @@ class ProgramBox(portable.Sandbox):
         return argv[:at] + ["--ro-bind", "/sys", "/sys"] + argv[at:]
 
 
+_ROOTS = {}
+
+
 def make_root(script, root, what):
-    """The root, or a skip where it cannot be made here (no Debian registry)."""
-    done = subprocess.run(["bash", os.path.join(SOURCE, "tools/portable", script), root],
-                          capture_output=True, text=True)
-    if done.returncode != 0:
-        raise unittest.SkipTest("no %s at %s, and it cannot be made here: %s"
-                                % (what, root, done.stderr.strip()[-600:]))
+    """The root, or a skip where it cannot be made here (no Debian registry); tried once."""
+    if root not in _ROOTS:
+        done = subprocess.run(["bash", os.path.join(SOURCE, "tools/portable", script), root],
+                              capture_output=True, text=True)
+        _ROOTS[root] = done.returncode == 0, done.stderr.strip()[-600:]
+    made, why = _ROOTS[root]
+    if not made:
+        raise unittest.SkipTest(f"no {what} at {root}, and it cannot be made here: {why}")
 
 
 class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
@@ -154,7 +159,9 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
 
     copy_folder = portable.PortableChecks.copy_folder
 
-    def type_chinese(self, module, start_daemon, switch_on):
+    def type_chinese(self, module, start_daemon, switch_on=None, engaged=None):
+        """start_daemon(desktop) starts the input method; switch_on, the keys that engage it
+        in the focused box; engaged(desktop), true once it is."""
         s = self.session
         desktop = Desktop(self, DESKTOP_ROOT)
         start_daemon(desktop)
@@ -169,7 +176,8 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
                 time.sleep(1.0)      # the box's input context reaches the daemon
                 if switch_on:
                     s.key(switch_on)
-                    time.sleep(0.5)
+                if engaged:
+                    s.wait_until(lambda: engaged(desktop), timeout=10, what=f"{module} engaged in the box")
                 t = time.monotonic()
                 s.type(TYPED)
                 time.sleep(0.5)
@@ -201,7 +209,7 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
                 desktop.run_("ibus", "engine", "libpinyin")
                 return desktop.run_("ibus", "engine").stdout.strip() == "libpinyin"
             self.session.wait_until(engine_set, timeout=30, what="ibus running with libpinyin")
-        self.type_chinese("ibus", start, None)
+        self.type_chinese("ibus", start)
 
     def test_fcitx5_with_pinyin(self):
         def start(desktop):
@@ -212,8 +220,10 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
             desktop.start("fcitx5", "fcitx5")
             self.session.wait_until(lambda: desktop.run_("fcitx5-remote").returncode == 0,
                                     timeout=30, what="fcitx 5 on the session bus")
-        # fcitx 5 starts with its keyboard layout; Ctrl+Space switches to the first input method.
-        self.type_chinese("fcitx", start, "ctrl+space")
+        # fcitx 5 starts with its keyboard layout; Ctrl+Space switches to the first input method
+        # (fcitx5-remote: 2 while the focused window's is active).
+        self.type_chinese("fcitx", start, "ctrl+space",
+                          lambda desktop: desktop.run_("fcitx5-remote").stdout.strip() == "2")
 
 
 class PortalsOnADebian13Desktop(harness.E2ETestCase):

@@ -10,10 +10,11 @@ set -euo pipefail
 root=${1:-/var/cache/zelmora-e2e/trixie-desktop}
 include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0-plugins-good,fonts-noto-cjk,ibus-gtk3,fcitx5-frontend-gtk3,libcanberra-gtk3-module,bubblewrap,xdg-dbus-proxy,dbus-daemon,dbus-x11,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0,libegl1,libgles2,libgl1
 # A user's session on top, with apt's own resolver: debootstrap takes the first of each
-# alternative and follows no virtual package, and these need both.
+# alternative and follows no virtual package, and these need both. Marked apart (.session), so
+# a root made by this script before the session was added is taken as the base, not remade.
 session="ibus ibus-libpinyin fcitx5 fcitx5-pinyin xdg-desktop-portal xdg-desktop-portal-gtk at-spi2-core dbus-bin"
-key="$include $session"
-[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$key" ] && exit 0
+base_made() { [ -x "$1/bin/sh" ] && [ "$(cat "$1/.complete" 2>/dev/null)" = "$include" ]; }
+base_made "$root" && [ "$(cat "$root/.session" 2>/dev/null)" = "$session" ] && exit 0
 
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
   awk '$1 == "deb" && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
@@ -29,18 +30,24 @@ parent=$(dirname "$root")
 $sudo mkdir -p "$parent"
 tmp=$($sudo mktemp -d "$parent/.trixie-desktop.XXXXXX")
 trap '$sudo rm -rf "$tmp" "$tmp.log"' EXIT
-echo "Making a Debian 13 desktop root at $root from $mirror" >&2
-$sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
-  tail -20 "$tmp.log" >&2
-  $sudo cp "$tmp/debootstrap/debootstrap.log" "${TMPDIR:-/tmp}/trixie-desktop-debootstrap.log" 2>/dev/null || true
-  exit 1
-}
+if base_made "$root"; then
+  echo "Adding a user's session to the Debian 13 desktop root at $root" >&2
+  $sudo cp -a "$root/." "$tmp/"
+else
+  echo "Making a Debian 13 desktop root at $root from $mirror" >&2
+  $sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
+    tail -20 "$tmp.log" >&2
+    $sudo cp "$tmp/debootstrap/debootstrap.log" "${TMPDIR:-/tmp}/trixie-desktop-debootstrap.log" 2>/dev/null || true
+    exit 1
+  }
+  echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
+fi
 $sudo bwrap --bind "$tmp" / --dev /dev --proc /proc --tmpfs /tmp --ro-bind /etc/resolv.conf /etc/resolv.conf \
   --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv DEBIAN_FRONTEND noninteractive \
   sh -c "apt-get install -y -q --no-install-recommends $session && apt-get clean" >"$tmp.log" 2>&1 || {
   tail -20 "$tmp.log" >&2
   exit 1
 }
-echo "$key" | $sudo tee "$tmp/.complete" >/dev/null
+echo "$session" | $sudo tee "$tmp/.session" >/dev/null
 $sudo rm -rf "$root"
 $sudo mv "$tmp" "$root"
