@@ -174,12 +174,30 @@ def rendered(font_path, index=0):
 class Sandbox:
     """The folder running inside the bare root through bubblewrap."""
 
-    def __init__(self, test, folder, inside, read_only, binds=(), root=ROOT, uid=None):
+    def __init__(self, test, folder, inside, read_only, binds=(), root=ROOT, uid=None, machines_proc=False,
+                 own_bus=False):
         self.test, self.s = test, test.session
         self.root, self.uid = root, uid  # uid: run as that ordinary user, in a user namespace
+        # machines_proc: this machine's /proc, whole, rather than one of bubblewrap's, whose
+        # covered parts (/proc/sys …) keep a sandbox nested inside from mounting a /proc of its
+        # own; and its /sys, which the engine's sandbox binds parts of, as on a desktop
+        self.proc_binds = (["--bind", "/proc", "/proc", "--ro-bind", "/sys", "/sys"] if machines_proc
+                     else ["--proc", "/proc"])
+        # own_bus: a session bus of the root's own dbus-daemon, whose services (the accessibility
+        # bus …) live inside the root, rather than this machine's test bus
+        self.own_bus = own_bus
         self.folder, self.inside, self.read_only = folder, inside, read_only
         # Files put over the root's own: the root stays read-only, a throw-away overlay of each
         # folder lets a bind create the file it lands on.
+        if own_bus and uid:
+            # The bus daemon looks its user up, as on a desktop, where the learner has an account.
+            binds = list(binds)
+            for name, line in [("passwd", f"学生:x:{uid}:{uid}::{HOME_IN}:/bin/sh\n"), ("group", f"学生:x:{uid}:\n")]:
+                with open(os.path.join(root, "etc", name)) as f:
+                    text = f.read()
+                path = os.path.join(test.session.tmp, name)
+                harness.write_text(path, text + line)
+                binds.append((path, "/etc/" + name))
         self.binds = []
         for folder in sorted({os.path.dirname(dest) for src, dest in binds}):
             self.binds += ["--overlay-src", root + folder, "--tmp-overlay", folder]
@@ -189,13 +207,16 @@ class Sandbox:
         self.maps = {}
 
     def argv(self):
+        """bubblewrap's options and the command it runs."""
         display = self.s.display.name.lstrip(":")
         sock = f"/tmp/.X11-unix/X{display}"
         bus = self.s.env["DBUS_SESSION_BUS_ADDRESS"].split("path=", 1)[1].split(",")[0]
+        bus_binds = [] if self.own_bus else ["--bind", bus, "/run/user/bus",
+                                             "--setenv", "DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/bus"]
         user = ["--unshare-user", "--uid", str(self.uid), "--gid", str(self.uid)] if self.uid else []
-        return ["bwrap", *user, "--ro-bind", self.root, "/", "--dev", "/dev", "--proc", "/proc",
+        return ["bwrap", *user, "--ro-bind", self.root, "/", "--dev", "/dev", *self.proc_binds,
                 "--tmpfs", "/tmp", "--dir", "/tmp/.X11-unix", "--ro-bind", sock, sock,
-                "--tmpfs", "/run", "--dir", "/run/user", "--bind", bus, "/run/user/bus",
+                "--tmpfs", "/run", "--dir", "/run/user", *bus_binds,
                 "--tmpfs", "/home", "--tmpfs", "/opt",
                 "--bind", self.home, HOME_IN,
                 "--ro-bind" if self.read_only else "--bind", self.folder, self.inside, *self.binds,
@@ -203,10 +224,10 @@ class Sandbox:
                 "--setenv", "PATH", "/usr/bin:/bin", "--setenv", "HOME", HOME_IN,
                 "--setenv", "XDG_CACHE_HOME", HOME_IN + "/.cache", "--setenv", "XDG_RUNTIME_DIR", "/run/user",
                 "--setenv", "DISPLAY", ":" + display, "--setenv", "GDK_SCALE", "1",
-                "--setenv", "DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/bus",
                 "--setenv", "LANG", "C.UTF-8", "--setenv", "LC_ALL", "C.UTF-8",
                 "--setenv", "NO_AT_BRIDGE", "1", "--setenv", "G_MESSAGES_DEBUG", "zelmora",
-                "--chdir", self.inside, os.path.join(self.inside, "zelmora")]
+                "--chdir", self.inside], \
+            (["/usr/bin/dbus-run-session", "--"] if self.own_bus else []) + [os.path.join(self.inside, "zelmora")]
 
     def start(self, one_txt=None, files=None, env=None):
         for rel, data in (files or {}).items():
@@ -214,9 +235,9 @@ class Sandbox:
         if one_txt is not None:
             self.put("1.txt", one_txt)
         self.before = self.listing()
-        argv = self.argv()
+        options, command = self.argv()
         extra = [w for k, v in (env or {}).items() for w in ("--setenv", k, v)]
-        self.proc = self.s.start("portable", argv[:-1] + extra + argv[-1:])
+        self.proc = self.s.start("portable", options + extra + command)
         self.pid = self.s.wait_until(lambda: self.program_pid(), timeout=30, what="the program in the root")
         self.wid = self.s.wait_until(lambda: (self.s.find_windows(pid=self.pid) or [None])[0], timeout=60,
                                      what="the program's window")
@@ -519,8 +540,10 @@ class PortableOnADebian13Desktop(PortableChecks, harness.E2ETestCase):
     and fcitx GTK modules, the canberra module, bubblewrap and xdg-dbus-proxy, run as an ordinary
     user (tools/portable/desktop-root.sh). Its Mesa needs a newer C++ runtime than the folder's
     and its GTK modules a newer GLib: the folder must take the root's runtime and its own
-    modules. Nested in this test's own bubblewrap, the root's bubblewrap cannot mount a /proc:
-    the trial must see that and leave the sandbox off, the program running."""
+    modules. Nested in this test's own bubblewrap with a /proc of bubblewrap's, the root's
+    bubblewrap cannot mount a /proc: the trial must see that and leave the sandbox off, the
+    program running. With this machine's whole /proc and the root's own session bus, as a
+    desktop has them, the engine's sandbox runs there."""
     wm = True
     dbus = True
 
@@ -535,6 +558,54 @@ class PortableOnADebian13Desktop(PortableChecks, harness.E2ETestCase):
         out = box.proc.stdout()
         self.assertIn("sandbox off", out)
         self.assertRegex(out, r"without the engine's sandbox: bubblewrap cannot make its namespaces here: .*proc")
+
+    def test_the_engines_sandbox_inside_the_root(self):
+        # The root as a desktop runs it, with a whole /proc: the root's bubblewrap runs the web
+        # process in namespaces of its own, the page is shown, and the root's xdg-dbus-proxy
+        # (GLib 2.84) runs on the root's libraries, none of the folder's.
+        s = self.session
+        folder = self.copy_folder("我的 教程 (沙盒)")
+        inside = "/home/学生/桌面/我的 教程/zelmora"
+        box = Sandbox(self, folder, inside, read_only=True, root=DESKTOP_ROOT, uid=1000, machines_proc=True,
+                      own_bus=True)
+        secret = os.path.join(box.home, "桌面", "我的 教程", "秘密.txt")  # beside the folder
+        harness.write_text(secret, "the learner's own file")
+        box.start(one_txt="\\页.html", files={"页.html": PAGE})
+        s.wait_until(lambda: page_painted(s.screenshot()), timeout=60, what="the test page painted")
+        s.save(s.screenshot(), "sandboxed")
+        box.sample_maps()
+        def read(path):
+            with open(path) as f:
+                return f.read()
+        comm = lambda p: read(f"/proc/{p}/comm").strip()  # noqa: E731
+        status = lambda p: read(f"/proc/{p}/status")  # noqa: E731
+        program_ns = re.search(r"^NSpid:\s*(.*)$", status(box.pid), re.M).group(1).split()
+        web = [p for p in box.tree() if comm(p) == "WebKitWebProces"]
+        self.assertTrue(web, "no web process")
+        for pid in web:
+            with self.subTest(pid=pid):
+                parent = int(re.search(r"^PPid:\s*(\d+)", status(pid), re.M).group(1))
+                self.assertEqual(comm(parent), "bwrap")
+                nspid = re.search(r"^NSpid:\s*(.*)$", status(pid), re.M).group(1).split()
+                self.assertEqual(len(nspid), len(program_ns) + 1, "the web process has no PID namespace of its own")
+                seen = f"/proc/{pid}/root"
+                self.assertTrue(os.path.exists(seen + inside + "/lib/libwebkit2gtk-4.1.so.0"))
+                self.assertFalse(os.path.exists(seen + HOME_IN + "/桌面/我的 教程/秘密.txt"),
+                                 "the sandbox shows what lies beside the folder")
+        proxies = [p for p in box.tree() if comm(p) == "xdg-dbus-proxy"]
+        glib = inside_root(DESKTOP_ROOT, "/usr/lib/x86_64-linux-gnu/libglib-2.0.so.0")
+        self.assertTrue(proxies, "no xdg-dbus-proxy")
+        for pid in proxies:
+            with open(f"/proc/{pid}/maps") as f:
+                mapped = {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
+            with self.subTest(proxy=pid):
+                self.assertIn(os.path.basename(glib), {os.path.basename(m) for m in mapped
+                                                       if m.startswith(("/usr/lib/", "/lib/"))})
+                self.assertEqual(sorted(m for m in mapped if "zelmora" in m or m.startswith("/home")), [])
+        self.assertEqual(box.quit(), 0)
+        out = box.proc.stdout() + box.proc.stderr()
+        self.assertIn("sandbox on", out)
+        self.assertNotRegex(out, r"ld\.so|ERROR|bwrap:|symbol lookup error|without the engine's sandbox")
 
 
 class PortableWithWebKitsSandbox(harness.E2ETestCase):
