@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/utf.h"
@@ -54,6 +55,38 @@ class IconvHandle {
   iconv_t cd_;
 };
 
+// Two-byte codes: lead 0x81..0xFE, trail 0x40..0xFE.
+constexpr unsigned kFirstLead = 0x81;
+constexpr unsigned kLastLead = 0xFE;
+constexpr unsigned kFirstTrail = 0x40;
+constexpr unsigned kLastTrail = 0xFE;
+constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
+
+// The UTF-8 of every two-byte code as the machine's iconv reads it, packed with its length
+// in the top byte; 0 for a code iconv refuses or reads as more than one character, which
+// goes through iconv itself.
+std::vector<std::uint32_t> twoByteCodes(const IconvHandle& gb) {
+  std::vector<std::uint32_t> table((kLastLead - kFirstLead + 1) * kTrails, 0);
+  if (!gb.valid()) return table;
+  std::string in;
+  std::string out;
+  for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
+    for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
+      const char code[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      std::string_view rest(code, 2);
+      out.clear();
+      if (!gb.convert(rest, out) || !rest.empty() || out.empty() || out.size() > 3 ||
+          utf::sequenceLength(out, 0) != out.size())
+        continue;
+      std::uint32_t packed = static_cast<std::uint32_t>(out.size()) << 24;
+      for (std::size_t i = 0; i < out.size(); ++i)
+        packed |= static_cast<std::uint32_t>(static_cast<unsigned char>(out[i])) << (8 * i);
+      table[(lead - kFirstLead) * kTrails + (trail - kFirstTrail)] = packed;
+    }
+  }
+  return table;
+}
+
 }  // namespace
 
 struct IconvCodec::Handles {
@@ -62,6 +95,8 @@ struct IconvCodec::Handles {
   IconvHandle toGb18030{"GB18030", "UTF-8"};
   // The bytes of each BMP character once looked up, packed big-endian; 0 until then.
   std::vector<std::uint32_t> bmp;
+  // twoByteCodes(fromGb18030), made at the first decode that needs it.
+  std::vector<std::uint32_t> twoByte;
 
   // One character: CP936 first when it may serve, else GB18030, else GB18030's U+FFFD;
   // without iconv "?".
@@ -97,23 +132,75 @@ std::string IconvCodec::decode(std::string_view bytes) const {
 std::string IconvCodec::decodeGbk(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
-  // glibc's GB18030 reads every two-byte code of its CP936 the same way, and the four-byte
-  // forms besides; only CP936's single byte 0x80 (€) it refuses, so that one is ours.
   const IconvHandle& gb = handles_->fromGb18030;
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    if (gb.valid()) {
-      if (gb.convert(rest, out)) break;
-    } else {
-      while (!rest.empty() && static_cast<unsigned char>(rest.front()) < 0x80) {
-        out += rest.front();
-        rest.remove_prefix(1);
-      }
-      if (rest.empty()) break;
+  if (handles_->twoByte.empty()) handles_->twoByte = twoByteCodes(gb);
+  const std::uint32_t* const table = handles_->twoByte.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  // Characters go through a buffer on the stack: appending two or three bytes at a time to the
+  // string costs more than reading them out of the table.
+  char buffer[16384];
+  constexpr std::size_t kRoom = sizeof buffer - 4;
+  std::size_t used = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    if (used >= kRoom) {
+      out.append(buffer, used);
+      used = 0;
     }
-    out += static_cast<unsigned char>(rest.front()) == 0x80 ? kUtf8Euro : kUtf8Replacement;
-    rest.remove_prefix(1);
+    // Eight ASCII bytes at a time while they last.
+    if (i + 8 <= n && used + 8 <= kRoom) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + i, 8);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        std::memcpy(buffer + used, &eight, 8);
+        used += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      buffer[used++] = static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c >= kFirstLead && c <= kLastLead && i + 1 < n && p[i + 1] >= kFirstTrail &&
+        p[i + 1] <= kLastTrail) {
+      const std::uint32_t packed = table[(c - kFirstLead) * kTrails + (p[i + 1] - kFirstTrail)];
+      if (packed) {
+        // The bytes in order from the lowest; the length byte written past them is
+        // overwritten by what comes next (kRoom leaves four bytes for it).
+        const unsigned char bytes[4] = {
+            static_cast<unsigned char>(packed), static_cast<unsigned char>(packed >> 8),
+            static_cast<unsigned char>(packed >> 16), 0};
+        std::memcpy(buffer + used, bytes, 4);
+        used += packed >> 24;
+        i += 2;
+        continue;
+      }
+    }
+    // Anything else is one character as iconv reads it in a whole text: GB18030's four-byte
+    // forms, which fit in four bytes, or a byte that starts no character. glibc's GB18030
+    // reads every two-byte code of its CP936 the same way, and the four-byte forms besides;
+    // only CP936's single byte 0x80 (€) it refuses, so that one is ours.
+    out.append(buffer, used);
+    used = 0;
+    std::string_view character = bytes.substr(i, 4);
+    const std::size_t before = character.size();
+    if (gb.valid() && gb.convert(character, out)) {
+      i += before;
+      continue;
+    }
+    // Converted up to a byte it refuses: none, or the whole four-byte form before another one
+    // it cannot finish (the window ends where the text does).
+    i += before - character.size();
+    if (character.size() == before) {
+      out += c == 0x80 ? kUtf8Euro : kUtf8Replacement;
+      ++i;
+    }
   }
+  out.append(buffer, used);
   return out;
 }
 

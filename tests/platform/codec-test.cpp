@@ -1,6 +1,7 @@
 #include "platform/posix/iconv-codec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <random>
 #include <string>
@@ -99,6 +100,76 @@ TEST(IconvCodecDecode, AnyBytesGiveValidUtf8AndEveryBadByteOneReplacement) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) expected += kFffd;
   EXPECT_EQ(codec.decode(allBad), expected);
+}
+
+// The reading of a whole text by glibc's GB18030 decoder alone, each byte it refuses read as
+// CP936 reads it (0x80 is €) or as U+FFFD: what decodeGbk must give, however it gets there.
+std::string gb18030ByIconv(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "GB18030");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char* in = const_cast<char*>(bytes.data()) + at;
+    std::size_t inLeft = bytes.size() - at;
+    std::string chunk(inLeft * 4 + 4, '\0');
+    char* target = chunk.data();
+    std::size_t targetLeft = chunk.size();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t r = iconv(cd, &in, &inLeft, &target, &targetLeft);
+    out.append(chunk.data(), chunk.size() - targetLeft);
+    at = bytes.size() - inLeft;
+    if (r != static_cast<std::size_t>(-1)) break;
+    out += static_cast<unsigned char>(bytes[at]) == 0x80 ? "€" : kFffd;
+    ++at;
+  }
+  iconv_close(cd);
+  return out;
+}
+
+// The decoder reads the common two-byte codes from a table of its own: every pair of bytes,
+// and each followed by the bytes that could end a four-byte form or be read anew, must come
+// out as glibc reads them in a whole text.
+TEST(IconvCodecDecode, AgreesWithGlibcOnEveryPairAndFollower) {
+  IconvCodec codec;
+  for (const char* follower : {"", "A", "\x30", "\x81\x30", "\xB0\xD9", "\x80", "\xFF"}) {
+    std::string bytes;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int second = 0; second <= 0xFF; ++second) {
+        bytes.clear();
+        bytes += static_cast<char>(lead);
+        bytes += static_cast<char>(second);
+        bytes += follower;
+        const std::string got = codec.decodeGbk(bytes);
+        const std::string want = gb18030ByIconv(bytes);
+        if (got != want) {
+          ADD_FAILURE() << "bytes " << hex(bytes) << ": got " << hex(got) << ", glibc " << hex(want);
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(IconvCodecDecode, AgreesWithGlibcOnRandomTexts) {
+  IconvCodec codec;
+  std::mt19937 random(7);
+  // Mostly GBK text with some four-byte forms and stray bytes, then anything at all.
+  const std::vector<std::string> pieces = {"a", "\r\n", "\xB0\xD9", "\xB6\xC8", "\x81\x30\x81\x30",
+                                           "\x94\x39\xFC\x36", "\x80", "\xFF", "\x81", "\x30",
+                                           "\xFE\x81", "\xA1\x7F", std::string(1, '\0')};
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    const int n = static_cast<int>(random() % 400);
+    for (int i = 0; i < n; ++i) {
+      if (round % 2) {
+        bytes += static_cast<char>(random() & 0xFF);
+      } else {
+        bytes += pieces[random() % pieces.size()];
+      }
+    }
+    ASSERT_EQ(hex(codec.decodeGbk(bytes)), hex(gb18030ByIconv(bytes))) << "round " << round;
+  }
 }
 
 TEST(IconvCodecEncode, Table) {
