@@ -1,6 +1,7 @@
 #pragma once
 // The plain controls of a window: buttons, boxes, labels, lists.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,16 @@ class RadioButton : public Unit {
 };
 
 // List with column headers and rows of text; one current row.
+// Rows given as parts of one text, so that a list of many rows costs no string for each.
+struct TextRows {
+  struct Span {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::string text;
+  std::vector<Span> rows;  // each within text
+};
+
 class ReportList : public Unit {
  public:
   virtual int rowCount() const = 0;
@@ -93,9 +104,9 @@ class ReportList : public Unit {
   // Inserts at position (0..rowCount; anything else appends). Never changes the selection's
   // row: the selected row stays selected where it moves to.
   virtual void insertRow(int position, const std::string& title, int imageIndex) = 0;
-  // The same as inserting each title in turn, the first at position and each next one below
-  // the one before, in one step.
-  virtual void insertRows(int position, std::vector<std::string> titles, int imageIndex) = 0;
+  // The same as inserting each row's title (its span of the text) in turn, the first at
+  // position and each next one below the one before, in one step.
+  virtual void insertRows(int position, TextRows rows, int imageIndex) = 0;
   // An index that names no row deletes nothing.
   virtual void deleteRow(int row) = 0;
   virtual void clear() = 0;

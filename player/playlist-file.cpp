@@ -27,8 +27,8 @@ std::string listFileLine(std::string_view playlistText) {
   return line;
 }
 
-std::vector<std::string> listFileRows(std::string_view text) {
-  std::vector<std::string> rows;
+std::vector<platform::TextRows::Span> listFileRows(std::string_view text) {
+  std::vector<platform::TextRows::Span> rows;
   const char* p = text.data();
   const char* const end = p + text.size();
   rows.reserve(static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
@@ -42,7 +42,8 @@ std::vector<std::string> listFileRows(std::string_view text) {
       if (c == '\r' || c == '\n') break;
       if (c == '\0' && !zero) zero = q;
     }
-    rows.emplace_back(p, static_cast<std::size_t>((zero ? zero : q) - p));
+    rows.push_back({static_cast<std::size_t>(p - text.data()),
+                    static_cast<std::size_t>((zero ? zero : q) - p)});
     p = q;
     if (p < end) {
       const char ended = *p++;

@@ -89,7 +89,11 @@ void openTrackList(View& v) {
   if (!bytes) return;
   // Each line at the selection in turn, in one step: the list was emptied and inserting does
   // not select, so the rows come out in file order.
-  list.insertRows(list.selection(), listFileRows(v.codec.decode(*bytes)), kRowImage);
+  platform::TextRows rows;
+  rows.text = v.codec.decode(*bytes);
+  bytes.reset();
+  rows.rows = listFileRows(rows.text);
+  list.insertRows(list.selection(), std::move(rows), kRowImage);
 }
 
 }  // namespace zelmora::player

@@ -13,7 +13,10 @@
 
 #include <glibmm/main.h>
 
+#include <cstdint>
+#include <memory>
 #include <new>
+#include <string_view>
 
 #include "platform/gtk/glib-handles.h"
 #include "platform/gtk/units.h"
@@ -27,11 +30,85 @@ constexpr int kBurst = 256;
 // Bytes of a title a row shows.
 constexpr std::size_t kShownBytes = 1024;
 
+// ---- The titles: spans of the texts they came in, a file's rows sharing its one text. ----
+
+class Titles {
+ public:
+  std::size_t size() const { return rows_.size(); }
+  std::string_view at(std::size_t row) const { return {rows_[row].data, rows_[row].size}; }
+
+  void insert(std::size_t at, const std::string& title) {
+    const std::uint32_t text = keep(std::make_unique<std::string>(title), 1);
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at),
+                 Row{texts_[text].text->data(), title.size(), text});
+  }
+
+  void insert(std::size_t at, platform::TextRows block) {
+    if (block.rows.empty()) return;
+    auto owned = std::make_unique<std::string>(std::move(block.text));
+    const char* base = owned->data();
+    const std::uint32_t text = keep(std::move(owned), block.rows.size());
+    std::vector<Row> made;
+    made.reserve(block.rows.size());
+    for (const platform::TextRows::Span& span : block.rows)
+      made.push_back(Row{base + span.offset, span.size, text});
+    if (rows_.empty()) {
+      rows_ = std::move(made);
+    } else {
+      rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), made.begin(), made.end());
+    }
+  }
+
+  void erase(std::size_t row) {
+    const std::uint32_t text = rows_[row].text;
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+    // A text goes once the last of its rows has.
+    if (--texts_[text].rows == 0) {
+      texts_[text].text.reset();
+      free_.push_back(text);
+    }
+  }
+
+  void clear() {
+    rows_.clear();
+    texts_.clear();
+    free_.clear();
+  }
+
+ private:
+  struct Row {
+    const char* data;
+    std::size_t size;
+    std::uint32_t text;  // index in texts_
+  };
+  struct Text {
+    std::unique_ptr<std::string> text;  // its own allocation: rows point into it
+    std::size_t rows = 0;
+  };
+
+  std::uint32_t keep(std::unique_ptr<std::string> text, std::size_t rows) {
+    std::uint32_t at;
+    if (!free_.empty()) {
+      at = free_.back();
+      free_.pop_back();
+    } else {
+      at = static_cast<std::uint32_t>(texts_.size());
+      texts_.emplace_back();
+    }
+    texts_[at] = Text{std::move(text), rows};
+    return at;
+  }
+
+  std::vector<Row> rows_;
+  std::vector<Text> texts_;
+  std::vector<std::uint32_t> free_;
+};
+
 // ---- The model: one string column over the titles, a list with no children. ----
 
 struct RowModel {
   GObject parent;
-  std::vector<std::string> rows;
+  Titles rows;
 };
 struct RowModelClass {
   GObjectClass parent;
@@ -60,10 +137,10 @@ bool setIter(RowModel* self, GtkTreeIter* iter, std::size_t row) {
 
 std::size_t rowOf(const GtkTreeIter* iter) { return GPOINTER_TO_SIZE(iter->user_data); }
 
-void row_model_init(RowModel* self) { new (&self->rows) std::vector<std::string>(); }
+void row_model_init(RowModel* self) { new (&self->rows) Titles(); }
 
 void row_model_finalize(GObject* object) {
-  ROWS(object)->rows.~vector();
+  ROWS(object)->rows.~Titles();
   G_OBJECT_CLASS(row_model_parent_class)->finalize(object);
 }
 
@@ -89,14 +166,14 @@ GtkTreePath* rows_get_path(GtkTreeModel*, GtkTreeIter* iter) {
 
 void rows_get_value(GtkTreeModel* model, GtkTreeIter* iter, gint, GValue* value) {
   g_value_init(value, G_TYPE_STRING);
-  const std::vector<std::string>& rows = ROWS(model)->rows;
+  const Titles& rows = ROWS(model)->rows;
   const std::size_t row = rowOf(iter);
   if (row >= rows.size()) return;
-  const std::string& title = rows[row];
+  const std::string_view title = rows.at(row);
   if (title.size() > kShownBytes) {
     g_value_set_string(value, posix::utf::shownPrefix(title, kShownBytes).c_str());
   } else {
-    g_value_set_string(value, title.c_str());
+    g_value_take_string(value, g_strndup(title.data(), title.size()));
   }
 }
 
@@ -221,7 +298,7 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
 
   std::string title(int row) const override {
     if (row < 0 || row >= rowCount()) return {};
-    return rows_[static_cast<std::size_t>(row)];
+    return std::string(rows_.at(static_cast<std::size_t>(row)));
   }
 
   void insertRow(int position, const std::string& title, int) override {
@@ -230,26 +307,22 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
     noteInsert();
     // Detached, the view keeps no selection: ours moves down with its row.
     if (detached_ && inside && position <= heldSelection_) ++heldSelection_;
-    rows_.insert(rows_.begin() + at, title);
+    rows_.insert(static_cast<std::size_t>(at), title);
     if (!detached_) tellView(at, &gtk_tree_model_row_inserted);
   }
 
-  void insertRows(int position, std::vector<std::string> titles, int imageIndex) override {
-    if (titles.size() == 1) {
-      insertRow(position, titles.front(), imageIndex);
+  void insertRows(int position, platform::TextRows titles, int imageIndex) override {
+    if (titles.rows.size() == 1) {
+      const platform::TextRows::Span only = titles.rows.front();
+      insertRow(position, titles.text.substr(only.offset, only.size), imageIndex);
       return;
     }
     const bool inside = position >= 0 && position < rowCount();
     const int at = inside ? position : rowCount();
-    const int n = static_cast<int>(titles.size());
+    const int n = static_cast<int>(titles.rows.size());
     if (n > kBurst) detach();
     if (detached_ && inside && position <= heldSelection_) heldSelection_ += n;
-    if (rows_.empty()) {
-      rows_ = std::move(titles);
-    } else {
-      rows_.insert(rows_.begin() + at, std::make_move_iterator(titles.begin()),
-                   std::make_move_iterator(titles.end()));
-    }
+    rows_.insert(static_cast<std::size_t>(at), std::move(titles));
     if (!detached_) {
       for (int i = 0; i < n; ++i) tellView(at + i, &gtk_tree_model_row_inserted);
     }
@@ -264,7 +337,7 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
         --heldSelection_;
       }
     }
-    rows_.erase(rows_.begin() + row);
+    rows_.erase(static_cast<std::size_t>(row));
     if (!detached_) {
       GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
       gtk_tree_model_row_deleted(model(), path);
@@ -359,7 +432,7 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
   }
 
   GObjectPtr<RowModel> model_;
-  std::vector<std::string>& rows_;
+  Titles& rows_;
   Gtk::TreeView* view_ = nullptr;
   int burst_ = 0;
   bool detached_ = false;

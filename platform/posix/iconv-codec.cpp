@@ -171,9 +171,9 @@ std::string IconvCodec::decodeGbk(std::string_view bytes) const {
       if (packed) {
         // The bytes in order from the lowest; the length byte written past them is
         // overwritten by what comes next (kRoom leaves four bytes for it).
-        const unsigned char bytes[4] = {
-            static_cast<unsigned char>(packed), static_cast<unsigned char>(packed >> 8),
-            static_cast<unsigned char>(packed >> 16), 0};
+        const unsigned char bytes[4] = {static_cast<unsigned char>(packed),
+                                        static_cast<unsigned char>(packed >> 8),
+                                        static_cast<unsigned char>(packed >> 16), 0};
         std::memcpy(buffer + used, bytes, 4);
         used += packed >> 24;
         i += 2;

@@ -267,6 +267,16 @@ class Toolkit(harness.E2ETestCase):
                 self.assertEqual((int(m.group(2)), m.group(3)), (selected, song % 2))
                 time.sleep(0.3)
 
+        # Rows deleted from a block leave the others' titles whole, the last of them too.
+        # Rows now: block0-2, first, one, block0 … block999 (5 … 1004), song0, song1, song2 …
+        for row, n, shown, selected in ((6, 999, ["block0", song % 0, song % 1], 8),
+                                        (5, 1, ["one", song % 0, song % 1], 7)):
+            with self.subTest(deleted=(row, n)):
+                d.send(f"delete {row} {n}")
+                m = d.wait_line(r"^delete (.*) selection (-?\d+) (.*)$")
+                self.assertEqual(m.group(1).split(" "), shown)
+                self.assertEqual((int(m.group(2)), m.group(3)), (selected, song % 2))
+
     def test_choices_raise_events_only_when_the_user_makes_them(self):
         s = self.session
         d = Driver(self)

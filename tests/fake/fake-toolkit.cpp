@@ -59,12 +59,13 @@ void ReportList::insertRow(int position, const std::string& title, int imageInde
   if (s >= position) setSelection(s + 1);
 }
 
-void ReportList::insertRows(int position, std::vector<std::string> titles, int imageIndex) {
+void ReportList::insertRows(int position, platform::TextRows titles, int imageIndex) {
   int n = rowCount();
   if (position < 0 || position > n) position = n;
   std::vector<Row> block;
-  block.reserve(titles.size());
-  for (std::string& t : titles) block.push_back(Row{std::move(t), imageIndex});
+  block.reserve(titles.rows.size());
+  for (const platform::TextRows::Span& span : titles.rows)
+    block.push_back(Row{titles.text.substr(span.offset, span.size), imageIndex});
   rows.insert(rows.begin() + position, std::make_move_iterator(block.begin()),
               std::make_move_iterator(block.end()));
   int s = selection();

@@ -204,7 +204,7 @@ class ReportList : public Unit<platform::ReportList> {
     return row >= 0 && row < rowCount() ? rows[static_cast<std::size_t>(row)].title : std::string();
   }
   void insertRow(int position, const std::string& title, int imageIndex) override;
-  void insertRows(int position, std::vector<std::string> titles, int imageIndex) override;
+  void insertRows(int position, platform::TextRows titles, int imageIndex) override;
   void deleteRow(int row) override;
   void clear() override {
     rows.clear();

@@ -135,8 +135,12 @@ void command(const std::string& line) {
     int pos = 0;
     int n = 0;
     in >> pos >> n;
-    std::vector<std::string> titles;
-    for (int i = 0; i < n; ++i) titles.push_back("block" + std::to_string(i));
+    zelmora::platform::TextRows titles;
+    for (int i = 0; i < n; ++i) {
+      const std::string title = "block" + std::to_string(i);
+      titles.rows.push_back({titles.text.size(), title.size()});
+      titles.text += title;
+    }
     check->list->insertRows(pos, std::move(titles), 0);
     const int at =
         pos >= 0 && pos <= check->list->rowCount() - n ? pos : check->list->rowCount() - n;
@@ -144,6 +148,14 @@ void command(const std::string& line) {
         check->list->title(at + n - 1) + " " + check->list->title(at + n) + " selection " +
         std::to_string(check->list->selection()) + " " +
         check->list->title(check->list->selection()));
+  } else if (verb == "delete") {
+    int row = 0;
+    int n = 0;
+    in >> row >> n;
+    for (int i = 0; i < n; ++i) check->list->deleteRow(row);
+    say("delete " + check->list->title(row - 1) + " " + check->list->title(row) + " " +
+        check->list->title(row + 1) + " selection " + std::to_string(check->list->selection()) +
+        " " + check->list->title(check->list->selection()));
   } else if (verb == "select") {
     int row = 0;
     in >> row;

@@ -143,7 +143,8 @@ TEST(IconvCodecDecode, AgreesWithGlibcOnEveryPairAndFollower) {
         const std::string got = codec.decodeGbk(bytes);
         const std::string want = gb18030ByIconv(bytes);
         if (got != want) {
-          ADD_FAILURE() << "bytes " << hex(bytes) << ": got " << hex(got) << ", glibc " << hex(want);
+          ADD_FAILURE() << "bytes " << hex(bytes) << ": got " << hex(got) << ", glibc "
+                        << hex(want);
           return;
         }
       }
@@ -155,9 +156,9 @@ TEST(IconvCodecDecode, AgreesWithGlibcOnRandomTexts) {
   IconvCodec codec;
   std::mt19937 random(7);
   // Mostly GBK text with some four-byte forms and stray bytes, then anything at all.
-  const std::vector<std::string> pieces = {"a", "\r\n", "\xB0\xD9", "\xB6\xC8", "\x81\x30\x81\x30",
-                                           "\x94\x39\xFC\x36", "\x80", "\xFF", "\x81", "\x30",
-                                           "\xFE\x81", "\xA1\x7F", std::string(1, '\0')};
+  const std::vector<std::string> pieces = {
+      "a",    "\r\n", "\xB0\xD9", "\xB6\xC8", "\x81\x30\x81\x30", "\x94\x39\xFC\x36",  "\x80",
+      "\xFF", "\x81", "\x30",     "\xFE\x81", "\xA1\x7F",         std::string(1, '\0')};
   for (int round = 0; round < 200; ++round) {
     std::string bytes;
     const int n = static_cast<int>(random() % 400);
