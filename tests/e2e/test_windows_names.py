@@ -97,6 +97,44 @@ class TutorialFolders(harness.E2ETestCase):
         app.wait_for_window()
         self.wait_page("gbk-folder")
 
+    def test_frames_under_gbk_names_and_their_own_files(self):
+        # A zip from Chinese Windows: the frames' files are GBK bytes on disk, named by the
+        # pages in Chinese and in another case; each frame names its own files the same way,
+        # and one that is plain ASCII on disk in another case.
+        s = self.session
+        frame = ('<!doctype html><meta charset="utf-8"><link rel="stylesheet" href="../Frame.CSS">'
+                 '<body style="margin:0"><img src="图片/红.PNG" style="display:block;width:300px;'
+                 'height:150px"><div id="below"></div>')
+        common = {
+            f"{gbk('课程')}/{gbk('框架.html')}": frame,
+            f"{gbk('课程')}/{gbk('图片')}/{gbk('红.png')}": png(RED),
+            "frame.css": f"#below{{height:150px;background:rgb{RED}}}",
+            gbk("样式.css"): STYLE,
+            "js/run.js": SCRIPT,
+        }
+        framesets = {
+            "an iframe": page("课程/框架.HTML", "样式.CSS", "JS/Run.js", tag="iframe"),
+            "a frameset": ('<!doctype html><html><meta charset="utf-8"><frameset cols="500,*">'
+                           '<frame src="左边.HTML"><frame src="课程/框架.Html"></frameset></html>'),
+        }
+        left = ('<!doctype html><meta charset="utf-8"><link rel="stylesheet" href="样式.CSS">'
+                '<script src="js/LEFT.JS"></script><body style="margin:0"><div id="drawn"></div>')
+        common["js/left.js"] = SCRIPT.replace(f"left:{SCRIPTED[0]}px", f"left:{PICTURE[0]}px")
+        for what, index in framesets.items():
+            with self.subTest(what):
+                files = dict(common, **{"index.html": index, gbk("左边.html"): left})
+                app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
+                app.wait_for_window()
+                if what == "an iframe":
+                    self.wait_page("gbk-iframe")
+                else:
+                    # The right frame begins at 500 px: its picture and box fill 500-800, 0-300.
+                    s.wait_for_colour(GREEN, box=(20, 450, 480, 700), fraction=0.95, timeout=60)
+                    s.wait_for_colour(BLUE, box=INSIDE, fraction=0.95, timeout=30)
+                    img = s.wait_for_colour(RED, box=(510, 10, 790, 290), fraction=0.95, timeout=30)
+                    s.save(img, "gbk-frameset")
+                app.stop()
+
     def test_a_page_link_in_another_case(self):
         # The user clicks a link whose name differs from the file's by case: the page opens,
         # and the frame it names in another case shows.
@@ -359,6 +397,20 @@ class DriveLettersInMovies(harness.E2ETestCase):
                 harness.write_text(os.path.join(folder, f"movie{i}.swf"), movie.build())
                 d.navigate(pathlib.Path(folder, f"movie{i}.swf").as_uri())
                 self.assertEqual(flashdriver.moved(s, movie, FULL, 8.0 if reads else 5.0), reads)
+
+    def test_the_program_plays_a_movie_that_reads_by_its_authors_drive_letter(self):
+        # The program itself: 1.txt names the movie in another case, and the movie reads its
+        # data by the absolute name the author's machine gave it, C:\\…\\课程\\Data.TXT (C: is
+        # the root here, so the name lands in the program folder).
+        s = self.session
+        folder = os.path.join(s.tmp, "zelmora-dist")  # where start_zelmora puts the program
+        data = "C:" + folder.replace("/", "\\") + "\\课程\\Data.TXT"
+        movie = swfgen.Movie(fps=4.0, waits_for=("ok", "1"), first_actions=load_variables(data))
+        app = s.start_zelmora(one_txt="\\课程\\动画.SWF", debug=True,
+                              files={"课程/动画.swf": movie.build(), "课程/data.txt": "ok=1"})
+        self.assertEqual(app.dir, folder)
+        app.wait_for_window()
+        self.assertTrue(flashdriver.moved(s, movie, FULL, 10.0), "the movie did not read its data")
 
     def test_an_embedded_movie_loads_movies_by_drive_letter_inside_its_page_folder_only(self):
         s = self.session

@@ -61,8 +61,18 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
   // program's to find: the engine ends the process when a navigation's request changes here.
   if (std::strcmp(uri, pageUri) == 0) return FALSE;
   std::string path = drivePath(uri);
-  const bool mapped = !path.empty();
-  if (!mapped) {
+  bool mapped = !path.empty();
+  if (!mapped && g_str_has_prefix(uri, zelmora::gtk::web::kGbkFileScheme) &&
+      uri[std::strlen(zelmora::gtk::web::kGbkFileScheme)] == ':') {
+    // A frame under a GBK name is a document of the program's scheme: its own files are named
+    // from there, and found here as a file:// page's are. What the engine can open goes back to
+    // file://; the scheme serves only GBK names as they are on disk.
+    GCharPtr local(g_uri_unescape_string(uri + std::strlen(zelmora::gtk::web::kGbkFileScheme) + 3,
+                                         nullptr));
+    if (!local || local.get()[0] != '/') return FALSE;
+    path = local.get();
+    mapped = true;
+  } else if (!mapped) {
     if (!g_str_has_prefix(uri, "file:")) return FALSE;
     GCharPtr local(g_filename_from_uri(uri, nullptr, nullptr));
     if (!local) return FALSE;
@@ -83,7 +93,7 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
   // The engine reads a file:// address as UTF-8: a GBK name comes through the program.
   const std::string target =
       zelmora::posix::utf::isValid(path) ? fileUri(path) : zelmora::gtk::web::gbkFileUri(path);
-  if (target.empty()) return FALSE;
+  if (target.empty() || target == uri) return FALSE;
   g_debug("page names: %s is there as %s", uri, target.c_str());
   webkit_uri_request_set_uri(request, target.c_str());
   return FALSE;
