@@ -132,13 +132,9 @@
       return ["wgpu-webgl", `it draws every movie, GL: ${page.gl || "?"}`];
     }
 
-    // Under software GL (Mesa's llvmpipe, the program tells: the engine hides the GL's name
-    // from pages) much of the wgpu renderer's cost is its 4x multisampling: at Ruffle's low
-    // quality it draws the same fills, gradients, filters, blend modes and smoothed bitmaps, with
-    // unsmoothed shape edges, for under half the CPU (bench/bench_flash.py; llvmpipe's thread
-    // count, which the program sets, does most of the rest). A movie that sets its own quality
-    // still gets it. A GPU draws the default (high) cheaply.
-    const quality = page.quality || (page.gl === "software" ? "low" : undefined);
+    // The stage quality the program starts movies at (low under software GL); a movie that sets
+    // its own still gets it.
+    const quality = page.quality || undefined;
 
     // What Ruffle says about the renderer it took, or one that failed, goes to the debug log.
     for (const level of ["log", "warn", "error"]) {
@@ -289,6 +285,7 @@
 
     function showError(reason) {
       beatDone();
+      note(`flash: the error page: ${reason}`);
       document.body.textContent = "";
       const main = document.createElement("main");
       main.id = "zelmora-flash-error";
