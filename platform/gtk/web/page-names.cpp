@@ -67,8 +67,8 @@ gboolean onSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
     // A frame under a GBK name is a document of the program's scheme: its own files are named
     // from there, and found here as a file:// page's are. What the engine can open goes back to
     // file://; the scheme serves only GBK names as they are on disk.
-    GCharPtr local(g_uri_unescape_string(uri + std::strlen(zelmora::gtk::web::kGbkFileScheme) + 3,
-                                         nullptr));
+    GCharPtr local(
+        g_uri_unescape_string(uri + std::strlen(zelmora::gtk::web::kGbkFileScheme) + 3, nullptr));
     if (!local || local.get()[0] != '/') return FALSE;
     path = local.get();
     mapped = true;
