@@ -82,7 +82,12 @@ class Desktop:
         self.sway = self.start("sway", ["sway", "-c", config])
         harness.wait_until(self._sockets, timeout=30, what="sway's sockets")
         self.env["WAYLAND_DISPLAY"], self.env["SWAYSOCK"] = self._sockets()
-        self.pointer = self.start("pointer", [pointer_tool(), str(size[0]), str(size[1])],
+        # A copy the desktop's user can run: the build folder may lie where only its owner
+        # reaches (a clone in root's home).
+        pointer = os.path.join(self.tmp, "zelmora-wl-pointer")
+        shutil.copy(pointer_tool(), pointer)
+        os.chmod(pointer, 0o755)
+        self.pointer = self.start("pointer", [pointer, str(size[0]), str(size[1])],
                                   stdin=subprocess.PIPE)
         harness.wait_until(lambda: "ready" in self.pointer.stdout(), timeout=15,
                            what="the virtual pointer")
