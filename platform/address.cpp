@@ -266,4 +266,16 @@ std::string shownAddress(std::string_view uri) {
   return shown;
 }
 
+std::size_t engineLength(std::string_view uri) {
+  // Kept as they are in every part of an address; anything else may come out escaped.
+  static constexpr std::string_view kKept = "-._~!$&'()*+,;=:@/?#[]%";
+  std::size_t length = 0;
+  for (const char c : uri) {
+    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      kKept.find(c) != std::string_view::npos;
+    length += kept ? 1 : 3;
+  }
+  return length;
+}
+
 }  // namespace zelmora::platform

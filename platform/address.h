@@ -42,6 +42,16 @@ std::string displayAddress(std::string_view uri);
 inline constexpr std::size_t kLongestShownAddress = 32 * 1024;
 std::string shownAddress(std::string_view uri);
 
+// The longest address the program hands the web engine, in the engine's own form. A page that
+// gives itself a longer one is ended inside its web process (platform/gtk/web/page-guard.cpp)
+// before the engine sends it on: the engine's side in the program's process makes a dozen
+// copies of every address a page sets. Browsers stop at about the same length.
+inline constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
+
+// At most how long uri becomes once the web engine has parsed it: the engine writes blanks,
+// controls, bytes past ASCII and a few marks as "%XX", so each of those counts three.
+std::size_t engineLength(std::string_view uri);
+
 // What Go makes of a text typed into the address box.
 enum class TypedKind {
   Address,  // opened as it is: empty, schemed, a drive or Windows path, an absolute path, an

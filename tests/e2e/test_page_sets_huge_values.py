@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 # What a page sets cannot grow the program's own process: a page that sets a 10 MB
-# location.hash sixty times, or a 10 MB title, or pushes sixty 10 MB history entries is ended
-# at the first long address (or, for the title, left alone: the program keeps none), so the
-# program's main process keeps under 300 MB and answers. The engine itself takes some 150-250 MB
-# for a moment to pass one 10 MB address to the program, hence the bound on the peak.
+# location.hash sixty times, or a 10 MB title, or pushes or replaces sixty 10 MB history entries,
+# is ended at the first long address (or, for the title, left alone: the program keeps none),
+# so the program's main process keeps under 300 MB and answers. Past 2 MB the page's own web
+# process ends it before the engine sends the address on; the engine still passes what it sent
+# first (the navigation's policy check, the history item's first changes) through the program's
+# side, some 100 MB for a moment, hence the bound on the peak. A 1.5 MB address is the web
+# view's to refuse, after the engine has passed it on.
 # ctest-timeout: 300
 import os
 import sys
@@ -19,18 +22,18 @@ AFTER = (200, 120, 40)
 BELOW_TOOLBAR = (0, 60, 1024, 768)
 BOX = (450, 16)
 KEPT_MB = 300     # what the process holds once the page is done
-PEAK_MB = 600     # one 10 MB address on its way through the engine, never sixty
+PEAK_MB = 360     # what the engine sent of one 10 MB address before its process ended, never sixty
 
 
-def attack(statement):
-    """A page that runs statement sixty times, 150 ms apart, with big a 10 MB text and n the
-    round; its title says when it is done."""
+def attack(statement, kb=10 << 10):
+    """A page that runs statement sixty times, 150 ms apart, with big a text of kb KB and n the
+    round."""
     return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>start</title></head>"
             "<body style='margin:0;background:#%02x%02x%02x'><script>"
-            "const big = 'x'.repeat(10 << 20); let n = 0;"
+            "const big = 'x'.repeat(%d << 10); let n = 0;"
             "function step() { %s; n++; if (n < 60) setTimeout(step, 150);"
             " else document.body.dataset.done = '1'; }"
-            "setTimeout(step, 300);</script></body></html>" % (PAGE + (statement,))).encode()
+            "setTimeout(step, 300);</script></body></html>" % (PAGE + (kb, statement))).encode()
 
 
 def rss_kb(pid, field="VmRSS"):
@@ -75,14 +78,16 @@ class HugeValues(harness.E2ETestCase):
     def test_the_program_stays_small_whatever_the_page_sets(self):
         s = self.session
         cases = [
-            ("location.hash", "location.hash = big + n"),
-            ("document.title", "document.title = big + n"),
-            ("history.pushState", "history.pushState(null, '', '#' + big + n)"),
+            ("location.hash", "location.hash = big + n", 10 << 10),
+            ("document.title", "document.title = big + n", 10 << 10),
+            ("history.pushState", "history.pushState(null, '', '#' + big + n)", 10 << 10),
+            ("history.replaceState", "history.replaceState(null, '', '#' + big + n)", 10 << 10),
+            ("location.hash of 1.5 MB", "location.hash = big + n", 1536),
         ]
         figures = []
-        for n, (what, statement) in enumerate(cases):
+        for n, (what, statement, kb) in enumerate(cases):
             with self.subTest(what):
-                s.server.route(f"/attack{n}", attack(statement))
+                s.server.route(f"/attack{n}", attack(statement, kb))
                 s.server.route("/after", harness.solid_page("#%02x%02x%02x" % AFTER))
                 s.move(500, 400)
                 app = s.start_zelmora(one_txt=s.server.url(f"/attack{n}"), name=f"attack{n}",

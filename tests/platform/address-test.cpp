@@ -195,6 +195,27 @@ TEST(Address, ShownAddressKeepsABoundedPrefix) {
   }
 }
 
+TEST(Address, EngineLengthCountsWhatTheEngineMayEscapeThrice) {
+  struct Row {
+    const char* what;
+    std::string uri;
+    std::size_t length;
+  };
+  const std::vector<Row> rows = {
+      {"plain", "http://a.b/c?d=e&f#g", 20},
+      {"escapes already made", "file:///x/%E5%8A%A8", 19},
+      {"a blank", "http://a/b c", 14},
+      {"a raw character (three bytes)", "http://a/动", 9 + 9},
+      {"marks the engine escapes", "http://a/<>\"{}|^`\\", 9 + 9 * 3},
+      {"a control and a tab", "http://a/\x01\t", 9 + 6},
+      {"every mark it keeps", "-._~!$&'()*+,;=:@/?#[]%", 23},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(engineLength(r.uri), r.length);
+  }
+}
+
 TEST(Address, ClassifyTyped) {
   struct Row {
     const char* text;

@@ -42,9 +42,10 @@ using platform::Move;
 using platform::Rect;
 using web::hasScheme;
 
-// Longer addresses are not handed to WebKit: a 50 MB "address" read from a file would only
-// stall the web process. Browsers stop at about the same length.
-constexpr std::size_t kLongestAddress = 2 * 1024 * 1024;
+// Longer addresses (platform::kLongestAddress) are not handed to WebKit: a 50 MB "address"
+// read from a file would only stall the web process, and the web process's guard ends any page
+// at such an address.
+using platform::kLongestAddress;
 // No page gives itself a longer address (location.hash, history.pushState, a navigation it
 // starts): the engine keeps every address of its history in the program's process, a page
 // setting megabytes of address a few times a second would take the program's memory with it,
@@ -400,6 +401,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   // would go on doing it), before its history grows further.
   void refuseLongAddress(const std::string& shown, std::size_t kb) {
     refuseLongAddress_.disconnect();
+    longAddressEnded_ = false;
     g_debug("the page gave itself an address of %zu KB: ending it", kb);
     webkit_web_view_terminate_web_process(view_.get());
     showOwnError(
@@ -421,13 +423,16 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   }
 
   void load(const std::string& uri) {
+    const std::string target = flash::isSwfAddress(uri) ? flash::playerPageFor(uri) : uri;
+    // The engine's form of it counts, not just what was typed: the web process's guard ends
+    // the page at a longer one.
+    if (platform::engineLength(target) > kLongestAddress) {
+      showOwnError(currentAddressFor(uri), "about:blank", "无法打开此地址", "地址太长，不能打开。");
+      return;
+    }
     errorOverride_ = Override::None;
     provisional_ = true;
-    if (flash::isSwfAddress(uri)) {
-      webkit_web_view_load_uri(view_.get(), flash::playerPageFor(uri).c_str());
-    } else {
-      webkit_web_view_load_uri(view_.get(), uri.c_str());
-    }
+    webkit_web_view_load_uri(view_.get(), target.c_str());
   }
 
   // Our own error page. contentUri is what the view's address becomes (Refresh reloads it);
@@ -612,9 +617,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     if (!fromProgram && std::strlen(uri) > kLongestPageAddress) {
       webkit_policy_decision_ignore(decision);
       self->provisional_ = false;  // this load never starts
-      // Not ended inside the engine's own signal.
       std::string shown = platform::shownAddress(uri);
       const std::size_t kb = std::strlen(uri) / 1024;
+      // Ended at once: each message still on its way carries the address again, and the
+      // back-forward list would keep it.
+      self->longAddressEnded_ = true;
+      webkit_web_view_terminate_web_process(view);
+      // Our page not from inside the engine's own signal.
       self->refuseLongAddress_.disconnect();
       self->refuseLongAddress_ = Glib::signal_idle().connect([self, shown, kb] {
         self->refuseLongAddress(shown, kb);
@@ -757,6 +766,10 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     auto* self = static_cast<GtkWebView*>(data);
     self->leaving_->setPageUp(false);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return FALSE;
+    // The web process's guard ended a page at too long an address: ours is on its way when the
+    // view saw that address asked for, else the history item the page changed to it says so.
+    if (self->longAddressEnded_) return TRUE;
+    if (self->longHistoryAddress()) return TRUE;
     self->leaving_->answered();
     self->provisional_ = false;
     std::string address = self->reloadUri_.empty() ? "about:blank" : self->reloadUri_;
@@ -923,6 +936,23 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
                                shown.get());
   }
 
+  // Whether the current history item has an address no page may give itself (the page
+  // replaced its own item's address, then its process ended); our page for it then follows.
+  bool longHistoryAddress() {
+    WebKitBackForwardListItem* item = webkit_back_forward_list_get_current_item(
+        webkit_web_view_get_back_forward_list(view_.get()));
+    const char* uri = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+    if (!uri || std::strlen(uri) <= kLongestPageAddress) return false;
+    std::string shown = platform::shownAddress(uri);
+    const std::size_t kb = std::strlen(uri) / 1024;
+    refuseLongAddress_.disconnect();
+    refuseLongAddress_ = Glib::signal_idle().connect([this, shown, kb] {
+      refuseLongAddress(shown, kb);
+      return false;
+    });
+    return true;
+  }
+
   std::string currentAddressFor(const std::string& uri) const {
     std::string swf = flash::swfAddressOf(uri);
     return platform::shownAddress(swf.empty() ? uri : swf);
@@ -946,6 +976,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   sigc::connection loadFound_;
   std::vector<std::string> usersLoads_;  // the last local addresses the user's actions opened
   sigc::connection refuseLongAddress_;
+  bool longAddressEnded_ = false;  // the view ended a page at too long an address, its page due
   posix::IconvCodec codec_;
   std::string listingUri_;  // the folder our listing shows, while it is the view's page
 
