@@ -7,7 +7,8 @@
 # space bar and sends the box with Enter: the search the box sends must carry 你好, read where it
 # lands (search-hosts.txt points the web search at the recording server). Once with ibus and
 # libpinyin, once with fcitx 5 and its pinyin; the program once in that root and once in the
-# bare Debian 12 root. Then the desktop's portals (xdg-desktop-portal with its GTK backend) on
+# bare Debian 12 root, the module named in GTK_IM_MODULE, and for ibus also only in the
+# desktop's XSETTINGS. Then the desktop's portals (xdg-desktop-portal with its GTK backend) on
 # that bus: the program shows its page with the engine's sandbox on, its file dialog opens and
 # loads a list, no warning line; what it asks the portals is logged.
 import os
@@ -159,17 +160,27 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
 
     copy_folder = portable.PortableChecks.copy_folder
 
-    def type_chinese(self, module, start_daemon, switch_on=None, engaged=None):
+    def type_chinese(self, module, start_daemon, switch_on=None, engaged=None, by_xsettings=False):
         """start_daemon(desktop) starts the input method; switch_on, the keys that engage it
-        in the focused box; engaged(desktop), true once it is."""
+        in the focused box; engaged(desktop), true once it is. The desktop names the module in
+        GTK_IM_MODULE, as im-config does; by_xsettings, also once only in its XSETTINGS
+        (Gtk/IMModule, as GNOME's settings daemon does)."""
         s = self.session
         desktop = Desktop(self, DESKTOP_ROOT)
         start_daemon(desktop)
+        cases = [("debian13", DESKTOP_ROOT, {"GTK_IM_MODULE": module}),
+                 ("debian12-bare", portable.ROOT, {"GTK_IM_MODULE": module})]
+        if by_xsettings:
+            harness.write_text(os.path.join(desktop.home, "xsettingsd.conf"), f'Gtk/IMModule "{module}"\n')
+            xsettings = desktop.start("xsettingsd", "xsettingsd", "-c", HOME_IN + "/xsettingsd.conf")
+            # It takes the display's XSETTINGS selection right after reading its settings.
+            s.wait_until(lambda: "Loaded 1 setting" in xsettings.stderr(), timeout=20, what="the XSETTINGS daemon")
+            cases.append(("debian13-xsettings", DESKTOP_ROOT, {}))
         hosts = f"百度 web search = 127.0.0.1:{s.server.port}\n"
-        for name, root in (("debian13", DESKTOP_ROOT), ("debian12-bare", portable.ROOT)):
+        for name, root, env in cases:
             with self.subTest(root=name):
                 box = ProgramBox(self, desktop, self.copy_folder(f"我的 教程 ({module} {name})"), root)
-                box.start(env={"GTK_IM_MODULE": module}, files={"search-hosts.txt": hosts})
+                box.start(env=env, files={"search-hosts.txt": hosts})
                 s.wait_until(lambda: page_painted(s), timeout=60, what="the welcome page painted")
                 s.activate(box.wid)
                 s.key("ctrl+l")
@@ -209,7 +220,7 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
                 desktop.run_("ibus", "engine", "libpinyin")
                 return desktop.run_("ibus", "engine").stdout.strip() == "libpinyin"
             self.session.wait_until(engine_set, timeout=30, what="ibus running with libpinyin")
-        self.type_chinese("ibus", start)
+        self.type_chinese("ibus", start, by_xsettings=True)
 
     def test_fcitx5_with_pinyin(self):
         def start(desktop):

@@ -2,7 +2,7 @@
 # Makes a Debian 13 desktop-like root (debootstrap --variant=minbase trixie plus GTK 3,
 # WebKitGTK, GStreamer, the CJK fonts, the ibus and fcitx GTK 3 input method modules with their
 # daemons and a pinyin engine each, the canberra GTK module, bubblewrap, xdg-dbus-proxy, dbus,
-# the accessibility bus and the desktop portal with its GTK backend) once, at $1 (default
+# the accessibility bus, an XSETTINGS daemon and the desktop portal with its GTK backend) once, at $1 (default
 # /var/cache/zelmora-e2e/trixie-desktop), from the mirror apt's own sources name: the portable
 # folder is tried inside it against a newer system's own copies of what it carries. Built
 # beside its final place and renamed, so a cut-off run never leaves a half-made root.
@@ -12,7 +12,7 @@ include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0
 # A user's session on top, with apt's own resolver: debootstrap takes the first of each
 # alternative and follows no virtual package, and these need both. Marked apart (.session), so
 # a root made by this script before the session was added is taken as the base, not remade.
-session="ibus ibus-libpinyin fcitx5 fcitx5-pinyin xdg-desktop-portal xdg-desktop-portal-gtk at-spi2-core dbus-bin"
+session="ibus ibus-libpinyin fcitx5 fcitx5-pinyin xdg-desktop-portal xdg-desktop-portal-gtk at-spi2-core xsettingsd dbus-bin"
 base_made() { [ -x "$1/bin/sh" ] && [ "$(cat "$1/.complete" 2>/dev/null)" = "$include" ]; }
 base_made "$root" && [ "$(cat "$root/.session" 2>/dev/null)" = "$session" ] && exit 0
 
