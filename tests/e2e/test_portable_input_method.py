@@ -119,17 +119,18 @@ class ProgramBox(portable.Sandbox):
         self.desktop = desktop
 
     def argv(self):
-        argv = [w for w in super().argv() if w != "--unshare-net"]
+        options, command = super().argv()
+        options = [w for w in options if w != "--unshare-net"]
         # The whole runtime folder, as a login gives it: the session's other sockets are there
         # (the accessibility bus's, for one).
-        at = argv.index("/run/user/bus") - 2
-        assert argv[at] == "--bind"
-        argv[at:at + 3] = ["--bind", self.desktop.run, "/run/user"]
+        at = options.index("/run/user/bus") - 2
+        assert options[at] == "--bind"
+        options[at:at + 3] = ["--bind", self.desktop.run, "/run/user"]
         own = ["bwrap", "--unshare-user", "--uid", "1000", "--gid", "1000"]
-        assert argv[:len(own)] == own
-        argv = self.desktop.user_namespace() + argv[len(own):]
-        at = argv.index("--proc")
-        return argv[:at] + ["--ro-bind", "/sys", "/sys"] + argv[at:]
+        assert options[:len(own)] == own
+        options = self.desktop.user_namespace() + options[len(own):]
+        at = options.index("--proc")
+        return options[:at] + ["--ro-bind", "/sys", "/sys"] + options[at:], command
 
 
 _ROOTS = {}
