@@ -1,6 +1,8 @@
 #include "player/playlist-file.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace zelmora::player {
 
@@ -36,6 +38,13 @@ std::vector<platform::TextRows::Span> listFileRows(std::string_view text) {
     // One pass per line for its end and its first zero byte, which ends the row's title.
     const char* q = p;
     const char* zero = nullptr;
+    // Eight bytes at a time up to the first that could be CR, LF or zero (one below 14).
+    while (end - q >= 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, q, 8);
+      if ((eight - 0x0E0E0E0E0E0E0E0EULL) & ~eight & 0x8080808080808080ULL) break;
+      q += 8;
+    }
     for (; q < end; ++q) {
       const char c = *q;
       if (static_cast<unsigned char>(c) > '\r') continue;

@@ -203,6 +203,27 @@ TEST_F(Playlist, LinesAreReadWhateverEndsThem) {
   }
 }
 
+// Long lines are scanned several bytes at a time: each line end and zero byte must be found
+// wherever it falls in them.
+TEST_F(Playlist, LineEndsAndZeroBytesAnywhereInALongLine) {
+  const std::string line = "0123456789abcdefghijklmnopqrstuv";
+  // What ends the first line, and what is left of the title before it.
+  const std::vector<std::pair<std::string, std::string>> marks = {
+      {"\r\n", ""}, {"\n", ""}, {"\r", ""}, {"\t\r\n", "\t"}, {std::string("\0z\r\n", 4), ""}};
+  int n = 0;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    for (const auto& [mark, kept] : marks) {
+      SCOPED_TRACE("mark " + std::to_string(static_cast<int>(mark[0])) + " at " +
+                   std::to_string(at));
+      const std::string head = line.substr(0, at);
+      std::string path = dir.file("long" + std::to_string(n++) + ".txt");
+      writeBytes(path, head + mark + line + "\r\n" + line);
+      openFile(path);
+      EXPECT_EQ(list().titles(), (Rows{head + kept, line, line}));
+    }
+  }
+}
+
 TEST_F(Playlist, BytesThatAreNeitherUtf8NorGbkStillGiveTheirLines) {
   std::string path = dir.file("junk.txt");
   // 0xFF is no lead byte in either; 0x81 followed by a line end is a cut pair.
