@@ -212,24 +212,49 @@ std::string IconvCodec::encode(std::string_view text) const {
   }
   std::string out;
   out.reserve(text.size());
+  if (handles_->bmp.empty()) handles_->bmp.assign(0x10000, 0);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  // As in decodeGbk, bytes go through a buffer on the stack.
+  char buffer[16384];
+  constexpr std::size_t kRoom = sizeof buffer - 8;
+  std::size_t used = 0;
   std::size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      out += text[i++];
+  while (i < n) {
+    if (used >= kRoom) {
+      out.append(buffer, used);
+      used = 0;
+    }
+    if (i + 8 <= n) {
+      std::uint64_t eight;
+      std::memcpy(&eight, p + i, 8);
+      if ((eight & 0x8080808080808080ULL) == 0) {
+        std::memcpy(buffer + used, &eight, 8);
+        used += 8;
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned lead = p[i];
+    if (lead < 0x80) {
+      buffer[used++] = static_cast<char>(lead);
+      ++i;
       continue;
     }
-    std::size_t n = utf::sequenceLength(text, i);
-    std::string_view character = text.substr(i, n);
-    i += n;
-    char32_t c = utf::scalarAt(character, 0, n);
+    // The text is valid UTF-8 by now: the lead byte gives the length.
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    const std::string_view character = text.substr(i, length);
+    i += length;
+    const char32_t c = utf::scalarAt(character, 0, length);
     if (c >= 0x10000) {
+      out.append(buffer, used);
+      used = 0;
       handles_->encodeByIconv(character, false, out);
       continue;
     }
     // Handing iconv whole texts costs it a re-conversion of its look-ahead at every
     // character CP936 lacks, which made mixed texts quadratic; one lookup per character
     // of the Basic Multilingual Plane is linear and cheap.
-    if (handles_->bmp.empty()) handles_->bmp.assign(0x10000, 0);
     std::uint32_t& code = handles_->bmp[c];
     if (code == 0) {
       std::string bytes;
@@ -239,12 +264,13 @@ std::string IconvCodec::encode(std::string_view text) const {
     // The length shows in the value: CP936's one non-ASCII byte (0x80), a two-byte code, or
     // a four-byte code, whose lead bytes are never zero.
     if (code > 0xFFFF) {
-      out += static_cast<char>(code >> 24);
-      out += static_cast<char>(code >> 16);
+      buffer[used++] = static_cast<char>(code >> 24);
+      buffer[used++] = static_cast<char>(code >> 16);
     }
-    if (code > 0xFF) out += static_cast<char>(code >> 8);
-    out += static_cast<char>(code);
+    if (code > 0xFF) buffer[used++] = static_cast<char>(code >> 8);
+    buffer[used++] = static_cast<char>(code);
   }
+  out.append(buffer, used);
   return out;
 }
 
