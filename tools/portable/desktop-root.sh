@@ -14,7 +14,12 @@ include=libgtk-3-0t64,libwebkit2gtk-4.1-0,gstreamer1.0-plugins-base,gstreamer1.0
 # a root made by this script before the session was added is taken as the base, not remade.
 session="ibus ibus-libpinyin fcitx5 fcitx5-pinyin xdg-desktop-portal xdg-desktop-portal-gtk at-spi2-core xsettingsd dbus-bin"
 base_made() { [ -x "$1/bin/sh" ] && [ "$(cat "$1/.complete" 2>/dev/null)" = "$include" ]; }
-base_made "$root" && [ "$(cat "$root/.session" 2>/dev/null)" = "$session" ] && exit 0
+made() { base_made "$root" && [ "$(cat "$root/.session" 2>/dev/null)" = "$session" ]; }
+made && exit 0
+# Test scripts run side by side ask for the root at once: one makes it, the others wait for it.
+exec 9>"${TMPDIR:-/tmp}/zelmora-$(basename "$root").lock"
+flock 9
+made && exit 0
 
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
   awk '$1 == "deb" && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)

@@ -8,7 +8,12 @@ root=${1:-/var/cache/zelmora-e2e/bookworm-minbase}
 # What every desktop has and the folder takes from the machine (make-portable.py's EXCLUDED):
 # the X11 connection and the GPU stack (Mesa, which draws in software under Xvfb).
 include=libx11-6,libx11-xcb1,libxcb1,libxcb-render0,libxcb-shm0,libwayland-client0,libwayland-cursor0,libwayland-egl1,libvulkan1,libgl1,libgles2,libegl1,libgbm1,libgl1-mesa-dri,libglx-mesa0,libegl-mesa0
-[ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ] && exit 0
+made() { [ -x "$root/bin/sh" ] && [ "$(cat "$root/.complete" 2>/dev/null)" = "$include" ]; }
+made && exit 0
+# Test scripts run side by side ask for the root at once: one makes it, the others wait for it.
+exec 9>"${TMPDIR:-/tmp}/zelmora-$(basename "$root").lock"
+flock 9
+made && exit 0
 
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
   awk '$1 == "deb" && /bookworm/ && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
