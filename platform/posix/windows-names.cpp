@@ -75,6 +75,42 @@ std::string folded(std::string_view text) {
   return folded;
 }
 
+// What a zip's name bytes 0x80-0xFF become in an unpacker that reads names without the
+// format's UTF-8 flag as code page 437, the format's own rule (Python's zipfile does).
+constexpr char32_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// The bytes a name was before an unpacker read them as code page 437; empty when some character
+// is not one of that code page's.
+std::string cp437Bytes(std::string_view name) {
+  std::string bytes;
+  for (std::size_t i = 0; i < name.size();) {
+    std::size_t n = utf::sequenceLength(name, i);
+    if (n == 0) return {};
+    const char32_t c = utf::scalarAt(name, i, n);
+    i += n;
+    if (c < 0x80) {
+      bytes += static_cast<char>(c);
+      continue;
+    }
+    const auto* at = std::find(std::begin(kCp437High), std::end(kCp437High), c);
+    if (at == std::end(kCp437High)) return {};
+    bytes += static_cast<char>(0x80 + (at - std::begin(kCp437High)));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 std::string WindowsNames::gbkReading(std::string_view name) const {
@@ -92,6 +128,13 @@ std::string WindowsNames::gbkReading(std::string_view name) const {
   // Bytes that are not GBK name nothing that could be asked for otherwise.
   if (text.empty() || text.find("\xEF\xBF\xBD") != std::string::npos) return {};
   return text;
+}
+
+std::string WindowsNames::zipReading(std::string_view name) const {
+  if (!utf::isValid(name)) return {};
+  const std::string bytes = cp437Bytes(name);
+  if (bytes.empty() || bytes == name) return {};
+  return gbkReading(bytes);
 }
 
 std::string WindowsNames::comparable(std::string_view name) const {
@@ -125,9 +168,12 @@ const WindowsNames::Folder* WindowsNames::listing(const std::string& folder) {
     std::string key = comparable(name);
     if (!key.empty()) f.byName[key].emplace_back(name);
     if (utf::isValid(name)) {
-      if (std::string gbk = gbkReading(name); !gbk.empty()) {
-        std::string other = folded(gbk);
-        if (other != key) f.byName[other].emplace_back(name);
+      for (const std::string& reading : {gbkReading(name), zipReading(name)}) {
+        if (reading.empty()) continue;
+        std::string other = folded(reading);
+        auto& names = f.byName[other];
+        if (other != key && std::find(names.begin(), names.end(), name) == names.end())
+          names.emplace_back(name);
       }
     }
     ++f.entries;
@@ -192,8 +238,11 @@ std::optional<std::string> WindowsNames::find(std::string_view path, std::string
     const std::string key = comparable(asked);
     if (key.empty()) return false;
     if (key == comparable(onDisk)) return true;
-    const std::string gbk = utf::isValid(onDisk) ? gbkReading(onDisk) : std::string();
-    return !gbk.empty() && key == folded(gbk);
+    if (!utf::isValid(onDisk)) return false;
+    for (const std::string& reading : {gbkReading(onDisk), zipReading(onDisk)}) {
+      if (!reading.empty() && key == folded(reading)) return true;
+    }
+    return false;
   };
   if (!std::equal(root->begin(), root->end(), parts->begin(), sameName)) return std::nullopt;
   std::string folder = "/";

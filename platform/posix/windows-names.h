@@ -20,7 +20,8 @@ class WindowsNames {
   // The file path names as Windows would find it inside the folder within: path is absolute,
   // "\" and "/" alike; "." and ".." are taken by name, never above within. Each component
   // past within that does not exist as written is matched against its folder's entries by
-  // their names read as UTF-8 (or, when they are not UTF-8, as GBK) under simple case folding.
+  // their names read as UTF-8 (or, when they are not UTF-8, as GBK; see also zipReading) under
+  // simple case folding.
   // Where several entries match, they are tried in byte order and the first that leads to an
   // existing file wins (so "pics/" beats "PICS" when a folder is needed). Symbolic links are
   // followed as the system follows them, hidden names stay hidden (a leading "." matches only a
@@ -40,6 +41,11 @@ class WindowsNames {
   // A name on disk read as GBK, when it holds anything but ASCII and all of it is GBK; empty
   // otherwise. A name may be valid as both: then it counts under both readings.
   std::string gbkReading(std::string_view name) const;
+
+  // A UTF-8 name on disk that an unpacker made of a zip's GBK bytes by reading them as code
+  // page 437 (课程 as "┐╬│╠"), read back as GBK; empty for any other name. It counts under this
+  // reading too.
+  std::string zipReading(std::string_view name) const;
 
  private:
   struct Folder {

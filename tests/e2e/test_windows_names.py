@@ -7,9 +7,11 @@ bytes; the real program (or the Flash driver over the real engine) opens them.""
 import io
 import os
 import pathlib
+import subprocess
 import sys
 import time
 import urllib.parse
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import flashdriver  # noqa: E402
@@ -35,6 +37,21 @@ def gbk(text):
     """A name as a zip from Chinese Windows leaves it on disk, as the str Python's file
     functions take for those bytes."""
     return os.fsdecode(text.encode("gbk"))
+
+
+class _GbkName(zipfile.ZipInfo):
+    """An entry named as Chinese Windows writes a zip: GBK bytes, no UTF-8 flag."""
+
+    def _encodeFilenameFlags(self):
+        return self.filename.encode("gbk"), self.flag_bits
+
+
+def chinese_zip(files):
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data in files.items():
+            z.writestr(_GbkName(name, (2020, 1, 1, 0, 0, 0)), data)
+    return out.getvalue()
 
 
 def png(colour, size=(300, 300)):
@@ -133,6 +150,40 @@ class TutorialFolders(harness.E2ETestCase):
                     s.wait_for_colour(BLUE, box=INSIDE, fraction=0.95, timeout=30)
                     img = s.wait_for_colour(RED, box=(510, 10, 790, 290), fraction=0.95, timeout=30)
                     s.save(img, "gbk-frameset")
+                app.stop()
+
+    def test_a_folder_unpacked_from_a_chinese_zip(self):
+        # As a user gets it: a zip made on Chinese Windows, unpacked here by Debian's unzip
+        # (which keeps the GBK bytes) or by Python's zipfile (which reads them as code page 437,
+        # the zip format's rule, and writes that as UTF-8: 课程 becomes "┐╬│╠").
+        s = self.session
+        archive = os.path.join(s.tmp, "课程.zip")
+        harness.write_text(archive, chinese_zip({
+            "1.txt": "\\课程\\第一课.html".encode("gbk"),
+            "课程/第一课.html": page("图片/红.PNG", "样式.CSS", "脚本.js"),
+            "课程/图片/红.png": png(RED),
+            "课程/样式.css": STYLE,
+            "课程/脚本.js": SCRIPT,
+        }))
+        unpackers = {
+            "unzip": ["unzip", "-q", archive, "-d"],
+            "Python's zipfile": [sys.executable, "-m", "zipfile", "-e", archive],
+        }
+        for what, command in unpackers.items():
+            with self.subTest(what):
+                out = os.path.join(s.tmp, f"unpacked-{len(os.listdir(s.tmp))}")
+                subprocess.run(command + [out], check=True, timeout=60,
+                               env=dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8"))
+                files = {}
+                for folder, _, names in os.walk(out):
+                    for name in names:
+                        path = os.path.join(folder, name)
+                        with open(path, "rb") as f:
+                            files[os.path.relpath(path, out)] = f.read()
+                harness.log(f"{what} left {sorted(os.fsencode(n) for n in files)}")
+                app = s.start_zelmora(files=files, debug=True)
+                app.wait_for_window()
+                self.wait_page(f"unpacked by {what}")
                 app.stop()
 
     def test_a_page_link_in_another_case(self):

@@ -25,6 +25,9 @@ const std::string kGbCourse = "\xBF\xCE\xB3\xCC";
 const std::string kGbLesson = "\xB5\xDA\xD2\xBB\xBF\xCE";
 // 图片 in GBK: valid UTF-8 as well ("ͼƬ").
 const std::string kGbPictures = "\xCD\xBC\xC6\xAC";
+// 压缩 and 第二课 as an unpacker that reads a zip's names as code page 437 leaves them on disk.
+const std::string kZipFolder = "╤╣╦⌡";
+const std::string kZipLesson = "╡┌╢■┐╬";
 
 void put(const std::string& path, const std::string& bytes = "x") {
   fs::create_directories(fs::path(path).parent_path());
@@ -56,6 +59,8 @@ class WindowsNamesTest : public ::testing::Test {
     put(root_ + "/straße.txt");
     put(root_ + "/" + kGbCourse + "/" + kGbLesson + ".html");
     put(root_ + "/" + kGbPictures + "/a.png");
+    put(root_ + "/" + kZipFolder + "/" + kZipLesson + ".html");
+    put(root_ + "/Ω.txt");  // a name of code page 437's letters that is no GBK
     put(root_ + "/.hidden/key.txt");
     put(root_ + "/\xFF\xFE.txt");
     put(top_ + "/outside/secret.txt");
@@ -97,6 +102,12 @@ TEST_F(WindowsNamesTest, FindsNamesAsWindowsDoes) {
        "/" + kGbPictures + "/a.png"},
       {"GBK bytes that are UTF-8 too, asked as those letters", "/ͼƬ/a.png",
        "/" + kGbPictures + "/a.png"},
+      {"GBK names read as code page 437 by the unpacker", "/压缩/第二课.HTML",
+       "/" + kZipFolder + "/" + kZipLesson + ".html"},
+      {"those names as they are on disk, in another case",
+       "/" + kZipFolder + "/" + kZipLesson + ".HTML",
+       "/" + kZipFolder + "/" + kZipLesson + ".html"},
+      {"code page 437 letters that are not GBK stay themselves", "/ω.TXT", "/Ω.txt"},
       {"dot segments by name", "/Lesson/./../PICS/A.png", "/pics/a.png"},
       {"through a link to a folder", "/LINK/INTRO.HTML", "/link/intro.html"},
       {"through a link out, as the system follows it", "/OUT/Secret.txt", "/out/secret.txt"},
@@ -150,7 +161,11 @@ TEST_F(WindowsNamesTest, ComparesDecodedFoldedNames) {
   EXPECT_EQ(names_.comparable(kGbCourse), "课程");
   EXPECT_EQ(names_.comparable("ΣΊΣΥΦΟΣ"), "σίσυφοσ");
   EXPECT_EQ(names_.comparable("\xFF\xFF"), "");
-  EXPECT_EQ(simpleCaseFold(U'İ'), U'İ');  // Turkic folding is not Windows's
+  EXPECT_EQ(names_.zipReading(kZipFolder), "压缩");
+  EXPECT_EQ(names_.zipReading("readme.txt"), "");  // ASCII is the same bytes either way
+  EXPECT_EQ(names_.zipReading("课程"), "");        // not code page 437's
+  EXPECT_EQ(names_.zipReading("\xBF\xCE"), "");    // not UTF-8 on disk
+  EXPECT_EQ(simpleCaseFold(U'İ'), U'İ');           // Turkic folding is not Windows's
   EXPECT_EQ(simpleCaseFold(U'Ａ'), U'ａ');
   EXPECT_EQ(simpleCaseFold(U'ς'), U'σ');
   EXPECT_EQ(simpleCaseFold(U'课'), U'课');
