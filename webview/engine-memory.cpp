@@ -32,20 +32,27 @@ bool isEngineProcess(std::string_view comm) {
   return comm == "WebKitWebProces" || comm == "WebKitNetworkPr";
 }
 
-std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb) {
-  // size resident shared text lib data dt
-  std::uint64_t fields[3] = {};
+std::optional<std::uint64_t> ownResidentKb(std::string_view status) {
+  std::optional<std::uint64_t> anon, shmem;
   std::size_t at = 0;
-  for (auto& field : fields) {
-    std::size_t end = statm.find_first_of(" \n", at);
-    if (end == std::string_view::npos) end = statm.size();
-    auto value = wholeNumber(statm.substr(at, end - at));
-    if (!value) return std::nullopt;
-    field = *value;
+  while (at < status.size() && (!anon || !shmem)) {
+    std::size_t end = status.find('\n', at);
+    if (end == std::string_view::npos) end = status.size();
+    std::string_view line = status.substr(at, end - at);
     at = end + 1;
+    std::optional<std::uint64_t>* field = nullptr;
+    if (line.starts_with("RssAnon:")) field = &anon;
+    if (line.starts_with("RssShmem:")) field = &shmem;
+    if (!field) continue;
+    line.remove_prefix(line.find(':') + 1);
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string_view::npos || !line.ends_with(" kB")) return std::nullopt;
+    line = line.substr(first, line.size() - first - 3);
+    *field = wholeNumber(line);
+    if (!*field) return std::nullopt;
   }
-  if (pageKb <= 0 || fields[2] > fields[1]) return std::nullopt;
-  return (fields[1] - fields[2]) * static_cast<std::uint64_t>(pageKb);
+  if (!anon || !shmem) return std::nullopt;
+  return *anon + *shmem;
 }
 
 unsigned msToNextCheck(std::uint64_t limitKb, std::uint64_t highestKb,

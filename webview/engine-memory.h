@@ -27,10 +27,11 @@ std::vector<int> childPids(std::string_view text);
 // process, whose names the kernel cuts to 15 characters.
 bool isEngineProcess(std::string_view comm);
 
-// Resident memory of a process that is its own, not file pages it may share with others, in
-// KB, from the text of /proc/<pid>/statm (sizes in pages of pageKb); nullopt when the text is
-// not that.
-std::optional<std::uint64_t> ownResidentKb(std::string_view statm, long pageKb);
+// The memory a process has of its own, in KB: its resident anonymous pages and shared memory
+// (RssAnon and RssShmem of the text of /proc/<pid>/status): what a page's scripts, pictures and
+// canvases take. The library and file pages every process of the machine maps are not the
+// page's (some 150 MB of an idle web process). nullopt when the text has not both lines.
+std::optional<std::uint64_t> ownResidentKb(std::string_view status);
 
 // How long the memory watch may wait before it looks again, in milliseconds: the time until
 // a process at highestKb could pass its limit by a fifth, growing at the fastest rate seen since

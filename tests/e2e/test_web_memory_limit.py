@@ -35,9 +35,10 @@ def web_processes(app):
 
 
 class Peak:
-    """The highest memory of its own (resident, less the shared library and file pages every
-    process maps: what the limit counts) the program's web processes reached, read every few
-    milliseconds; and the kernel's own high-water mark of all resident pages."""
+    """The highest memory of its own (resident anonymous pages and shared memory, not the
+    library and file pages every process maps: what the limit counts) the program's web
+    processes reached, read every few milliseconds; and the kernel's own high-water mark of all
+    resident pages."""
 
     def __init__(self, app):
         self.app, self.kb, self.hwm_kb, self.grew_kb_per_s = app, 0, 0, 0
@@ -56,7 +57,7 @@ class Peak:
                 try:
                     with open(f"/proc/{pid}/status") as f:
                         fields = dict(line.split(":", 1) for line in f if ":" in line)
-                    own = int(fields["RssAnon"].split()[0])
+                    own = int(fields["RssAnon"].split()[0]) + int(fields["RssShmem"].split()[0])
                     self.hwm_kb = max(self.hwm_kb, int(fields["VmHWM"].split()[0]))
                 except (OSError, KeyError, ValueError):
                     continue

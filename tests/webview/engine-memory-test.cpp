@@ -41,26 +41,29 @@ TEST(MemoryLimit, TakesAWholeNumberInRangeElseAThirdOfTheMachine) {
 
 // What the memory watch reads of /proc: a wrong figure would end a page for nothing or let
 // one take the machine; a wrong process would end something that is not the engine's.
-TEST(ProcessMemory, OwnResidentIsResidentLessSharedFilePages) {
+TEST(ProcessMemory, OwnMemoryIsAnonymousAndSharedMemoryNotFilePages) {
+  const std::string head = "Name:\tWebKitWebProces\nVmRSS:\t  190000 kB\n";
   struct Case {
-    const char* statm;
-    long pageKb;
+    const char* what;
+    std::string status;
     std::optional<std::uint64_t> expectedKb;
   };
   const Case cases[] = {
-      {"2000000 150000 30000 5 0 90000 0\n", 4, 480000},  // (150000 - 30000) pages of 4 KB
-      {"2000000 150000 30000 5 0 90000 0", 16, 1920000},  // no newline, 16 KB pages
-      {"10 7 7 1 0 3 0\n", 4, 0},                         // nothing of its own
-      {"10 7 8 1 0 3 0\n", 4, std::nullopt},              // more shared than resident
-      {"10 7\n", 4, std::nullopt},                        // cut short
-      {"", 4, std::nullopt},                              // the process is gone
-      {"10 x 3 1 0 3 0\n", 4, std::nullopt},
-      {"10 -7 3 1 0 3 0\n", 4, std::nullopt},
-      {"10 7 3 1 0 3 0\n", 0, std::nullopt},
+      {"both lines", head + "RssAnon:\t   40000 kB\nRssFile:\t  148000 kB\nRssShmem:\t    2000 kB\n",
+       42000},
+      {"no newline at the end", head + "RssAnon:\t1 kB\nRssShmem:\t2 kB", 3},
+      {"nothing of its own", "RssAnon:\t0 kB\nRssShmem:\t0 kB\n", 0},
+      {"shared memory missing", head + "RssAnon:\t40000 kB\nRssFile:\t148000 kB\n", std::nullopt},
+      {"anonymous pages missing", head + "RssShmem:\t2000 kB\n", std::nullopt},
+      {"the process is gone", "", std::nullopt},
+      {"not a number", "RssAnon:\t4x0 kB\nRssShmem:\t0 kB\n", std::nullopt},
+      {"a negative number", "RssAnon:\t-40 kB\nRssShmem:\t0 kB\n", std::nullopt},
+      {"no unit", "RssAnon:\t40\nRssShmem:\t0 kB\n", std::nullopt},
+      {"only a name that starts alike", "RssAnonX:\t40 kB\nRssShmem:\t0 kB\n", std::nullopt},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("statm '") + c.statm + "'");
-    EXPECT_EQ(ownResidentKb(c.statm, c.pageKb), c.expectedKb);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ownResidentKb(c.status), c.expectedKb);
   }
 }
 

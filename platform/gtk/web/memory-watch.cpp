@@ -24,7 +24,8 @@ constexpr std::int64_t kReportedWithinUs = 5'000'000;
 constexpr std::int64_t kEveryThreadUs = 30'000'000;
 
 std::string readAll(int fd) {
-  char buffer[512];
+  // A status text is some 1.5 KB; its memory lines come in the first few hundred bytes.
+  char buffer[4096];
   ssize_t length = pread(fd, buffer, sizeof buffer, 0);
   return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
 }
@@ -88,7 +89,7 @@ gboolean MemoryWatch::onTick(gpointer data) {
 }
 
 void MemoryWatch::forget() {
-  for (const Watched& process : watched_) close(process.statm);
+  for (const Watched& process : watched_) close(process.status);
   watched_.clear();
 }
 
@@ -119,10 +120,10 @@ void MemoryWatch::walk(bool everyThread, const std::string& mainChildren) {
         if (name == "bwrap\n") level.push_back(pid);
         continue;
       }
-      int statm = open((proc + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
-      if (statm < 0) continue;
+      int status = open((proc + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+      if (status < 0) continue;
       name.erase(name.find_last_not_of('\n') + 1);
-      found.push_back({pid, statm, std::move(name), 0});
+      found.push_back({pid, status, std::move(name), 0});
     }
   }
   forget();  // those no longer found
@@ -130,7 +131,6 @@ void MemoryWatch::walk(bool everyThread, const std::string& mainChildren) {
 }
 
 unsigned MemoryWatch::check() {
-  static const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
   static const std::string childrenPath = mainThreadChildrenPath();
   std::int64_t now = g_get_monotonic_time();
   double seconds = lastCheckUs_ ? static_cast<double>(now - lastCheckUs_) / 1e6 : 0;
@@ -149,11 +149,11 @@ unsigned MemoryWatch::check() {
   double fastestKbPerSecond = 0;
   bool gone = false;
   for (Watched& process : watched_) {
-    auto own = webview::ownResidentKb(readAll(process.statm), pageKb);
+    auto own = webview::ownResidentKb(readAll(process.status));
     if (!own) {
       // Gone; its pid may come back as another process, which the next walk looks at anew.
-      close(process.statm);
-      process.statm = -1;
+      close(process.status);
+      process.status = -1;
       gone = true;
       continue;
     }
@@ -175,7 +175,7 @@ unsigned MemoryWatch::check() {
     }
     gone = true;
   }
-  std::erase_if(watched_, [](const Watched& process) { return process.statm < 0; });
+  std::erase_if(watched_, [](const Watched& process) { return process.status < 0; });
   // Walked again at the next look, whatever the children say then.
   if (gone) walkNext_ = true;
   lastCheckUs_ = now;

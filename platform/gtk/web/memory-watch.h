@@ -2,7 +2,7 @@
 // The memory limit of the engine's web and network processes, kept by the program itself.
 // The engine can end a process past a limit, but it measures by reading the whole of
 // /proc/self/smaps, which at one reading a second cost every idle page about 1 % of a core;
-// /proc/<pid>/statm costs next to nothing, so the watch reads that instead, as often as the
+// /proc/<pid>/status costs next to nothing, so the watch reads that instead, as often as the
 // room left below the limit asks (msToNextCheck), and the engine's own check runs rarely.
 // Each look is a wake-up of an otherwise idle program, so it is kept to a read of the main
 // thread's children and one read per process it already knows; it walks the process tree
@@ -30,7 +30,7 @@ class MemoryWatch {
  private:
   struct Watched {
     int pid;
-    int statm;  // open /proc/<pid>/statm: reads fail once the process is gone, pid reused or not
+    int status;  // open /proc/<pid>/status: reads fail once the process is gone, pid reused or not
     std::string name;
     std::uint64_t kb;
   };
