@@ -49,8 +49,8 @@ TEST(ProcessMemory, OwnMemoryIsAnonymousAndSharedMemoryNotFilePages) {
     std::optional<std::uint64_t> expectedKb;
   };
   const Case cases[] = {
-      {"both lines", head + "RssAnon:\t   40000 kB\nRssFile:\t  148000 kB\nRssShmem:\t    2000 kB\n",
-       42000},
+      {"both lines",
+       head + "RssAnon:\t   40000 kB\nRssFile:\t  148000 kB\nRssShmem:\t    2000 kB\n", 42000},
       {"no newline at the end", head + "RssAnon:\t1 kB\nRssShmem:\t2 kB", 3},
       {"nothing of its own", "RssAnon:\t0 kB\nRssShmem:\t0 kB\n", 0},
       {"shared memory missing", head + "RssAnon:\t40000 kB\nRssFile:\t148000 kB\n", std::nullopt},
