@@ -322,6 +322,17 @@ def main():
             lambda: s.start_zelmora(one_txt="\\blurred.swf", files={"blurred.swf": blurred},
                                     debug=True),
             lambda: s.start_zelmora(one_txt=plain))
+        # Every start above has a fresh HOME, so Mesa compiles every shader of Ruffle's wgpu
+        # renderer anew; a user's second movie finds them in Mesa's cache (~/.cache). The same
+        # HOME for every start of these (the first, unmeasured round fills it).
+        warm = {}
+        for name, files in (("fixture.swf", {"fixture.swf": movie}),
+                            ("blurred.swf", {"blurred.swf": blurred})):
+            _, warm[name] = s.make_home(f"warm-home-{name}")
+            sides[f"zelmora, 1.txt \\{name}, Mesa's shader cache kept"] = (
+                lambda name=name, files=files: s.start_zelmora(
+                    one_txt="\\" + name, files=files, debug=True, env=warm[name]),
+                lambda name=name: s.start_zelmora(one_txt=plain, env=warm[name]))
         if have_peer:
             sides["chromium --kiosk, Ruffle page"] = (
                 lambda: start_chromium(s, page),
@@ -333,11 +344,13 @@ def main():
         flash = {name: [] for name in sides}
         bare = {name: [] for name in sides}
         # Alternate the sides, so a busy moment does not fall on one of them only.
-        for i in range(RUNS):
+        for i in range(RUNS + 1):
             for name, (start_flash, start_plain) in sides.items():
+                if i == RUNS and "cache kept" not in name:
+                    continue
                 f = measure(s, start_flash, first_frame, name)
                 b = measure(s, start_plain, plain_shown, name + " plain page")
-                if f is None or b is None:
+                if f is None or b is None or (i == 0 and "cache kept" in name):
                     continue
                 flash[name].append(f)
                 bare[name].append(b)
@@ -355,12 +368,19 @@ def main():
             other = gl_peer if "blurred" in name else peer
             common.compare(figures[name], figures.get(other, {}), "chromium",
                            title=f"{name} (medians of {RUNS}) beside {other}")
+        warm_blurred = "zelmora, 1.txt \\blurred.swf, Mesa's shader cache kept"
+        if warm_blurred in figures:
+            common.record("Flash first frame, a movie with a filter on wgpu, Mesa's cache kept (s)",
+                          figures[warm_blurred]["start to first frame (s)"],
+                          "chromium GL, wgpu-webgl" if gl_peer in figures else None,
+                          figures.get(gl_peer, {}).get("start to first frame (s)"))
         if "zelmora, 1.txt \\blurred.swf" in figures:
             common.record("Flash first frame, a movie with a filter on wgpu (s)",
                           figures["zelmora, 1.txt \\blurred.swf"]["start to first frame (s)"],
                           "chromium GL, wgpu-webgl" if gl_peer in figures else None,
                           figures.get(gl_peer, {}).get("start to first frame (s)"))
-        for name in ("zelmora, 1.txt \\fixture.swf", "zelmora, http SWF"):
+        for name in ("zelmora, 1.txt \\fixture.swf", "zelmora, http SWF",
+                     "zelmora, 1.txt \\fixture.swf, Mesa's shader cache kept"):
             if name in figures:
                 common.record(f"Flash first frame, {name[len('zelmora, '):]} (s)",
                               figures[name]["start to first frame (s)"],
