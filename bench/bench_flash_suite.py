@@ -165,8 +165,8 @@ def identical_share(a, b):
 
 # The page chromium shows each movie on: Ruffle from the server, as a site serves it; once the
 # movie has drawn, the server is told and asked, until it answers, for the next movie.
-# (Movies that open addresses would leave chromium's download notice over the next ones; in the
-# program the navigation rules decide, and the player page stays.)
+# (Addresses a movie opens are denied: in the program its navigation rules decide, and the player
+# page stays.)
 SUITE_PAGE = """<!doctype html><html><head><meta charset="utf-8">
 <style>html,body{margin:0;width:100%;height:100%;overflow:hidden;background:#000}
 #p{display:block;width:100%;height:100%}</style>
@@ -175,8 +175,30 @@ const i = Number(new URLSearchParams(location.search).get("i"));
 const player = window.RufflePlayer.newest().createPlayer();
 player.id = "p";
 document.body.append(player);
-player.addEventListener("loadeddata", () => requestAnimationFrame(() => requestAnimationFrame(
-  () => fetch("/drawn?i=" + i))));
+// Drawn, as the program's player page tells it: the frame after Ruffle's first draw call once the
+// movie runs.
+let running = false, drawn = false;
+for (const proto of [WebGL2RenderingContext.prototype, WebGLRenderingContext.prototype]) {
+  for (const name of ["drawArrays", "drawElements", "drawArraysInstanced",
+                      "drawElementsInstanced", "blitFramebuffer"]) {
+    const original = proto[name];
+    if (typeof original !== "function") continue;
+    proto[name] = function (...args) {
+      if (running && !drawn) {
+        drawn = true;
+        requestAnimationFrame(() => fetch("/drawn?i=" + i));
+      }
+      return original.apply(this, args);
+    };
+  }
+}
+player.addEventListener("loadeddata", () => { running = true; });
+// A movie that saves a file (FileReference.save) would leave chromium's download notice over the
+// next movies: no download starts.
+const click = HTMLAnchorElement.prototype.click;
+HTMLAnchorElement.prototype.click = function () {
+  if (!this.hasAttribute("download")) click.call(this);
+};
 async function next() {
   const answer = await fetch("/next?i=" + i);
   if (answer.status === 200) location.replace("/suite.html?i=" + (i + 1));
@@ -243,7 +265,7 @@ def shoot_program(session, root, folder, env, index):
 
 
 def shoot_chromium(session, chosen, shot):
-    """chromium through every movie; {i: screenshot}."""
+    """chromium through every movie; {i: [screenshots]}."""
     shots = {}
     proc = bench_flash.start_chromium(session, session.server.url("/suite.html?i=0"), gl=True)
     try:
@@ -252,7 +274,11 @@ def shoot_chromium(session, chosen, shot):
                 session.server.wait_for_request(
                     lambda r, i=i: r.route == "/drawn" and r.query == f"i={i}", timeout=60)
                 time.sleep(SETTLE)
-                shots[i] = bench_flash.grab(session)
+                # chromium's GPU process may put a heavy first frame on screen a little later
+                # than its page drew it: a second shot, and the better one counts.
+                shots[i] = [bench_flash.grab(session)]
+                time.sleep(1.0)
+                shots[i].append(bench_flash.grab(session))
             except TimeoutError:
                 print(f"  chromium: movie {i} ({chosen[i][0]}) never drew", flush=True)
             shot.add(i)
@@ -318,6 +344,8 @@ def main():
                 if i not in taken:
                     continue
                 want = expected_image(root, folder, name)
+                if isinstance(taken[i], list):
+                    taken[i] = max(taken[i], key=lambda img: matching_share(img, want, TOLERANCE))
                 share = matching_share(taken[i], want, TOLERANCE)
                 same = identical_share(taken[i], shots["chromium"][i]) \
                     if side != "chromium" and i in shots.get("chromium", {}) else None
