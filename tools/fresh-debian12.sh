@@ -9,7 +9,7 @@
 #   tools/fresh-debian12.sh [--user] [--keep|--reuse|--enter] [--branch B] [--] [COMMAND...]
 #
 # The pristine root is made once under /var/cache/zelmora-e2e/bookworm-newcomer; each run's
-# copy goes to /var/cache/zelmora-e2e/newcomer-run (removed first; --keep leaves it after the
+# copy goes to /var/cache/zelmora-e2e/newcomer-run, or newcomer-run-user (removed first; --keep leaves it after the
 # run; --reuse runs in the kept copy, its clone brought up to BRANCH; --enter runs there as it
 # is, beside a run that goes on). Each run's log is newcomer-run-<time>.log beside it.
 set -euo pipefail
@@ -32,6 +32,7 @@ while (($#)); do
 done
 ((${#@})) || set -- make test
 [ "$(id -u)" -eq 0 ] || { echo "run it as root (it makes and enters a root)" >&2; exit 1; }
+((!as_user)) || run=$run-user
 
 # The mirror apt's own sources name, as tools/portable/minimal-root.sh finds it.
 mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
