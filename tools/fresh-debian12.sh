@@ -8,10 +8,10 @@
 #
 #   tools/fresh-debian12.sh [--user] [--keep|--reuse|--enter] [--branch B] [--] [COMMAND...]
 #
-# The pristine root is made once under /var/cache/zelmora-e2e/bookworm-newcomer; each run's
-# copy goes to /var/cache/zelmora-e2e/newcomer-run, or newcomer-run-user (removed first; --keep leaves it after the
-# run; --reuse runs in the kept copy, its clone brought up to BRANCH; --enter runs there as it
-# is, beside a run that goes on). Each run's log is newcomer-run-<time>.log beside it.
+# The pristine root is made once under /var/cache/zelmora-e2e/bookworm-newcomer. Each run's
+# copy is newcomer-run (newcomer-run-user with --user) beside it, made anew; --keep leaves it
+# after the run, --reuse runs in the kept copy with its clone brought up to BRANCH, --enter runs
+# there as it is (beside a run that goes on). Each run's log is newcomer-run-<time>.log.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${ZELMORA_E2E_CACHE:-/var/cache/zelmora-e2e}
