@@ -86,6 +86,8 @@ else
   git -C "$run/srv/zelmora.git" symbolic-ref HEAD "refs/heads/$branch"
   chmod -R a+rX "$run/srv/zelmora.git"
 fi
+# Git clones only from a repository of the cloning user's own (its ownership check).
+((!as_user)) || chroot "$run" chown -R newcomer: /srv/zelmora.git
 cp /etc/resolv.conf "$run/etc/resolv.conf"
 
 log=$run-$(date -u +%Y%m%dT%H%M%S).log
