@@ -88,7 +88,8 @@ else
 fi
 # Git clones only from a repository of the cloning user's own (its ownership check).
 ((!as_user)) || chroot "$run" chown -R newcomer: /srv/zelmora.git
-cp /etc/resolv.conf "$run/etc/resolv.conf"
+# As an installed system has them: the machine's name (sudo looks it up) and its resolver.
+cp /etc/resolv.conf /etc/hostname /etc/hosts "$run/etc/"
 
 log=$run-$(date -u +%Y%m%dT%H%M%S).log
 cmd=$(printf '%q ' "$@")
