@@ -230,8 +230,12 @@ class InputMethodsOnADebian13Desktop(harness.E2ETestCase):
                                "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
                                "[Groups/0/Items/1]\nName=pinyin\nLayout=\n\n[GroupOrder]\n0=Default\n")
             desktop.start("fcitx5", "fcitx5")
-            self.session.wait_until(lambda: desktop.run_("fcitx5-remote").returncode == 0,
-                                    timeout=30, what="fcitx 5 on the session bus")
+            # Asked without starting it: fcitx5-remote would have the bus start a second one.
+            self.session.wait_until(
+                lambda: "true" in desktop.run_("dbus-send", "--session", "--print-reply",
+                                               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                               "org.freedesktop.DBus.NameHasOwner", "string:org.fcitx.Fcitx5").stdout,
+                timeout=30, what="fcitx 5 on the session bus")
         # fcitx 5 starts with its keyboard layout; Ctrl+Space switches to the first input method
         # (fcitx5-remote: 2 while the focused window's is active).
         self.type_chinese("fcitx", start, "ctrl+space",
