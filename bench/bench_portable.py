@@ -7,17 +7,28 @@ Cold: a fresh HOME and a fresh copy of the folder for every start (a learner's f
 after unpacking it: fontconfig finds no cache of its own for the folder's CJK fonts at that path,
 even where, as root, it keeps its caches in /var/cache/fontconfig; the entries made there for
 the copies are removed at the end). Warm: one HOME and one copy per side, filled by a first
-unmeasured start.
+unmeasured start. Cold and warm starts alternate, so a change of the machine's load falls on
+both. Two figures each: the time until the page covers the screen, and the program's own
+timeline to its first draw of the page (G_MESSAGES_DEBUG=zelmora), which leaves out the process
+start before main() and the screenshots' polling.
 With a session bus, as on a desktop, so the engine's sandbox is on where bubblewrap is
-installed (ZELMORA_BENCH_NO_BUS=1: without one, the sandbox off)."""
+installed (ZELMORA_BENCH_NO_BUS=1: without one, the sandbox off).
 
+Then, where the Debian 13 desktop root of the e2e tests is (tools/portable/desktop-root.sh), the
+portable folder inside it the same way, as an ordinary user with the root's own session bus and
+the engine's sandbox on: there fontconfig keeps its caches in the user's HOME, and the root's
+fontconfig (newer than the folder's) serves."""
+
+import datetime
 import hashlib
 import os
+import re
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
@@ -48,16 +59,90 @@ def fontconfig_cache_entries(folder):
     return [os.path.join("/var/cache/fontconfig", name + suffix) for suffix in ("-le64.cache-8", "-le64.cache-9")]
 
 
+def first_draw(proc, started):
+    """(seconds from `started`, the wall clock when the process was asked for, to the program's
+    first draw of the page, read from its debug line's clock; milliseconds of the program's own
+    timeline to it, which begins when its process was made: the launcher's included, a wrapper
+    such as dbus-run-session not)."""
+    m = re.search(r"(\d\d):(\d\d):(\d\d\.\d+): start-up\s+([\d.]+) ms: first draw", proc.stdout())
+    if not m:
+        return float("nan"), float("nan")
+    at = int(m.group(1)) * 3600 + int(m.group(2)) * 60 + float(m.group(3))
+    day = datetime.datetime.fromtimestamp(started)
+    since_midnight = day.hour * 3600 + day.minute * 60 + day.second + day.microsecond / 1e6
+    return (at - since_midnight) % 86400, float(m.group(4))
+
+
 def measure(s, sides, runs):
+    """sides {name: start}, each start() -> Proc; every side once a round, runs rounds; medians
+    of (seconds to covered, seconds to the first draw, milliseconds of the program's timeline to
+    it). Covered is polled by screenshots, some 0.1 s each under load: its figures fall into
+    bands that far apart; the first draw is read to the millisecond."""
     found = {name: [] for name in sides}
     for i in range(runs):
         for name, start in sides.items():
             getattr(start, "prepare", lambda: None)()  # outside the time measured
-            t = common.measure_start(s, start, COLOUR, idle_seconds=1.0)["start to covered (s)"]
-            found[name].append(t)
-            print(f"  run {i + 1} {name}: {t:.2f} s", flush=True)
+            wall, t0 = time.time(), time.monotonic()
+            proc = start()
+            t = common.time_until_covered(s, COLOUR, t0, timeout=120)
+            time.sleep(1.0)
+            proc.stop()
+            found[name].append((t, *first_draw(proc, wall)))
+            print(f"  run {i + 1} {name}: covered {t:.3f} s, first draw {found[name][-1][1]:.3f} s "
+                  f"({found[name][-1][2]:.0f} ms on the program's clock)", flush=True)
             harness.wait_until(lambda: harness.fraction_near(s.screenshot(), COLOUR) < 0.5, timeout=30)
-    return {name: statistics.median(v) for name, v in found.items()}
+    return {name: tuple(statistics.median(r[k] for r in v) for k in range(3)) for name, v in found.items()}
+
+
+def report(title, medians, pairs):
+    print(title)
+    for cold, warm in pairs:
+        for name in (cold, warm):
+            t, d, ms = medians[name]
+            print(f"  {name:>14}: covered {t:.3f} s, first draw {d:.3f} s ({ms:.0f} ms on the program's clock)")
+        (ct, cd, cms), (wt, wd, wms) = medians[cold], medians[warm]
+        print(f"  {cold} / {warm}: {ct / wt:.2f}x covered, {cd / wd:.2f}x first draw ({cms / wms:.2f}x on its clock)")
+    print(f"  load average {' '.join('%.2f' % x for x in os.getloadavg())}", flush=True)
+
+
+def in_desktop_root(s, portable, runs):
+    """The folder in the Debian 13 desktop root, cold against warm, alternating."""
+    sys.path.insert(0, os.path.join(harness.SOURCE_DIR, "tests", "e2e"))
+    import test_portable  # noqa: E402  (its Sandbox runs the folder inside a root)
+
+    class Test:
+        session = s
+    page = "\\页.html"
+
+    def copy(name):
+        d = os.path.join(s.tmp, "root-" + name, "zelmora")
+        os.makedirs(os.path.dirname(d))
+        folder_copy(portable, d, page)
+        with open(os.path.join(d, "页.html"), "w") as f:
+            f.write(PAGE)
+        return d
+
+    def side(cold):
+        fresh = {}
+
+        def prepare():
+            n = len(os.listdir(s.tmp))
+            fresh["box"] = box = test_portable.Sandbox(
+                Test, copy(f"cold-{n}") if cold else warm_dir, "/home/学生/桌面/教程/zelmora", read_only=True,
+                root=test_portable.DESKTOP_ROOT, uid=1000, machines_proc=True, own_bus=True)
+            box.home = os.path.join(s.tmp, f"root-home-{n}" if cold else "root-home-warm")
+            os.makedirs(box.home, exist_ok=True)
+
+        def start():
+            options, command = fresh["box"].argv()
+            return s.start("in-root", options + command)
+        start.prepare = prepare
+        return start
+
+    warm_dir = copy("warm")
+    sides = {"root cold": side(True), "root warm": side(False)}
+    measure(s, {"root warm": sides["root warm"]}, 1)  # fills the warm HOME
+    return measure(s, sides, runs)
 
 
 def sizes(portable):
@@ -108,32 +193,34 @@ def main():
 
             def start():
                 e, where = fresh.get("env", env), fresh.get("where", folder)
+                e = dict(e, G_MESSAGES_DEBUG="zelmora")  # the program's timeline
                 return s.start(os.path.basename(folder), [os.path.join(where, "zelmora")], env=e, cwd=where)
             start.prepare = prepare
             return start
 
-        print("cold: a fresh HOME and folder copy for every start", flush=True)
         copies += [p_dir, d_dir]
         try:
-            cold = measure(s, {"portable": side(p_dir, source=portable), "dist": side(d_dir, source=dist)}, RUNS)
             _, p_env = s.make_home("portable-warm")
             _, d_env = s.make_home("dist-warm")
-            warm_sides = {"portable": side(p_dir, p_env), "dist": side(d_dir, d_env)}
+            warm_sides = {"portable warm": side(p_dir, p_env), "dist warm": side(d_dir, d_env)}
             print("warm: one HOME per side, caches filled by a first start", flush=True)
             measure(s, warm_sides, 1)
-            warm = measure(s, warm_sides, RUNS)
+            print("cold (a fresh HOME and folder copy for every start) and warm, alternating", flush=True)
+            found = measure(s, {"portable cold": side(p_dir, source=portable),
+                                "portable warm": warm_sides["portable warm"],
+                                "dist cold": side(d_dir, source=dist), "dist warm": warm_sides["dist warm"]}, RUNS)
         finally:
             for c in copies:
                 for entry in fontconfig_cache_entries(c):
                     if os.path.exists(entry):
                         os.unlink(entry)
-        common.table([("start to covered, cold (s)", cold["portable"], cold["dist"]),
-                      ("start to covered, warm (s)", warm["portable"], warm["dist"])], "dist",
-                     title=f"build/portable beside build/dist, median of {RUNS} interleaved runs each, "
-                           f"{'with' if bus else 'without'} a session bus")
-        for name in ("portable", "dist"):
-            print(f"{name}: cold / warm {cold[name] / warm[name]:.2f}x")
-        print(f"load average {' '.join('%.2f' % x for x in os.getloadavg())}")
+        report(f"this machine, {'with' if bus else 'without'} a session bus, medians of {RUNS} rounds:", found,
+               [("portable cold", "portable warm"), ("dist cold", "dist warm")])
+        root = os.path.join(os.environ.get("ZELMORA_E2E_CACHE", "/var/cache/zelmora-e2e"), "trixie-desktop")
+        if os.path.isdir(os.path.join(root, "usr")) and bus:
+            print("the Debian 13 desktop root, as an ordinary user with the root's own session bus", flush=True)
+            found = in_desktop_root(s, portable, RUNS)
+            report(f"the Debian 13 desktop root, medians of {RUNS} rounds:", found, [("root cold", "root warm")])
 
     total, packed, largest = sizes(portable)
     print(f"\nbuild/portable: {total / 1e6:.1f} MB on disk (file sizes), {packed / 1e6:.1f} MB packed (tar.xz -6)")
