@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/unit.h"
@@ -101,6 +102,8 @@ class ReportList : public Unit {
   virtual int rowCount() const = 0;
   // Title of a row (column 0); empty text for an index that names no row.
   virtual std::string title(int row) const = 0;
+  // The same without a copy, valid until the list next changes.
+  virtual std::string_view titleView(int row) const = 0;
   // Inserts at position (0..rowCount; anything else appends). Never changes the selection's
   // row: the selected row stays selected where it moves to.
   virtual void insertRow(int position, const std::string& title, int imageIndex) = 0;

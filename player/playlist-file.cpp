@@ -8,15 +8,15 @@ namespace zelmora::player {
 
 std::string playlistTextOf(const platform::ReportList& list) {
   std::string text;
-  std::string previous;
+  std::string_view previous;
   const int n = list.rowCount();
   for (int i = 0; i < n; ++i) {
-    std::string title = list.title(i);
+    const std::string_view title = list.titleView(i);
     if (title != previous) {
       text += title;
       text += kLineEnd;
     }
-    previous = std::move(title);
+    previous = title;
   }
   return text;
 }

@@ -296,6 +296,11 @@ class ReportListUnit : public UnitBase<platform::ReportList> {
 
   int rowCount() const override { return static_cast<int>(rows_.size()); }
 
+  std::string_view titleView(int row) const override {
+    if (row < 0 || row >= rowCount()) return {};
+    return rows_.at(static_cast<std::size_t>(row));
+  }
+
   std::string title(int row) const override {
     if (row < 0 || row >= rowCount()) return {};
     return std::string(rows_.at(static_cast<std::size_t>(row)));

@@ -200,6 +200,11 @@ class ReportList : public Unit<platform::ReportList> {
   ReportList(const platform::UnitDesign& s, std::vector<platform::ReportColumn> c)
       : Unit(s), columns(std::move(c)) {}
   int rowCount() const override { return static_cast<int>(rows.size()); }
+  std::string_view titleView(int row) const override {
+    return row >= 0 && row < rowCount()
+               ? std::string_view(rows[static_cast<std::size_t>(row)].title)
+               : std::string_view();
+  }
   std::string title(int row) const override {
     return row >= 0 && row < rowCount() ? rows[static_cast<std::size_t>(row)].title : std::string();
   }
