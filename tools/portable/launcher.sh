@@ -114,8 +114,10 @@ $links" in
   case $target in "$name".*) at_least "${target#"$name".}" "$1" && return 1 ;; esac
   return 0
 }
-# A version name is a word of the library's string table: one grep finds those of every
-# library, each line naming its file; one ls shows what each of the others links to.
+# A version name is a word of the library's dynamic string table: one grep finds those of every
+# library, each line naming its file; one ls shows what each of the others links to. The table
+# holds no newline and lies before the code: grep stops reading a file after the first line that
+# matches, which is the table (half the time of reading each whole file).
 patterns= files= linked=
 step=0
 for word in $needs; do
@@ -134,7 +136,7 @@ for word in $needs; do
   step=$(( (step + 1) % 3 ))
 done
 found= links=
-[ -n "$files" ] && found=$(grep -awoHF $patterns $files 2>/dev/null)
+[ -n "$files" ] && found=$(grep -m 1 -awoHF $patterns $files 2>/dev/null)
 [ -n "$linked" ] && links=$(ls -l $linked 2>/dev/null)
 versions_short() {  # versions: whether $file lacks one of them (comma-separated)
   old_ifs=$IFS IFS=,
