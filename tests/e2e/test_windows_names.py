@@ -152,6 +152,47 @@ class TutorialFolders(harness.E2ETestCase):
                     s.save(img, "gbk-frameset")
                 app.stop()
 
+    def test_links_in_a_gbk_named_frame(self):
+        # A frameset's menu under a GBK name: its links open GBK-named pages in the other frame,
+        # in its own frame and over the whole view, named in Chinese and in another case.
+        s = self.session
+        YELLOW, CYAN = (220, 220, 0), (0, 200, 200)
+
+        def link(href, target, colour, top):
+            return (f'<a href="{href}" target="{target}" style="position:absolute;left:0;'
+                    f'top:{top}px;width:400px;height:200px;background:rgb{colour}">_</a>')
+        menu = ('<!doctype html><meta charset="utf-8"><body style="margin:0">' +
+                link("第二页.HTML", "main", BLUE, 0) + link("课程/第三页.html", "_top", YELLOW, 250) +
+                link("第四页.Html", "_self", RED, 500))
+
+        def solid(colour):
+            return f'<!doctype html><body style="background:rgb{colour}">'
+        files = {
+            "index.html": ('<!doctype html><html><meta charset="utf-8"><frameset cols="500,*">'
+                           '<frame src="菜单.html"><frame name="main" src="right.html"></frameset>'),
+            gbk("菜单.html"): menu,
+            "right.html": solid((255, 255, 255)),
+            gbk("第二页.html"): solid(GREEN),
+            gbk("第四页.html"): solid(CYAN),
+            f"{gbk('课程')}/{gbk('第三页.html')}": solid(YELLOW),
+        }
+        app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(RED, box=(20, 520, 380, 680), fraction=0.95, timeout=60)
+        s.click(200, 100)
+        s.wait_for_colour(GREEN, box=(520, 20, 1000, 740), fraction=0.95, timeout=30)
+        s.click(200, 600)
+        s.wait_for_colour(CYAN, box=(20, 20, 480, 740), fraction=0.95, timeout=30)
+        self.assertGreater(harness.fraction_near(s.screenshot(), GREEN, (520, 20, 1000, 740)), 0.95)
+        # The menu is gone from its frame now: the whole view's link from a fresh start.
+        app.stop()
+        app = s.start_zelmora(one_txt="\\index.html", files=files, debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(YELLOW, box=(20, 270, 380, 430), fraction=0.95, timeout=60)
+        s.click(200, 350)
+        img = s.wait_for_colour(YELLOW, box=(0, 30, W, H), fraction=0.95, timeout=30)
+        s.save(img, "gbk-frame-link-to-the-whole-view")
+
     def test_a_folder_unpacked_from_a_chinese_zip(self):
         # As a user gets it: a zip made on Chinese Windows, unpacked here by Debian's unzip
         # (which keeps the GBK bytes) or by Python's zipfile (which reads them as code page 437,

@@ -607,8 +607,13 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       });
       return TRUE;
     }
-    // A page's own files under GBK names, never a page or a window of their own.
+    // A page's own files under GBK names, never a page or a window of their own. A local
+    // page's frames may be such files and follow their links (a frameset's menu): the scheme
+    // serves them only to the frames of a local page, and a load of the whole view from there
+    // fails to the page it means (onLoadFailed).
     if (hasScheme(uri, web::kGbkFileScheme)) {
+      const char* shown = webkit_web_view_get_uri(view);
+      if (shown && hasScheme(shown, "file")) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -854,7 +859,18 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
   // on disk, a drive letter through the drive table); empty when there is none. What the user
   // opened resolves wherever it points; what a page opened by itself, only inside the folder
   // its names may reach.
-  std::string foundAsWindows(const std::string& uri) const {
+  std::string foundAsWindows(const std::string& asked) const {
+    std::string uri = asked;
+    const bool framed = hasScheme(uri, web::kGbkFileScheme);
+    if (framed) {
+      // A GBK-named frame's link to the whole view: the file it names, as a page's own link.
+      GCharPtr raw(
+          g_uri_unescape_string(uri.c_str() + std::strlen(web::kGbkFileScheme) + 3, nullptr));
+      GCharPtr file(raw && raw.get()[0] == '/' ? g_filename_to_uri(raw.get(), nullptr, nullptr)
+                                               : nullptr);
+      if (!file) return {};
+      uri = file.get();
+    }
     if (!hasScheme(uri, "file")) return {};
     const std::string target = windowsFileUri(uri);
     GCharPtr path(g_filename_from_uri(target.c_str(), nullptr, nullptr));
@@ -869,7 +885,7 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     }
     auto found = posix::windowsNames().find(path.get(), within);
     // There as written: nothing else to load, unless it is a GBK name the engine cannot open.
-    if (!found || (*found == path.get() && posix::utf::isValid(*found))) return {};
+    if (!found || (*found == path.get() && posix::utf::isValid(*found) && !framed)) return {};
     GCharPtr out(g_filename_to_uri(found->c_str(), nullptr, nullptr));
     return out ? std::string(out.get()) : std::string();
   }
