@@ -77,15 +77,23 @@ class HugeValues(harness.E2ETestCase):
 
     def test_the_program_stays_small_whatever_the_page_sets(self):
         s = self.session
+        # Who ended the page, by the debug log: the web process's own guard (past 2 MB), the
+        # view with its page saying why (it saw the address: in the navigation's policy check,
+        # on the history item), both, or nobody (a title is no address).
+        guard = "page guard: the page gave itself an address of"
+        view = "the page gave itself an address of"
         cases = [
-            ("location.hash", "location.hash = big + n", 10 << 10),
-            ("document.title", "document.title = big + n", 10 << 10),
-            ("history.pushState", "history.pushState(null, '', '#' + big + n)", 10 << 10),
-            ("history.replaceState", "history.replaceState(null, '', '#' + big + n)", 10 << 10),
-            ("location.hash of 1.5 MB", "location.hash = big + n", 1536),
+            ("location.hash", "location.hash = big + n", 10 << 10, (guard, view)),
+            ("document.title", "document.title = big + n", 10 << 10, ()),
+            # Nothing of this address reaches the view before the guard ends the page: it is
+            # loaded again once, as after any crash, and then the crash page says it ended.
+            ("history.pushState", "history.pushState(null, '', '#' + big + n)", 10 << 10, (guard,)),
+            ("history.replaceState", "history.replaceState(null, '', '#' + big + n)", 10 << 10,
+             (guard, view)),
+            ("location.hash of 1.5 MB", "location.hash = big + n", 1536, (view,)),
         ]
         figures = []
-        for n, (what, statement, kb) in enumerate(cases):
+        for n, (what, statement, kb, enders) in enumerate(cases):
             with self.subTest(what):
                 s.server.route(f"/attack{n}", attack(statement, kb))
                 s.server.route("/after", harness.solid_page("#%02x%02x%02x" % AFTER))
@@ -114,6 +122,12 @@ class HugeValues(harness.E2ETestCase):
                                    f"main thread {busy:.0%} busy")
                     self.assertLessEqual(kept, KEPT_MB)
                     self.assertLessEqual(mb, PEAK_MB)
+                    with open(app.stdout_path, encoding="utf-8", errors="replace") as f:
+                        log = f.read()
+                    ended_by = tuple(e for e in (guard, view)
+                                     if any(e in line and (e == guard or guard not in line)
+                                            for line in log.splitlines()))
+                    self.assertEqual(ended_by, enders, "who ended the page")
                     self.quit(app, wid)
                 finally:
                     if app.running():
