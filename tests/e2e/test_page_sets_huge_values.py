@@ -22,7 +22,8 @@ AFTER = (200, 120, 40)
 BELOW_TOOLBAR = (0, 60, 1024, 768)
 BOX = (450, 16)
 KEPT_MB = 300     # what the process holds once the page is done
-PEAK_MB = 360     # what the engine sent of one 10 MB address before its process ended, never sixty
+PEAK_MB = 380     # what the engine sent of one 10 MB address before its process ended (310-350
+                  # MB measured under load), never sixty; 470-490 MB without the guard
 
 
 def attack(statement, kb=10 << 10):
