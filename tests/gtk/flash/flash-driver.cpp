@@ -95,6 +95,8 @@ bool onCommand(Glib::IOCondition condition, Glib::RefPtr<Glib::IOChannel> channe
   } else if (text == "reload") {
     webkit_web_view_reload(theView);
   } else if (text == "stop") {
+    // As the program's 停止 does: the movie's download is the broker's, not the page's load.
+    flash::userStopped(theView);
     webkit_web_view_stop_loading(theView);
   } else if (text == "address") {
     say("address " + currentAddress());
