@@ -65,10 +65,9 @@ constexpr unsigned kTrails = kLastTrail - kFirstTrail + 1;
 // The UTF-8 of every two-byte code as the machine's iconv reads it, packed with its length
 // in the top byte; 0 for a code iconv refuses or reads as more than one character, which
 // goes through iconv itself.
-std::vector<std::uint32_t> twoByteCodes(const IconvHandle& gb) {
+std::vector<std::uint32_t> twoByteCodesOf(const IconvHandle& gb) {
   std::vector<std::uint32_t> table((kLastLead - kFirstLead + 1) * kTrails, 0);
   if (!gb.valid()) return table;
-  std::string in;
   std::string out;
   for (unsigned lead = kFirstLead; lead <= kLastLead; ++lead) {
     for (unsigned trail = kFirstTrail; trail <= kLastTrail; ++trail) {
@@ -87,6 +86,16 @@ std::vector<std::uint32_t> twoByteCodes(const IconvHandle& gb) {
   return table;
 }
 
+// twoByteCodesOf the machine's GB18030, made once for the process at the first decode that
+// needs it, whichever codec asks.
+const std::vector<std::uint32_t>& twoByteCodes() {
+  static const std::vector<std::uint32_t> codes = [] {
+    const IconvHandle gb("UTF-8", "GB18030");
+    return twoByteCodesOf(gb);
+  }();
+  return codes;
+}
+
 }  // namespace
 
 struct IconvCodec::Handles {
@@ -95,8 +104,6 @@ struct IconvCodec::Handles {
   IconvHandle toGb18030{"GB18030", "UTF-8"};
   // The bytes of each BMP character once looked up, packed big-endian; 0 until then.
   std::vector<std::uint32_t> bmp;
-  // twoByteCodes(fromGb18030), made at the first decode that needs it.
-  std::vector<std::uint32_t> twoByte;
 
   // One character: CP936 first when it may serve, else GB18030, else GB18030's U+FFFD;
   // without iconv "?".
@@ -133,8 +140,7 @@ std::string IconvCodec::decodeGbk(std::string_view bytes) const {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 2);
   const IconvHandle& gb = handles_->fromGb18030;
-  if (handles_->twoByte.empty()) handles_->twoByte = twoByteCodes(gb);
-  const std::uint32_t* const table = handles_->twoByte.data();
+  const std::uint32_t* const table = twoByteCodes().data();
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   // Characters go through a buffer on the stack: appending two or three bytes at a time to the
