@@ -164,6 +164,8 @@ class TutorialFolders(harness.E2ETestCase):
         menu = ('<!doctype html><meta charset="utf-8"><body style="margin:0">' +
                 link("第二页.HTML", "main", BLUE, 0) + link("课程/第三页.html", "_top", YELLOW, 250) +
                 link("第四页.Html", "_self", RED, 500))
+        # The program has one view: a new window's page opens in it.
+        blank = menu.replace('target="_top"', 'target="_blank"')
 
         def solid(colour):
             return f'<!doctype html><body style="background:rgb{colour}">'
@@ -192,6 +194,14 @@ class TutorialFolders(harness.E2ETestCase):
         s.click(200, 350)
         img = s.wait_for_colour(YELLOW, box=(0, 30, W, H), fraction=0.95, timeout=30)
         s.save(img, "gbk-frame-link-to-the-whole-view")
+        app.stop()
+        app = s.start_zelmora(one_txt="\\index.html", files=dict(files, **{gbk("菜单.html"): blank}),
+                              debug=True)
+        app.wait_for_window()
+        s.wait_for_colour(YELLOW, box=(20, 270, 380, 430), fraction=0.95, timeout=60)
+        s.click(200, 350)
+        img = s.wait_for_colour(YELLOW, box=(0, 30, W, H), fraction=0.95, timeout=30)
+        s.save(img, "gbk-frame-link-to-a-new-window")
 
     def test_a_folder_unpacked_from_a_chinese_zip(self):
         # As a user gets it: a zip made on Chinese Windows, unpacked here by Debian's unzip

@@ -757,6 +757,19 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     auto* self = static_cast<GtkWebView*>(data);
     const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (!uri || !*uri || hasScheme(uri, "about") || hasScheme(uri, "javascript")) return nullptr;
+    // A window a GBK-named frame opens by the user's click: the page it names, as a file://
+    // page's window. A movie is not opened this way: only the Flash piece's rule grants one.
+    if (hasScheme(uri, web::kGbkFileScheme)) {
+      const char* shown = webkit_web_view_get_uri(view);
+      GCharPtr raw(g_uri_unescape_string(uri + std::strlen(web::kGbkFileScheme) + 3, nullptr));
+      GCharPtr file(raw && raw.get()[0] == '/' && shown && hasScheme(shown, "file")
+                        ? g_filename_to_uri(raw.get(), nullptr, nullptr)
+                        : nullptr);
+      if (file && webkit_navigation_action_is_user_gesture(action) &&
+          !flash::isSwfAddress(file.get()))
+        self->load(file.get());
+      return nullptr;
+    }
     // A movie plays, or is refused, by the Flash piece's rule of the user's own click.
     if (flash::takeNewWindow(view, action)) return nullptr;
     bool remoteTarget = hasScheme(uri, "http") || hasScheme(uri, "https") || hasScheme(uri, "ftp");
