@@ -16,9 +16,6 @@
 namespace zelmora::gtk::web {
 namespace {
 
-using platform::text::endsWithNoCase;
-using platform::text::equalsNoCase;
-
 std::string toUtf8(std::string_view bytes) {
   if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
     return std::string(bytes);
@@ -32,47 +29,7 @@ std::string toUtf8(std::string_view bytes) {
 }  // namespace
 
 std::optional<std::string> shortcutAddress(std::string_view fileBytes) {
-  std::string text = toUtf8(fileBytes);
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-  // Windows writes CR LF; a bare CR would end up inside the value.
-  std::string lines;
-  lines.reserve(text.size());
-  for (char c : text) {
-    if (c != '\r' && c != '\0') lines += c;
-  }
-  GKeyFilePtr keys(g_key_file_new());
-  // URL values may hold ';' and ','; nothing here is a list.
-  g_key_file_set_list_separator(keys.get(), '\x1f');
-  if (!g_key_file_load_from_data(keys.get(), lines.data(), lines.size(), G_KEY_FILE_NONE, nullptr))
-    return std::nullopt;
-
-  GStrvPtr groups(g_key_file_get_groups(keys.get(), nullptr));
-  for (gchar** group = groups.get(); group && *group; ++group) {
-    if (!equalsNoCase(*group, "InternetShortcut")) continue;
-    GStrvPtr names(g_key_file_get_keys(keys.get(), *group, nullptr, nullptr));
-    for (gchar** name = names.get(); name && *name; ++name) {
-      if (!equalsNoCase(*name, "URL")) continue;
-      // The raw value: a Windows path in a URL holds backslashes that are no escapes.
-      GCharPtr value(g_key_file_get_value(keys.get(), *group, *name, nullptr));
-      if (!value) continue;
-      std::string url = value.get();
-      while (!url.empty() && (url.back() == ' ' || url.back() == '\t')) url.pop_back();
-      const char* scheme = g_uri_peek_scheme(url.c_str());  // interned, lower case
-      if (!scheme) continue;
-      std::string_view s = scheme;
-      if (s != "http" && s != "https" && s != "ftp" && s != "file") continue;
-      std::string_view rest = std::string_view(url).substr(s.size() + 1);
-      if (rest.find_first_not_of('/') == std::string_view::npos) continue;  // "http://" alone
-      return url;
-    }
-  }
-  return std::nullopt;
-}
-
-bool isShortcutUri(std::string_view uri) {
-  if (!platform::text::startsWithNoCase(uri, "file://")) return false;
-  std::string_view path = uri.substr(0, uri.find_first_of("?#"));
-  return endsWithNoCase(path, ".url");
+  return webview::shortcutAddress(toUtf8(fileBytes));
 }
 
 FailureText loadFailureText(std::string_view domain, int code) {

@@ -12,26 +12,24 @@
 #include "webview/js-literal.h"
 #include "webview/locale-tag.h"
 #include "webview/save-names.h"
+#include "webview/shortcut.h"
 
 namespace zelmora::gtk::web {
 
-// The address a Windows Internet Shortcut holds: [InternetShortcut] URL=…, group and key
-// names in any case, bytes that are not UTF-8 read as GB18030. nullopt when the text has no
-// such address or names a scheme other than http, https, ftp or file.
+// The address a Windows Internet Shortcut file holds (webview::shortcutAddress), its bytes read
+// as UTF-8 when they are, else as GB18030.
 std::optional<std::string> shortcutAddress(std::string_view fileBytes);
 
 using platform::text::hasScheme;
 using webview::ErrorPageActions;
 using webview::errorPageHtml;
 using webview::FailureText;
+using webview::isShortcutUri;
 using webview::jsStringLiteral;
 using webview::languageTagFor;
 using webview::leavesTheWeb;
 using webview::localRedirectText;
 using webview::wantsWebArchive;
-
-// True when a file:// URI's path ends in ".url" in any case (query and fragment ignored).
-bool isShortcutUri(std::string_view uri);
 
 // Why a load failed, in words for people: the heading and the sentence of our error page for
 // an error of the engine, GIO or the network (its domain's name and code). Never the engine's

@@ -12,7 +12,8 @@
 namespace zelmora::gtk::web {
 namespace {
 
-TEST(Shortcut, ReadsTheAddressOfAnInternetShortcut) {
+// The file's grammar has its table in tests/webview; here, how its bytes are read.
+TEST(Shortcut, ReadsTheBytesOfAShortcutFileAsUtf8ElseAsGb18030) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -21,59 +22,20 @@ TEST(Shortcut, ReadsTheAddressOfAnInternetShortcut) {
   const Case cases[] = {
       {"plain", "[InternetShortcut]\nURL=http://127.0.0.1:8080/a.html\n",
        "http://127.0.0.1:8080/a.html"},
-      {"windows line ends and extra keys",
-       "[{000214A0-0000-0000-C000-000000000046}]\r\nProp3=19,11\r\n[InternetShortcut]\r\n"
-       "IDList=\r\nURL=https://example.org/x?a=1;b=2,3\r\nIconIndex=0\r\nHotKey=0\r\n",
-       "https://example.org/x?a=1;b=2,3"},
-      {"byte-order mark", "\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://a.example/\r\n",
-       "http://a.example/"},
-      {"names in other cases", "[internetshortcut]\nurl=ftp://files.example/pub/\n",
-       "ftp://files.example/pub/"},
-      {"upper-case scheme", "[InternetShortcut]\nURL=HTTP://A.EXAMPLE/\n", "HTTP://A.EXAMPLE/"},
-      {"file address with backslashes", "[InternetShortcut]\nURL=file:///opt/t\\a.html\n",
-       "file:///opt/t\\a.html"},
+      {"UTF-8", "[InternetShortcut]\nURL=http://a.example/\xE5\x8A\xA8\xE7\x94\xBB.html\n",
+       "http://a.example/动画.html"},
       {"GBK bytes", "[InternetShortcut]\nURL=http://a.example/\xB6\xAF\xBB\xAD.html\n",
        "http://a.example/动画.html"},
-      {"trailing blanks", "[InternetShortcut]\nURL=http://a.example/   \n", "http://a.example/"},
-      {"no URL key", "[InternetShortcut]\nIconIndex=0\n", std::nullopt},
-      {"empty URL", "[InternetShortcut]\nURL=\n", std::nullopt},
-      {"scheme only", "[InternetShortcut]\nURL=http://\n", std::nullopt},
-      {"no scheme", "[InternetShortcut]\nURL=www.example.org\n", std::nullopt},
-      {"javascript", "[InternetShortcut]\nURL=javascript:alert(1)\n", std::nullopt},
-      {"data", "[InternetShortcut]\nURL=data:text/html,<b>x</b>\n", std::nullopt},
-      {"other group only", "[Other]\nURL=http://a.example/\n", std::nullopt},
-      {"not an ini file", "just some text\nURL=http://a.example/\n", std::nullopt},
+      {"GB18030 four-byte form", "[InternetShortcut]\nURL=http://a.example/\x81\x30\x81\x30\n",
+       "http://a.example/\xC2\x80"},
+      {"byte-order mark", "\xEF\xBB\xBF[InternetShortcut]\r\nURL=http://a.example/\r\n",
+       "http://a.example/"},
       {"empty file", "", std::nullopt},
       {"binary", std::string("\x00\x01\x02\xff\xfe", 5), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(shortcutAddress(c.bytes), c.expected);
-  }
-}
-
-TEST(Shortcut, RecognisesShortcutFilesByName) {
-  struct Case {
-    const char* uri;
-    bool expected;
-  };
-  const Case cases[] = {
-      {"file:///home/u/Favorites/a.url", true},
-      {"file:///home/u/Favorites/A.URL", true},
-      {"file:///home/u/Favorites/%E5%8A%A8.Url", true},
-      {"file:///home/u/Favorites/a.url#top", true},
-      {"file:///home/u/Favorites/a.url?x", true},
-      {"FILE:///a.url", true},
-      {"file:///home/u/Favorites/a.urls", false},
-      {"file:///home/u/Favorites/a.url/", false},
-      {"file:///home/u/url", false},
-      {"http://example.org/a.url", false},
-      {"about:blank", false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.uri);
-    EXPECT_EQ(isShortcutUri(c.uri), c.expected);
   }
 }
 
