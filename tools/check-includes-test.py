@@ -40,6 +40,22 @@ TREE = [
       '4: "flash/sandbox.h"', '5: "browse/view.h"']),
     ("platform/gtk/web/listing.cpp", '#include "webview/listing-model.h"\n#include "app/viewer.h"\n',
      ['2: "app/viewer.h"']),
+    # No rule, subsystem, test of one or the shell but the real toolkit's sees a header of the
+    # toolkit, the engine or the media library; a test library's headers are no such header.
+    ("flash/movie-scan.cpp", '#include <gtk/gtk.h>\n#include <zlib.h>\n', ['1: <gtk/gtk.h>']),
+    ("webview/error-page.h", '#include <webkit2/webkit2.h>\n#include <glib.h>\n',
+     ['1: <webkit2/webkit2.h>', '2: <glib.h>']),
+    ("player/playback.cpp", '#include <gst/gst.h>\n', ['1: <gst/gst.h>']),
+    ("browse/toolbar.cpp", '#include <gtkmm.h>\n#include <glibmm/ustring.h>\n',
+     ['1: <gtkmm.h>', '2: <glibmm/ustring.h>']),
+    ("search/dispatch.cpp", '#include <gio/gio.h>\n#include <libsoup/soup.h>\n',
+     ['1: <gio/gio.h>', '2: <libsoup/soup.h>']),
+    ("platform/posix/iconv-codec.cpp", '#include <glib-object.h>\n', ['1: <glib-object.h>']),
+    ("app/viewer.cpp", '  #  include <jsc/jsc.h>\n', ['1: <jsc/jsc.h>']),
+    ("tests/flash/sandbox-test.cpp", '#include <gtest/gtest.h>\n#include <gst/gst.h>\n',
+     ['2: <gst/gst.h>']),
+    ("platform/gtk/media/player.cpp", '#include <gst/gst.h>\n', []),
+    ("tests/gtk/web/web-test.cpp", '#include <webkit2/webkit2.h>\n', []),
     # Allowed: the entry reaches the toolkit; the player uses the model; a bare neighbour; a
     # system header; an include in a comment line is no include.
     ("app/main.cpp", '#include "app/viewer.h"\n#include "platform/gtk/toolkit.h"\n', []),
@@ -70,7 +86,7 @@ class IncludeCheck(unittest.TestCase):
         code, lines = self.run_check([(path, text) for path, text, _ in TREE])
         self.assertEqual(code, 1)
         expected = sorted(f"{path}:{fault}" for path, _, faults in TREE for fault in faults)
-        reported = sorted(re.sub(r'^(\S+?:\d+): includes ("[^"]+").*', r"\1: \2", line)
+        reported = sorted(re.sub(r'^(\S+?:\d+): includes ("[^"]+"|<[^>]+>).*', r"\1: \2", line)
                           for line in lines)
         self.assertEqual(reported, expected)
 

@@ -13,6 +13,13 @@ import sys
 
 SKIP = {".git", "node_modules"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# A header of the toolkit, the engine or the media library (GTK, GDK, GLib, GIO, WebKit,
+# JavaScriptCore, GStreamer, libsoup, cairo, pango, sigc++ and their C++ bindings): only the
+# files the rule named TOOLKIT lists may include one.
+TOOLKIT_INCLUDE = re.compile(
+    r'^\s*#\s*include\s*<((?:gtk|gdk|glib|gio|gobject|webkit2|jsc|gst|libsoup|cairo|pango|atk|'
+    r'sigc\+\+)(?:mm)?[-/.][^>]*)>')
+TOOLKIT = "TOOLKIT"
 
 
 def read_rules(path):
@@ -44,15 +51,23 @@ def main(argv):
     root = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     rules_path = argv[2] if len(argv) > 2 else os.path.join(root, "tools", "include-rules.txt")
     rules = read_rules(rules_path)
+    toolkit = rules.pop(TOOLKIT, set())
     faults = []
     for path in sources(root):
         folder = os.path.dirname(path)
+        sees_toolkit = path in toolkit or folder in toolkit
         allowed = rules.get(path, rules.get(folder))
         if allowed is None:
             faults.append(f"{path}: the folder {folder or '.'} has no rule in {rules_path}")
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
+                t = TOOLKIT_INCLUDE.match(line)
+                if t and not sees_toolkit:
+                    faults.append(f"{path}:{number}: includes <{t.group(1)}>: {folder or '.'} may "
+                                  f"include no header of the toolkit, the engine or the media "
+                                  f"library ({TOOLKIT} in {rules_path})")
+                    continue
                 m = INCLUDE.match(line)
                 if not m:
                     continue
