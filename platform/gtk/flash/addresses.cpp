@@ -23,13 +23,6 @@ std::optional<std::string> resolved(const std::string& path) {
   return std::string(buffer);
 }
 
-std::string folderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string programDir() {
   auto exe = resolved("/proc/self/exe");
   return exe ? folderOf(*exe) : std::string(".");
@@ -103,17 +96,6 @@ std::string readHead(const std::string& path, std::size_t most) {
   }
   close(fd);
   return out;
-}
-
-// True when a name below folder passes through a hidden file or folder (".ssh/…", ".config/…"):
-// tutorials keep nothing there, and that is where a home folder keeps its keys.
-bool hiddenBelow(const std::string& real, const std::string& folder) {
-  std::string_view rest(real);
-  rest.remove_prefix(folder == "/" ? 0 : folder.size());
-  for (std::size_t i = 0; i + 1 < rest.size(); ++i) {
-    if (rest[i] == '/' && rest[i + 1] == '.') return true;
-  }
-  return false;
 }
 
 std::string queryParam(GUri* uri, const char* name) {

@@ -31,8 +31,8 @@ inline constexpr char kKeysWorld[] = "zelmora-flash-keys";
 
 // The path with its links, "." and ".." resolved; nullopt when it names nothing.
 std::optional<std::string> resolved(const std::string& path);
-// The folder of a path ("/" for "/a", "." for "a").
-std::string folderOf(const std::string& path);
+using ::zelmora::flash::folderOf;
+using ::zelmora::flash::hiddenBelow;
 // The resolved folder of the running program.
 std::string programDir();
 // A URI parsed as it is written (escapes kept); null when it is none.
@@ -51,8 +51,6 @@ std::string readFile(const std::string& path);
 bool isRegularFile(const std::string& path);
 // The first bytes of a regular file, without waiting on a FIFO or a device named like a movie.
 std::string readHead(const std::string& path, std::size_t most);
-// True when a name below folder passes through a hidden file or folder (".ssh/…").
-bool hiddenBelow(const std::string& real, const std::string& folder);
 // The value of a query parameter of uri, empty when it has none.
 std::string queryParam(GUri* uri, const char* name);
 // An address of one of the two internal schemes.

@@ -83,7 +83,7 @@ void Fetcher::serve(const SchemeRequest& r) {
   const char* given = webkit_uri_scheme_request_get_http_method(request);
   std::string method = given ? given : "GET";
   if (target.empty() || !fromPlayer || (method != "GET" && method != "HEAD") ||
-      !s_.grant.mayFetch(target)) {
+      !mayFetch(s_.grant, target)) {
     g_debug("flash: refused to fetch %s", target.c_str());
     finishNotFound(request);
     return;
@@ -166,7 +166,7 @@ void Fetcher::sent(SoupSession* session, GAsyncResult* result, std::unique_ptr<P
     GCharPtr next(location ? g_uri_resolve_relative(call->target.c_str(), location,
                                                     G_URI_FLAGS_ENCODED, nullptr)
                            : nullptr);
-    if (next && call->hops < kMostRedirects && s_.grant.mayFetch(next.get())) {
+    if (next && call->hops < kMostRedirects && mayFetch(s_.grant, next.get())) {
       call->target = next.get();
       ++call->hops;
       send(std::move(call));

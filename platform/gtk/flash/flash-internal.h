@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "flash/grant.h"
 #include "flash/movie-file.h"
 #include "flash/movie-scan.h"
 #include "flash/sandbox.h"
@@ -36,39 +37,15 @@ inline constexpr const char kLocalScheme[] = "zelmora-flash";
 // install() with the folder that holds ruffle/ and flash/ (the program folder by default).
 void installFrom(WebKitWebContext* context, const std::string& resourceDir);
 
-// What the user's one last navigation lets content reach. Each grant replaces the one before.
-class Grant {
- public:
-  Grant() = default;
-  // The grant for an address the user opened: a local or http(s) SWF, or a local page.
-  // A local SWF or page must exist as a regular file; anything else grants nothing.
-  static Grant forAddress(const std::string& uri);
-
-  Sandbox sandbox() const { return sandbox_; }
-  // The SWF address the grant names as given, empty for a page or nothing.
-  const std::string& swf() const { return swf_; }
-  // The local SWF or page, resolved; empty for an http SWF or nothing.
-  const std::string& real() const { return real_; }
-
-  // A local file asked for by the full-screen player of this grant's SWF.
-  bool playerMayRead(const std::string& path) const;
-  // A local file asked for by a local page (pageUri, file://) to embed.
-  bool pageMayEmbed(const std::string& pageUri, const std::string& path) const;
-  // An http(s) address the web player's fetcher may fetch for this grant's SWF.
-  bool mayFetch(const std::string& uri) const;
-  // The file a request of its content names, resolved: as written, else (a tutorial made on
-  // Windows) as Windows would find it inside the grant's folders; nullopt when neither.
-  std::optional<std::string> onDisk(const std::string& path) const;
-
- private:
-  Sandbox sandbox_ = Sandbox::None;
-  std::string swf_;
-  std::string real_;                  // the SWF or page, resolved
-  std::vector<std::string> folders_;  // resolved folders whose files may be read
-  std::string origin_;                // "http://host:port" of an http SWF
-  // The folder the address named and the one it was found in, when they differ.
-  std::pair<std::string, std::string> asked_;
-};
+// What the user's one last navigation lets content reach (flash/grant.h). Each grant replaces
+// the one before.
+using ::zelmora::flash::Grant;
+// The grant for an address the user opened, over this machine's disk and drive table.
+Grant grantForAddress(const std::string& uri);
+// Grant::mayFetchFrom for an http(s) address.
+bool mayFetch(const Grant& grant, const std::string& uri);
+// Grant::pageMayEmbed for the address (file://) of the local page that asks.
+bool pageMayEmbed(const Grant& grant, const std::string& pageUri, const std::string& path);
 
 // How far the web player's fetcher goes on one download.
 struct FetchLimits {

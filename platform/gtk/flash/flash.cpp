@@ -141,7 +141,7 @@ void Broker::grantFor(const std::string& uri) {
   prefetcher_.drop();
   // A new start may try a movie refused before: the server may have changed it.
   s_.tooBig.clear();
-  s_.grant = Grant::forAddress(uri);
+  s_.grant = grantForAddress(uri);
   g_debug("flash: granted %s to %s", sandboxName(s_.grant.sandbox()), uri.c_str());
 }
 

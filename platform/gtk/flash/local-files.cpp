@@ -25,7 +25,8 @@ void LocalFiles::serve(const SchemeRequest& r) {
                 host == storeHost(s_.grant) && (origin.empty() || origin == own);
   bool pageOrigin = origin.empty() || origin == "null" || origin == "file://";
   bool embed = !player && host == kLocalHost && pageOrigin && schemeOf(view) == "file";
-  bool allowed = player ? s_.grant.playerMayRead(path) : embed && s_.grant.pageMayEmbed(view, path);
+  bool allowed =
+      player ? s_.grant.playerMayRead(path) : embed && pageMayEmbed(s_.grant, view, path);
   auto real = allowed ? s_.grant.onDisk(path) : std::nullopt;
   // A page gets movies only; a player its movie as a movie, and files of its folder as data.
   bool asMovie = embed || (real && *real == s_.grant.real());

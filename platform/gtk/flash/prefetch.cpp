@@ -77,7 +77,7 @@ void Prefetcher::answered(const PrefetchRef& p, GObjectPtr<GInputStream> body) {
     GCharPtr next(
         location ? g_uri_resolve_relative(p->target.c_str(), location, G_URI_FLAGS_ENCODED, nullptr)
                  : nullptr);
-    if (!next || p->hops >= kMostRedirects || !s_.grant.mayFetch(next.get())) {
+    if (!next || p->hops >= kMostRedirects || !mayFetch(s_.grant, next.get())) {
       return fail(p, "it was sent elsewhere");
     }
     p->target = next.get();

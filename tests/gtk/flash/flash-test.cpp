@@ -183,18 +183,18 @@ TEST(FlashSandbox, ALocalMovieReadsItsFolderOrItselfNeverBoth) {
     SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
     std::string opened =
         std::string(c.opened) == "/nothing.swf" ? "file:///nothing.swf" : home.uri(c.opened);
-    auto grant = flash::Grant::forAddress(opened);
+    auto grant = flash::grantForAddress(opened);
     EXPECT_EQ(grant.playerMayRead(home.path(c.file)), c.read);
     // Never the fetcher, never a page's embedding.
-    EXPECT_FALSE(grant.mayFetch("http://127.0.0.1/" + std::string(c.file)));
-    EXPECT_FALSE(grant.pageMayEmbed(home.uri("/home/page.html"), home.path(c.file)));
+    EXPECT_FALSE(flash::mayFetch(grant, "http://127.0.0.1/" + std::string(c.file)));
+    EXPECT_FALSE(flash::pageMayEmbed(grant, home.uri("/home/page.html"), home.path(c.file)));
   }
-  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/movie.swf")).sandbox(),
+  EXPECT_EQ(flash::grantForAddress(home.uri("/home/movie.swf")).sandbox(),
             flash::Sandbox::LocalWithFilesystem);
-  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/net.swf")).sandbox(),
+  EXPECT_EQ(flash::grantForAddress(home.uri("/home/net.swf")).sandbox(),
             flash::Sandbox::LocalWithNetwork);
-  EXPECT_EQ(flash::Grant::forAddress("file:///nothing.swf").sandbox(), flash::Sandbox::None);
-  EXPECT_EQ(flash::Grant::forAddress(home.uri("/home/fifo.swf")).sandbox(), flash::Sandbox::None);
+  EXPECT_EQ(flash::grantForAddress("file:///nothing.swf").sandbox(), flash::Sandbox::None);
+  EXPECT_EQ(flash::grantForAddress(home.uri("/home/fifo.swf")).sandbox(), flash::Sandbox::None);
 }
 
 // HOME for the test's drive table (D: is the home folder), put back after it.
@@ -259,20 +259,21 @@ TEST(FlashSandbox, WindowsAbsoluteNamesGoThroughTheDriveTableInsideTheGrant) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.opened) + " reads " + c.file);
     std::string opened = c.opened[0] == '/' ? home.uri(c.opened) : "file://" + named(c.opened);
-    auto grant = flash::Grant::forAddress(opened);
+    auto grant = flash::grantForAddress(opened);
     EXPECT_NE(grant.sandbox(), flash::Sandbox::None);
     EXPECT_EQ(grant.playerMayRead(named(c.file)), c.read);
   }
   // A page embeds a movie by its Windows name only inside its folder.
-  auto page = flash::Grant::forAddress(home.uri("/home/page.html"));
-  EXPECT_TRUE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:\\home\\Sub\\INNER.swf")));
-  EXPECT_FALSE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:/other/movie.swf")));
-  EXPECT_FALSE(page.pageMayEmbed(home.uri("/home/page.html"), named("D:/home/data.txt")));
+  auto page = flash::grantForAddress(home.uri("/home/page.html"));
+  EXPECT_TRUE(
+      flash::pageMayEmbed(page, home.uri("/home/page.html"), named("D:\\home\\Sub\\INNER.swf")));
+  EXPECT_FALSE(flash::pageMayEmbed(page, home.uri("/home/page.html"), named("D:/other/movie.swf")));
+  EXPECT_FALSE(flash::pageMayEmbed(page, home.uri("/home/page.html"), named("D:/home/data.txt")));
 }
 
 TEST(FlashSandbox, ALocalPageEmbedsOnlyTheSwfsOfItsFolder) {
   Home home;
-  auto grant = flash::Grant::forAddress(home.uri("/home/page.html"));
+  auto grant = flash::grantForAddress(home.uri("/home/page.html"));
   EXPECT_EQ(grant.sandbox(), flash::Sandbox::LocalPage);
   struct Case {
     const char* page;
@@ -297,13 +298,13 @@ TEST(FlashSandbox, ALocalPageEmbedsOnlyTheSwfsOfItsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.page) + " embeds " + c.file);
-    EXPECT_EQ(grant.pageMayEmbed(home.uri(c.page), home.path(c.file)), c.embed);
+    EXPECT_EQ(flash::pageMayEmbed(grant, home.uri(c.page), home.path(c.file)), c.embed);
     EXPECT_FALSE(grant.playerMayRead(home.path(c.file)));
   }
 }
 
 TEST(FlashSandbox, AnHttpMovieFetchesFromItsOwnServerOnly) {
-  auto grant = flash::Grant::forAddress("http://127.0.0.1:8000/t/a.swf");
+  auto grant = flash::grantForAddress("http://127.0.0.1:8000/t/a.swf");
   EXPECT_EQ(grant.sandbox(), flash::Sandbox::Remote);
   struct Case {
     const char* uri;
@@ -322,15 +323,16 @@ TEST(FlashSandbox, AnHttpMovieFetchesFromItsOwnServerOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.uri);
-    EXPECT_EQ(grant.mayFetch(c.uri), c.fetch);
+    EXPECT_EQ(flash::mayFetch(grant, c.uri), c.fetch);
   }
   EXPECT_FALSE(grant.playerMayRead("/etc/passwd"));
   // An address that is not a movie grants nothing at all.
   for (const char* other :
        {"http://127.0.0.1:8000/page.html", "ftp://127.0.0.1/a.swf", "about:blank", ""}) {
     SCOPED_TRACE(other);
-    EXPECT_EQ(flash::Grant::forAddress(other).sandbox(), flash::Sandbox::None);
-    EXPECT_FALSE(flash::Grant::forAddress(other).mayFetch("http://127.0.0.1:8000/t/data.txt"));
+    EXPECT_EQ(flash::grantForAddress(other).sandbox(), flash::Sandbox::None);
+    EXPECT_FALSE(
+        flash::mayFetch(flash::grantForAddress(other), "http://127.0.0.1:8000/t/data.txt"));
   }
 }
 
