@@ -197,8 +197,6 @@ void Fetcher::sent(SoupSession* session, GAsyncResult* result, std::unique_ptr<P
 
 void Fetcher::onStreamGone(GCancellable* cancellable) { fetcher->forget(cancellable); }
 
-// The player page names each download it reads (player.js) and says how far it has read it:
-// the stream then keeps only so far ahead of it.
 void Fetcher::paceByPage(WebKitURISchemeRequest* request, GCancellable* cancellable,
                          GInputStream* capped) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -230,7 +228,6 @@ void Fetcher::onPageRead(WebKitUserContentManager*, WebKitJavascriptResult* mess
   }
 }
 
-// A download went over the limit: its address is not fetched again in this start.
 void Fetcher::onOverLimit(GCancellable* cancellable) {
   Fetcher& self = *fetcher;
   for (const auto& d : self.downloads_) {
@@ -242,7 +239,6 @@ void Fetcher::forget(GCancellable* cancellable) {
   downloads_.remove_if([cancellable](const Download& d) { return d.cancellable == cancellable; });
 }
 
-// Every download the view's last page started ends with that page.
 void Fetcher::cancelDownloads(WebKitWebView* view) {
   std::vector<GCancellable*> ending;
   for (const auto& d : downloads_) {

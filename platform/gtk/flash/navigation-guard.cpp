@@ -106,8 +106,6 @@ NavigationGuard::ViewState& NavigationGuard::stateOf(WebKitWebView* view) {
   return *state;
 }
 
-// The address a link shows when the pointer reaches it is the one a click on it may open:
-// the page cannot swap it under the pointer at mousedown.
 void NavigationGuard::onMouseTarget(WebKitWebView* view, WebKitHitTestResult* hit, guint,
                                     gpointer) {
   const char* link = webkit_hit_test_result_context_is_link(hit)
@@ -116,8 +114,6 @@ void NavigationGuard::onMouseTarget(WebKitWebView* view, WebKitHitTestResult* hi
   stateOf(view).pointed = link ? comparable(link) : std::string();
 }
 
-// Enter on the link the user moved the focus to (keys.js, in the program's own script world):
-// its activation comes next, and counts as the user's once.
 void NavigationGuard::onKeyedLink(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                   gpointer view) {
   JSCValue* value = webkit_javascript_result_get_js_value(message);
@@ -138,8 +134,6 @@ rules::NavigationKind NavigationGuard::kindOf(WebKitNavigationType type) {
   return rules::NavigationKind::Other;
 }
 
-// The folders whose tree a local address (a page, a listing, a movie or its player) stands
-// for, resolved: its own folder as named and as its links lead.
 std::vector<std::string> NavigationGuard::localTreeOf(const std::string& uri) {
   std::string swf = swfAddressOf(uri);
   std::string path = pathOfFileUri(swf.empty() ? uri : swf);
@@ -155,8 +149,6 @@ std::vector<std::string> NavigationGuard::localTreeOf(const std::string& uri) {
   return out;
 }
 
-// The target lies in the tree of what the view shows: below its folder, or for http on its
-// server below its folder.
 bool NavigationGuard::insideTree(const std::string& shown, const std::string& target) {
   std::string swf = swfAddressOf(shown);
   const std::string& from = swf.empty() ? shown : swf;
@@ -183,7 +175,6 @@ bool NavigationGuard::insideTree(const std::string& shown, const std::string& ta
   return !folder.empty() && startsWith(there, folder) && there.find("/../") == std::string::npos;
 }
 
-// The verdict on a navigation of view to uri; newWindow: one the page asks a window for.
 rules::Verdict NavigationGuard::judge(WebKitWebView* view, WebKitNavigationAction* action,
                                       const std::string& uri, bool newWindow) {
   std::string shown = viewUriOf(view);

@@ -154,14 +154,11 @@ void Prefetcher::fail(const PrefetchRef& p, const std::string& why) {
   settle(p, {MovieDrawing::Unknown, why});
 }
 
-// The movie was read (or could not be): the log has its drawing, and Ruffle's request, if it
-// came, is answered.
 void Prefetcher::settle(const PrefetchRef& p, const MovieScan& scan) {
   tellScan(*p, scan);
   if (p->ruffle) handOver(p);
 }
 
-// Once a start: the whole movie's scan, or why there is none.
 void Prefetcher::tellScan(Prefetch& p, const MovieScan& scan) {
   if (!std::exchange(p.told, true)) logScan(scan);
 }
@@ -181,7 +178,6 @@ bool Prefetcher::answer(WebKitURISchemeRequest* request, const std::string& targ
   return true;
 }
 
-// Ruffle gets what was read and then the rest of the download, through the fetcher's cap.
 void Prefetcher::handOver(const PrefetchRef& p) {
   current_.reset();
   GObjectPtr<WebKitURISchemeRequest> request = std::move(p->ruffle);

@@ -17,9 +17,7 @@ namespace {
 using platform::text::endsWithNoCase;
 using ::zelmora::flash::isInside;
 
-// Read whole: the engine takes a memory stream's 8 KB pieces as they come, where a file's each
-// cost a hop to a worker thread. Ruffle's files are at most 15 MB; anything far bigger put in
-// its folder is streamed as before.
+// Past this a file put in Ruffle's folder is streamed, not read whole.
 constexpr off_t kMostReadWhole = off_t{64} << 20;
 
 }  // namespace
@@ -54,9 +52,6 @@ void RuffleFiles::serve(const SchemeRequest& r) {
   finish(request, 200, contentTypeFor(*real), stream.get(), static_cast<gint64>(size), "*");
 }
 
-// A module that travels only as its gzip copy (NAME.wasm.gz), inflated as it is read: for
-// Ruffle's own request (a page that embeds a movie, or a start that could not compile it
-// ahead).
 void RuffleFiles::serveInflated(WebKitURISchemeRequest* request, const std::string& name) {
   auto real = resolved(s_.ruffleDir + name + ".gz");
   gchar* data = nullptr;

@@ -7,19 +7,15 @@
 
 namespace zelmora::gtk::flash {
 
-// The view shows the full-screen player of the SWF the grant names, from the given scheme, at
-// the host of the grant's store.
 bool Session::showsGrantedPlayer(const std::string& view, const char* scheme) const {
   return !grant.swf().empty() && schemeOf(view) == scheme && swfAddressOf(view) == grant.swf() &&
          hostOf(view) == storeHost(grant);
 }
 
-// "scheme://host" of the granted movie's player page.
 std::string Session::playerOrigin(const char* scheme) const {
   return std::string(scheme) + "://" + storeHost(grant);
 }
 
-// A movie that keeps to local files may not send anything out by opening an address.
 bool Session::keptToFiles(const std::string& shown) const {
   return grant.sandbox() == Sandbox::LocalWithFilesystem && showsGrantedPlayer(shown, kLocalScheme);
 }

@@ -49,7 +49,6 @@ void StartWatch::loadStarted(WebKitWebView* view) {
   if (Beat* beat = beatOf(view)) beat->last = g_get_monotonic_time();
 }
 
-// The player page's notes: its beats, or lines for the debug log.
 void StartWatch::onNote(WebKitUserContentManager* manager, WebKitJavascriptResult* message,
                         gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
@@ -74,7 +73,6 @@ void StartWatch::stopBeat(WebKitWebView* view) {
   g_object_set_data(G_OBJECT(view), kBeatKey, nullptr);
 }
 
-// From the player page's script: "alive" while its start goes on, "done" once it has shown.
 void StartWatch::onBeat(WebKitWebView* view, std::string_view what) {
   if (what != "alive") {
     stopBeat(view);
