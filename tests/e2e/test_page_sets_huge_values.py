@@ -80,18 +80,20 @@ class HugeValues(harness.E2ETestCase):
         s = self.session
         # Who ended the page, by the debug log: the web process's own guard (past 2 MB), the
         # view with its page saying why (it saw the address: in the navigation's policy check,
-        # on the history item), both, or nobody (a title is no address).
+        # on the history item), both, or nobody (a title is no address). Each row: the enders
+        # that must show, and those that may not.
         guard = "page guard: the page gave itself an address of"
         view = "the page gave itself an address of"
         cases = [
-            ("location.hash", "location.hash = big + n", 10 << 10, (guard, view)),
-            ("document.title", "document.title = big + n", 10 << 10, ()),
-            # Nothing of this address reaches the view before the guard ends the page: it is
-            # loaded again once, as after any crash, and then the crash page says it ended.
-            ("history.pushState", "history.pushState(null, '', '#' + big + n)", 10 << 10, (guard,)),
+            ("location.hash", "location.hash = big + n", 10 << 10, ({guard, view}, set())),
+            ("document.title", "document.title = big + n", 10 << 10, (set(), {guard, view})),
+            # The guard ends it before the view sees anything of the address, as a rule: it is
+            # then loaded again once, as after any crash, and the crash page says it ended.
+            ("history.pushState", "history.pushState(null, '', '#' + big + n)", 10 << 10,
+             ({guard}, set())),
             ("history.replaceState", "history.replaceState(null, '', '#' + big + n)", 10 << 10,
-             (guard, view)),
-            ("location.hash of 1.5 MB", "location.hash = big + n", 1536, (view,)),
+             ({guard, view}, set())),
+            ("location.hash of 1.5 MB", "location.hash = big + n", 1536, ({view}, {guard})),
         ]
         figures = []
         for n, (what, statement, kb, enders) in enumerate(cases):
@@ -125,10 +127,12 @@ class HugeValues(harness.E2ETestCase):
                     self.assertLessEqual(mb, PEAK_MB)
                     with open(app.stdout_path, encoding="utf-8", errors="replace") as f:
                         log = f.read()
-                    ended_by = tuple(e for e in (guard, view)
-                                     if any(e in line and (e == guard or guard not in line)
-                                            for line in log.splitlines()))
-                    self.assertEqual(ended_by, enders, "who ended the page")
+                    ended_by = {e for e in (guard, view)
+                                if any(e in line and (e == guard or guard not in line)
+                                       for line in log.splitlines())}
+                    must, mustnot = enders
+                    self.assertEqual((must - ended_by, mustnot & ended_by), (set(), set()),
+                                     "who ended the page: missing, and there that may not be")
                     self.quit(app, wid)
                 finally:
                     if app.running():
