@@ -1,6 +1,20 @@
 #include "flash/navigation.h"
 
 namespace zelmora::flash {
+
+Place placeOf(const Address& a) {
+  if (a.empty) return Place::Nothing;
+  if (a.internal) {
+    if (a.playsScheme.empty()) return Place::Internal;
+    return a.playsScheme == "file" ? Place::LocalMovie : Place::WebMovie;
+  }
+  if (a.scheme == "file") return a.swfName ? Place::LocalMovie : Place::LocalPage;
+  if (a.scheme == "http" || a.scheme == "https")
+    return a.swfName ? Place::WebMovie : Place::WebPage;
+  if (a.scheme.empty() || a.scheme == "about" || a.scheme == "data" || a.scheme == "blob")
+    return Place::Nothing;
+  return Place::Other;
+}
 namespace {
 
 bool isMovie(Place place) { return place == Place::LocalMovie || place == Place::WebMovie; }

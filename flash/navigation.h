@@ -2,6 +2,8 @@
 // What one navigation of a view may grant: the rule of the user's own click, over what is
 // known of the navigation. No engine types: the web view's adapter fills in the facts.
 
+#include <string>
+
 namespace zelmora::flash {
 
 // How the engine says the navigation came about.
@@ -23,6 +25,18 @@ enum class Place {
   Internal,    // anything else of the program's own schemes
   Other,       // any other scheme
 };
+
+// What an address is, as the place rule reads it.
+struct Address {
+  bool empty = true;        // no address at all
+  std::string scheme;       // in lower case; empty when it has none
+  bool internal = false;    // one of the program's own schemes
+  std::string playsScheme;  // internal: the scheme of the movie its player page plays, if any
+  bool swfName = false;     // a file or http(s) address whose path ends in ".swf", in any case
+};
+
+// The kind of place an address is.
+Place placeOf(const Address& address);
 
 struct Navigation {
   NavigationKind kind = NavigationKind::Other;

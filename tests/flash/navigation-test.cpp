@@ -271,5 +271,38 @@ TEST(NavigationVerdict, EachCase) {
   }
 }
 
+TEST(NavigationPlace, EachKindOfAddress) {
+  struct Case {
+    const char* name;
+    Address address;
+    Place place;
+  };
+  const Case cases[] = {
+      {"no address", {true, "", false, "", false}, Place::Nothing},
+      {"a local page", {false, "file", false, "", false}, Place::LocalPage},
+      {"a local movie", {false, "file", false, "", true}, Place::LocalMovie},
+      {"an http page", {false, "http", false, "", false}, Place::WebPage},
+      {"an https movie", {false, "https", false, "", true}, Place::WebMovie},
+      {"the player of a local movie",
+       {false, "zelmora-flash", true, "file", false},
+       Place::LocalMovie},
+      {"the player of an http movie",
+       {false, "zelmora-ruffle", true, "http", false},
+       Place::WebMovie},
+      {"Ruffle's files", {false, "zelmora-ruffle", true, "", false}, Place::Internal},
+      {"an internal address named .swf", {false, "zelmora-flash", true, "", true}, Place::Internal},
+      {"about:blank", {false, "about", false, "", false}, Place::Nothing},
+      {"data:", {false, "data", false, "", false}, Place::Nothing},
+      {"blob:", {false, "blob", false, "", false}, Place::Nothing},
+      {"no scheme", {false, "", false, "", false}, Place::Nothing},
+      {"ftp", {false, "ftp", false, "", true}, Place::Other},
+      {"javascript:", {false, "javascript", false, "", false}, Place::Other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(placeOf(c.address), c.place);
+  }
+}
+
 }  // namespace
 }  // namespace zelmora::flash

@@ -22,22 +22,18 @@ namespace {
 using platform::text::startsWith;
 using ::zelmora::flash::isInside;
 
-// The kind of place an address is, for the navigation rule.
+// The facts of an address for the place rule.
 rules::Place placeOf(const std::string& uri) {
-  using rules::Place;
-  if (uri.empty()) return Place::Nothing;
-  std::string scheme = schemeOf(uri);
-  if (scheme == kLocalScheme || scheme == kPublicScheme) {
+  rules::Address a;
+  a.empty = uri.empty();
+  a.scheme = schemeOf(uri);
+  a.internal = isInternalUri(uri);
+  if (a.internal) {
     std::string swf = swfAddressOf(uri);
-    if (swf.empty()) return Place::Internal;
-    return schemeOf(swf) == "file" ? Place::LocalMovie : Place::WebMovie;
+    if (!swf.empty()) a.playsScheme = schemeOf(swf);
   }
-  if (scheme == "file") return isSwfAddress(uri) ? Place::LocalMovie : Place::LocalPage;
-  if (scheme == "http" || scheme == "https")
-    return isSwfAddress(uri) ? Place::WebMovie : Place::WebPage;
-  if (scheme.empty() || scheme == "about" || scheme == "data" || scheme == "blob")
-    return Place::Nothing;
-  return Place::Other;
+  a.swfName = isSwfAddress(uri);
+  return rules::placeOf(a);
 }
 
 // A load to start once the current signal has returned; forgotten if the view goes first.
