@@ -34,14 +34,16 @@ sudo=""
 parent=$(dirname "$root")
 $sudo mkdir -p "$parent"
 tmp=$($sudo mktemp -d "$parent/.trixie-desktop.XXXXXX")
-trap '$sudo rm -rf "$tmp" "$tmp.log"' EXIT
+# The log is the caller's own: through sudo, the caller's shell cannot write beside the root.
+log=$(mktemp "${TMPDIR:-/tmp}/trixie-desktop.XXXXXX.log")
+trap '$sudo rm -rf "$tmp"; rm -f "$log"' EXIT
 if base_made "$root"; then
   echo "Adding a user's session to the Debian 13 desktop root at $root" >&2
   $sudo cp -a "$root/." "$tmp/"
 else
   echo "Making a Debian 13 desktop root at $root from $mirror" >&2
-  $sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
-    tail -20 "$tmp.log" >&2
+  $sudo debootstrap --variant=minbase --include="$include" trixie "$tmp" "$mirror" >"$log" 2>&1 || {
+    tail -20 "$log" >&2
     $sudo cp "$tmp/debootstrap/debootstrap.log" "${TMPDIR:-/tmp}/trixie-desktop-debootstrap.log" 2>/dev/null || true
     exit 1
   }
@@ -49,8 +51,8 @@ else
 fi
 $sudo bwrap --bind "$tmp" / --dev /dev --proc /proc --tmpfs /tmp --ro-bind /etc/resolv.conf /etc/resolv.conf \
   --setenv PATH /usr/sbin:/usr/bin:/sbin:/bin --setenv DEBIAN_FRONTEND noninteractive \
-  sh -c "apt-get install -y -q --no-install-recommends $session && apt-get clean" >"$tmp.log" 2>&1 || {
-  tail -20 "$tmp.log" >&2
+  sh -c "apt-get install -y -q --no-install-recommends $session && apt-get clean" >"$log" 2>&1 || {
+  tail -20 "$log" >&2
   exit 1
 }
 echo "$session" | $sudo tee "$tmp/.session" >/dev/null

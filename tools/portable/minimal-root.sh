@@ -28,13 +28,15 @@ sudo=""
 parent=$(dirname "$root")
 $sudo mkdir -p "$parent"
 tmp=$($sudo mktemp -d "$parent/.bookworm-minbase.XXXXXX")
-trap '$sudo rm -rf "$tmp"' EXIT
+# The log is the caller's own: through sudo, the caller's shell cannot write beside the root.
+log=$(mktemp "${TMPDIR:-/tmp}/bookworm-minbase.XXXXXX.log")
+trap '$sudo rm -rf "$tmp"; rm -f "$log"' EXIT
 echo "Making a minimal Debian 12 root at $root from $mirror" >&2
-$sudo debootstrap --variant=minbase --include="$include" bookworm "$tmp" "$mirror" >"$tmp.log" 2>&1 || {
-  tail -20 "$tmp.log" >&2
+$sudo debootstrap --variant=minbase --include="$include" bookworm "$tmp" "$mirror" >"$log" 2>&1 || {
+  tail -20 "$log" >&2
   exit 1
 }
-$sudo rm -f "$tmp.log"
+rm -f "$log"
 echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
 $sudo rm -rf "$root"
 $sudo mv "$tmp" "$root"
