@@ -75,7 +75,10 @@ class Surroundings(harness.E2ETestCase):
         self.assertEqual(app.wait(timeout=20), 0)
         # Mesa's shader cache is the graphics driver's, shared by every program that draws with
         # it, and may be deleted at any time: a cache where XDG puts caches, not the program's.
-        written = {p for p in tree(app.home) - made if not p.startswith(".cache/mesa_shader_cache")}
+        # So is fontconfig's, which an ordinary user gets for a font folder the system's cache
+        # is out of date for (as a fresh install leaves it), where root rewrites the system's.
+        shared = (".cache/mesa_shader_cache", ".cache/fontconfig")
+        written = {p for p in tree(app.home) - made if not p.startswith(shared)}
         self.assertEqual(sorted(written), [])
 
 
