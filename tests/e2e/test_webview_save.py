@@ -190,15 +190,17 @@ class SavePage(harness.E2ETestCase):
         s.wait_until(lambda: not s.find_windows(name="^错误$"), what="the message box to close")
 
     def small_disk(self, name, options):
-        """A tmpfs of its own at s.tmp/name (root may mount one), unmounted at the end."""
+        """A tmpfs of its own at s.tmp/name, unmounted at the end. Only root may mount one: an
+        ordinary user's run (make test with sudo) mounts it through sudo."""
         path = os.path.join(self.session.tmp, name)
         os.makedirs(path)
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
+        sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
+        done = subprocess.run(sudo + ["mount", "-t", "tmpfs", "-o", options, "tmpfs", path],
                               capture_output=True, text=True)
         if done.returncode != 0:
             raise harness.HarnessError(f"cannot mount a small tmpfs at {path} ({done.stderr.strip()}): "
-                                       "the failed-save test runs as root")
-        self.addCleanup(lambda: subprocess.run(["umount", "-l", path], capture_output=True))
+                                       "the failed-save test runs as root or with sudo")
+        self.addCleanup(lambda: subprocess.run(sudo + ["umount", "-l", path], capture_output=True))
         return path
 
     def test_a_failed_save_says_so_and_leaves_no_partial_file(self):
