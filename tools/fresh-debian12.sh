@@ -13,6 +13,9 @@
 # after the run, --reuse runs in the kept copy with its clone brought up to BRANCH, --enter runs
 # there as it is (beside a run that goes on). Each run's log is newcomer-run-<time>.log.
 set -euo pipefail
+# One function, read whole before it runs: a run takes half an hour, and the script may be edited
+# meanwhile.
+main() {
 here=$(cd "$(dirname "$0")/.." && pwd)
 cache=${ZELMORA_E2E_CACHE:-/var/cache/zelmora-e2e}
 pristine=$cache/bookworm-newcomer
@@ -136,3 +139,5 @@ if ((!keep)) && ! grep -q " $run/" /proc/self/mounts; then
   rm -rf "$run"
 fi
 exit "$rc"
+}
+main "$@"
