@@ -78,7 +78,7 @@ if ((reuse == 2)); then
   [ -d "$run/srv/zelmora.git" ] || { echo "no kept run at $run" >&2; exit 1; }
 elif ((reuse)) && [ -d "$run" ]; then
   echo "Reusing $run" >&2
-  git -C "$run/srv/zelmora.git" fetch -q "$here" "+$branch:$branch"
+  git -c safe.directory="*" -C "$run/srv/zelmora.git" fetch -q "$here" "+$branch:$branch"
   chmod -R a+rX "$run/srv/zelmora.git"
 else
   ! grep -q " $run/" /proc/self/mounts || { echo "$run still has mounts" >&2; exit 1; }
