@@ -56,5 +56,8 @@ $sudo bwrap --bind "$tmp" / --dev /dev --proc /proc --tmpfs /tmp --ro-bind /etc/
   exit 1
 }
 echo "$session" | $sudo tee "$tmp/.session" >/dev/null
+# Its top folder open to all, as "/" is (mktemp made it its owner's alone): an ordinary user's
+# sandbox reads the root from there.
+$sudo chmod 755 "$tmp"
 $sudo rm -rf "$root"
 $sudo mv "$tmp" "$root"

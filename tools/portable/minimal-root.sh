@@ -38,6 +38,9 @@ $sudo debootstrap --variant=minbase --include="$include" bookworm "$tmp" "$mirro
 }
 rm -f "$log"
 echo "$include" | $sudo tee "$tmp/.complete" >/dev/null
+# Its top folder open to all, as "/" is (mktemp made it its owner's alone): an ordinary user's
+# sandbox reads the root from there.
+$sudo chmod 755 "$tmp"
 $sudo rm -rf "$root"
 $sudo mv "$tmp" "$root"
 trap - EXIT
