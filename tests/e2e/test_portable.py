@@ -557,7 +557,12 @@ class PortableOnADebian13Desktop(PortableChecks, harness.E2ETestCase):
         self.run_everything(box)
         out = box.proc.stdout()
         self.assertIn("sandbox off", out)
-        self.assertRegex(out, r"without the engine's sandbox: bubblewrap cannot make its namespaces here: .*proc")
+        # Run by root, this test's bubblewrap leaves the root's none to mount a /proc with, and
+        # the trial sees it. Run by an ordinary user, the nested /proc mounts and the trial
+        # passes; the first web process's start fails (at the D-Bus proxy) and turns it off.
+        proc = r"bubblewrap cannot make its namespaces here: .*proc"
+        why = proc if os.geteuid() == 0 else rf"({proc}|it failed to start a web process)"
+        self.assertRegex(out, r"without the engine's sandbox: " + why)
 
     def test_the_engines_sandbox_inside_the_root(self):
         # The root as a desktop runs it, with a whole /proc: the root's bubblewrap runs the web
