@@ -33,6 +33,7 @@
 #include "platform/posix/utf.h"
 #include "platform/posix/windows-names.h"
 #include "webview/crash-recovery.h"
+#include "webview/page-charset.h"
 
 namespace zelmora::gtk {
 namespace {
@@ -467,6 +468,35 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     webkit_web_view_load_alternate_html(view_.get(), html.c_str(), contentUri.c_str(), nullptr);
   }
 
+  // The charset the page about to be shown is read in if it declares none (the engine's own
+  // default is ISO-8859-1; its frames take their page's). Set before the engine sees a byte.
+  void setUndeclaredCharset(const char* charset) {
+    webkit_settings_set_default_charset(webkit_web_view_get_settings(view_.get()), charset);
+  }
+
+  void readUndeclaredAs(const char* uri) {
+    if (!uri || !hasScheme(uri, "file")) {
+      // Browsers on Chinese Windows read a server's undeclared page as GBK too.
+      setUndeclaredCharset("GBK");
+      return;
+    }
+    GCharPtr path(g_filename_from_uri(uri, nullptr, nullptr));
+    GStatBuf info;
+    // A file we cannot read here leaves the choice as it is: the engine fails it anyway.
+    if (!path || g_stat(path.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    GObjectPtr<GFile> file(g_file_new_for_path(path.get()));
+    GObjectPtr<GFileInputStream> stream(g_file_read(file.get(), nullptr, nullptr));
+    if (!stream) return;
+    std::string head(webview::kCharsetSniffBytes, '\0');
+    gsize got = 0;
+    if (!g_input_stream_read_all(G_INPUT_STREAM(stream.get()), head.data(), head.size(), &got,
+                                 nullptr, nullptr))
+      return;
+    head.resize(got);
+    setUndeclaredCharset(webview::undeclaredCharset(
+        head, static_cast<std::size_t>(info.st_size) <= webview::kCharsetSniffBytes));
+  }
+
   void raiseAfterNavigation() { afterNavigation.raise(); }
 
   // Rows at the view's top that a wide widget placed after it in the container (drawn over
@@ -571,12 +601,14 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
     self->leaving_->answered();
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       // What the view cannot show is offered for saving rather than dropped without a word.
-      if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
-          !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      if (!webkit_response_policy_decision_is_mime_type_supported(response)) {
         webkit_policy_decision_download(decision);
         return TRUE;
       }
+      self->readUndeclaredAs(
+          webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response)));
       return FALSE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
@@ -955,13 +987,16 @@ class GtkWebView final : public platform::WebView, private web::DownloadListener
       return;
     }
     GBytesPtr bytes(g_bytes_new_take(data, size));
+    // No encoding of our own (the engine would take null for UTF-8, over the page's meta):
+    // the page's declaration, else the view's default, as for a page it reads itself.
+    setUndeclaredCharset(webview::undeclaredCharset(std::string_view(data, size), true));
     GCharPtr type(g_content_type_guess(
         path.c_str(), static_cast<const guchar*>(g_bytes_get_data(bytes.get(), nullptr)), size,
         nullptr));
     GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
     errorOverride_ = Override::None;
     provisional_ = true;
-    webkit_web_view_load_bytes(view_.get(), bytes.get(), mime ? mime.get() : "text/html", nullptr,
+    webkit_web_view_load_bytes(view_.get(), bytes.get(), mime ? mime.get() : "text/html", "",
                                shown.get());
   }
 
