@@ -15,7 +15,7 @@ TEST(UndeclaredCharset, UtfEightOnlyWhenWellFormedAndBeyondAscii) {
     const char* expected;
   };
   const std::string chinese = "<p>\xE4\xB8\xAD\xE6\x96\x87</p>";  // 中文 in UTF-8
-  const std::string gbk = "<p>\xD6\xD0\xCE\xC4</p>";               // 中文 in GBK
+  const std::string gbk = "<p>\xD6\xD0\xCE\xC4</p>";              // 中文 in GBK
   const Case cases[] = {
       {"empty", "", true, "GBK"},
       {"plain ASCII", "<html><body>hello</body></html>", true, "GBK"},
