@@ -205,13 +205,15 @@ class Folder:
         st = os.stat(src)
         return [src, st.st_size, st.st_mtime_ns, how, BUILDER]
 
-    def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None, needed_first=None):
+    def put(self, rel, src, how="copy", mode=None, transform=None, rpath=None, needed_first=None,
+            strip=False):
         """Puts src at rel and returns src; transform(bytes) -> bytes for a patched copy, rpath
         the RUNPATH an ELF file gets (relative to $ORIGIN, the file's own folder), needed_first
-        a library it is made to name before its own."""
+        a library it is made to name before its own, strip: the copy loses its debug info."""
         dest = os.path.join(self.out, rel)
         stamp = self._stamp(src, how + ("+rpath=" + rpath if rpath else "")
-                            + ("+first=" + needed_first if needed_first else ""))
+                            + ("+first=" + needed_first if needed_first else "")
+                            + ("+strip" if strip else ""))
         self.new[rel] = stamp
         if self.old.get(rel) == stamp and os.path.exists(dest):
             return src
@@ -226,6 +228,8 @@ class Folder:
             with open(dest, "wb") as f:
                 f.write(data)
         os.chmod(dest, 0o644)
+        if strip:
+            subprocess.run(["strip", "--strip-debug", dest], check=True)
         if rpath:
             subprocess.run(["patchelf", "--set-rpath", rpath, dest], check=True)
         if needed_first:
@@ -435,17 +439,19 @@ def main():
     folder = Folder(out)
 
     # The program folder as the build makes it; the program itself becomes zelmora-bin beside
-    # its resources (it finds them through /proc/self/exe), and ./zelmora the launcher.
+    # its resources (it finds them through /proc/self/exe), and ./zelmora the launcher. The
+    # program's own ELF files lose their debug info here (build/dist keeps it): it was a
+    # quarter of the packed folder's margin and serves no learner.
     elf_roots = [os.path.join(dist, "zelmora")]
     for root, dirs, files in os.walk(dist):
         for name in files:
             src = os.path.join(root, name)
             rel = os.path.relpath(src, dist)
             if rel == "zelmora":
-                folder.put("zelmora-bin", src, rpath="$ORIGIN/lib")
+                folder.put("zelmora-bin", src, rpath="$ORIGIN/lib", strip=True)
             elif rel.startswith("libexec/"):  # the program's own helpers and web-process module
                 up = "../" * rel.count("/")
-                elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/" + up + "lib"))
+                elf_roots.append(folder.put(rel, src, rpath="$ORIGIN/" + up + "lib", strip=True))
             else:
                 folder.put(rel, src)
 
