@@ -37,14 +37,7 @@ done
 [ "$(id -u)" -eq 0 ] || { echo "run it as root (it makes and enters a root)" >&2; exit 1; }
 ((!as_user)) || run=$run-user
 
-# The mirror apt's own sources name, as tools/portable/minimal-root.sh finds it.
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-  awk '$1 == "deb" && /bookworm/ && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
-if [ -z "$mirror" ]; then
-  mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    awk '$1 == "URIs:" && $2 !~ /security/ { print $2; exit }' || true)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
+mirror=$("$here"/tools/portable/debian-mirror.sh bookworm)
 
 if [ ! -f "$pristine/.complete" ]; then
   tmp=$(mktemp -d "$cache/.bookworm-newcomer.XXXXXX")

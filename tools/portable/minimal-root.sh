@@ -15,13 +15,7 @@ exec 9>"${TMPDIR:-/tmp}/zelmora-$(basename "$root").lock"
 flock 9
 made && exit 0
 
-mirror=$(cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
-  awk '$1 == "deb" && /bookworm/ && !/security/ { for (i = 2; i <= NF; i++) if ($i ~ /^https?:/) { print $i; exit } }' || true)
-if [ -z "$mirror" ]; then
-  mirror=$(cat /etc/apt/sources.list.d/*.sources 2>/dev/null |
-    awk '$1 == "URIs:" && $2 !~ /security/ { print $2; exit }' || true)
-fi
-mirror=${mirror:-http://deb.debian.org/debian}
+mirror=$("$(dirname "$0")"/debian-mirror.sh bookworm)
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
