@@ -17,6 +17,16 @@ constexpr std::string_view kGbReplacement = "\x84\x31\xA4\x37";
 constexpr std::string_view kUtf8Euro = "\xE2\x82\xAC";
 constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 
+// The eight bytes at from go to to when all of them are ASCII, which both directions copy as
+// they are.
+bool copyEightAscii(const unsigned char* from, char* to) {
+  std::uint64_t eight;
+  std::memcpy(&eight, from, 8);
+  if (eight & 0x8080808080808080ULL) return false;
+  std::memcpy(to, &eight, 8);
+  return true;
+}
+
 class IconvHandle {
  public:
   IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
@@ -155,15 +165,10 @@ std::string IconvCodec::decodeGbk(std::string_view bytes) const {
       used = 0;
     }
     // Eight ASCII bytes at a time while they last.
-    if (i + 8 <= n && used + 8 <= kRoom) {
-      std::uint64_t eight;
-      std::memcpy(&eight, p + i, 8);
-      if ((eight & 0x8080808080808080ULL) == 0) {
-        std::memcpy(buffer + used, &eight, 8);
-        used += 8;
-        i += 8;
-        continue;
-      }
+    if (i + 8 <= n && used + 8 <= kRoom && copyEightAscii(p + i, buffer + used)) {
+      used += 8;
+      i += 8;
+      continue;
     }
     const unsigned c = p[i];
     if (c < 0x80) {
@@ -231,15 +236,10 @@ std::string IconvCodec::encode(std::string_view text) const {
       out.append(buffer, used);
       used = 0;
     }
-    if (i + 8 <= n) {
-      std::uint64_t eight;
-      std::memcpy(&eight, p + i, 8);
-      if ((eight & 0x8080808080808080ULL) == 0) {
-        std::memcpy(buffer + used, &eight, 8);
-        used += 8;
-        i += 8;
-        continue;
-      }
+    if (i + 8 <= n && copyEightAscii(p + i, buffer + used)) {
+      used += 8;
+      i += 8;
+      continue;
     }
     const unsigned lead = p[i];
     if (lead < 0x80) {
